@@ -1,0 +1,152 @@
+#include "app/HJKDebugOut.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+const char* const kLogFileName = "report.html";
+
+// Every line end in the file is CR LF; the template and trailers are written with "\n" and expanded here.
+const char* const kTemplate =
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+    "\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+    "\n<head>\n<style TYPE=\"text/css\">\n<!--\n"
+    ".lib_info {\ncolor:#808080;\n}\n"
+    ".lib_error {\ncolor:#0000ff;\n}\n"
+    ".lib_emerg {\ncolor:#ff0000;\n}\n"
+    ".info {\ncolor:#000000;\n}\n"
+    ".error {\ncolor:#008000;\n}\n"
+    ".sec1 {\nposition:absolute;\nleft:1ex;\n}\n"
+    ".sec2 {\nposition:absolute;\nleft:30ex;\n}\n"
+    "-->\n</style>\n</head>\n"
+    "<body>\n</body>\n</html>";
+
+const char* const kEntryEnd = "</span><br />\n</body>\n</html>";
+const long kTrailerSize = 16;  // "</body>" CR LF "</html>"
+
+// One entry is a whole open-seek-write-close; entries from several threads must not interleave.
+std::mutex logMutex;
+
+void WriteWithCrLf(FILE* file, const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n')
+            fputc('\r', file);
+        fputc(*p, file);
+    }
+}
+
+const char* SpanClassForLevel(int level)
+{
+    switch (level) {
+    case HJK_LOG_LIB_INFO: return "lib_info";
+    case HJK_LOG_LIB_ERROR: return "lib_error";
+    case HJK_LOG_LIB_EMERG: return "lib_emerg";
+    case HJK_LOG_INFO: return "info";
+    case HJK_LOG_ERROR: return "error";
+    default: return nullptr;
+    }
+}
+
+char* CopyString(const char* text)
+{
+    size_t size = strlen(text) + 1;
+    char* copy = static_cast<char*>(malloc(size));
+    if (copy)
+        memcpy(copy, text, size);
+    return copy;
+}
+
+}  // namespace
+
+CHJKDebugOut::CHJKDebugOut() : logFileName(CopyString(kLogFileName)) {}
+
+CHJKDebugOut::CHJKDebugOut(const CHJKDebugOut& other) : logFileName(CopyString(other.logFileName ? other.logFileName : kLogFileName)) {}
+
+CHJKDebugOut& CHJKDebugOut::operator=(const CHJKDebugOut& other)
+{
+    if (this != &other) {
+        char* copy = CopyString(other.logFileName ? other.logFileName : kLogFileName);
+        free(logFileName);
+        logFileName = copy;
+    }
+    return *this;
+}
+
+CHJKDebugOut::~CHJKDebugOut()
+{
+    free(logFileName);
+}
+
+int CHJKDebugOut::CreateLog()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    FILE* file = logFileName ? fopen(logFileName, "wb") : nullptr;
+    if (!file)
+        return -1;
+    WriteWithCrLf(file, kTemplate);
+    fclose(file);
+    return 0;
+}
+
+int CHJKDebugOut::WriteLog(int level, const char* text)
+{
+    if (!text)
+        text = "";
+    std::lock_guard<std::mutex> lock(logMutex);
+    FILE* file = logFileName ? fopen(logFileName, "r+b") : nullptr;
+    if (!file)
+        return -1;
+    fseek(file, -kTrailerSize, SEEK_END);
+
+    if (const char* spanClass = SpanClassForLevel(level))
+        fprintf(file, "<span class=\"%s\">", spanClass);
+
+    // The debugger channel here is standard error.
+    if (const char* bar = strchr(text, '|')) {
+        int headLength = static_cast<int>(bar - text);
+        fprintf(file, "<span class=\"sec1\">%.*s</span><span class=\"sec2\">", headLength, text);
+        WriteWithCrLf(file, bar + 1);
+        fputs("</span>", file);
+        fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
+    } else {
+        WriteWithCrLf(file, text);
+        fprintf(stderr, "%s\n", text);
+    }
+
+    WriteWithCrLf(file, kEntryEnd);
+    fclose(file);
+    return 0;
+}
+
+int CHJKDebugOut::Log(int level, const char* format, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return WriteLog(level, buffer);
+}
+
+int CHJKDebugOut::LogInfo(const char* format, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return WriteLog(HJK_LOG_INFO, buffer);
+}
+
+int CHJKDebugOut::DeleteLog()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return (logFileName && remove(logFileName) == 0) ? 0 : -1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Root of every engine object: each can append entries to the HTML log "report.html".
+
+enum HJKLogLevel {
+    HJK_LOG_LIB_INFO = 0,
+    HJK_LOG_LIB_ERROR = 1,
+    HJK_LOG_LIB_EMERG = 2,
+    HJK_LOG_INFO = 10,
+    HJK_LOG_ERROR = 11,
+};
+
+class CHJKDebugOut {
+public:
+    CHJKDebugOut();
+    CHJKDebugOut(const CHJKDebugOut& other);
+    CHJKDebugOut& operator=(const CHJKDebugOut& other);
+    virtual ~CHJKDebugOut();
+
+    int CreateLog();
+    int WriteLog(int level, const char* text);
+    int Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    int LogInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int DeleteLog();
+
+    const char* GetLogFileName() const { return logFileName; }
+
+private:
+    char* logFileName;
+};
+
+class CHJKBase : public CHJKDebugOut {
+public:
+    ~CHJKBase() override = default;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/IHJKModule.h"
+
+#include <cstdint>
+
+// State counter of a key, pad element or mouse button: 0 up, 1 pressed this frame, 2..255 frames held
+// (saturating), -1 released this frame. Edge class: 0 none, 1 pressed, 2 held, 4 released.
+// Pad elements: 0 up, 1 down, 2 left, 3 right, 4..15 buttons 1..12. Keys are DirectInput codes 0..237.
+enum HJKKeyCode {
+    HJK_KEY_ESCAPE = 1,
+    HJK_KEY_RETURN = 28,
+    HJK_KEY_Z = 44,
+    HJK_KEY_X = 45,
+    HJK_KEY_C = 46,
+    HJK_KEY_SPACE = 57,
+    HJK_KEY_UP = 200,
+    HJK_KEY_LEFT = 203,
+    HJK_KEY_RIGHT = 205,
+    HJK_KEY_DOWN = 208,
+};
+
+class IHJKInput : public IHJKModule {
+public:
+    ~IHJKInput() override = default;
+
+    virtual int GetPadButton(int pad, int element) = 0;
+    virtual int GetPadButtonState(int pad, int element) = 0;
+    virtual int GetPadCount() = 0;
+    virtual int FindPadButton(int pad, int* element, int downOnly, uint32_t mask) = 0;
+    virtual int FindAnyPadButton(int* pad, int* element, int downOnly, uint32_t mask) = 0;
+    virtual int GetKey(int code) = 0;
+    virtual int GetKeyState(int code) = 0;
+    virtual char GetKeyChar(int code) = 0;
+    virtual int GetKeyName(char* buffer, int code) = 0;
+    virtual int GetPressedKey() = 0;
+    virtual int GetMousePos(int* x, int* y, int* wheel) = 0;
+    virtual int GetMouseX() = 0;
+    virtual int GetMouseY() = 0;
+    virtual int GetMouseButton(int button) = 0;
+    virtual int GetMouseButtonState(int button) = 0;
+    virtual int SetMousePos(int x, int y, int ignored) = 0;
+    virtual int ShowMouseCursor(int show) = 0;
+};

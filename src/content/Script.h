@@ -1,0 +1,4 @@
+#pragma once
+
+// The enemy-script interpreter: one per game.
+void CloseScript();

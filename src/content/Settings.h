@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The game's options and rule parameters, edited by the 25 entries of settingsTable and read
+// directly by the rest of the game.
+extern int32_t stageChoice;       // -1 random, -2 test set, 0..3
+extern int32_t imageSetChoice;    // -1 random, -2 test set, 0..9
+extern int32_t musicChoice;       // -1 random, -2 test set, 0..3
+extern int32_t bossMusicChoice;   // -1 random, -2 test set, 0..1
+extern uint8_t fullScreen;
+extern uint8_t customSettings;
+extern int32_t startPoint;
+extern double scrollSpeed;
+extern int32_t enemiesPerItem;
+extern double shipSpeed;
+extern double shotSpeed;
+extern int32_t shotInterval;
+extern double homingStrength;
+extern int32_t optionSpacing;
+extern int32_t spareLives;
+extern int32_t startPower;
+extern int32_t startBombs;
+extern int32_t startOptions;
+extern int32_t enemyLifeBase;
+extern int32_t bossLifeBase;
+extern double enemySpeedBase;
+extern double enemyShotSpeedBase;
+extern int32_t enemyShotIntervalBase;
+extern int32_t extraEnemies;
+
+struct ParamRange {
+    double max, min, step, defaultValue;
+};
+
+struct CreditRow {
+    const char* title;
+    const char* author;
+};
+
+class PARAM_SET {
+public:
+    PARAM_SET(const ParamRange* range, uint32_t color, const char* name, const char* description)
+        : range(range), color(color), name(name), description(description) {}
+    virtual ~PARAM_SET() = default;
+
+    virtual void Reset() {}
+    virtual void Adjust(int direction) {}
+    virtual void Draw(int rowY) {}
+    virtual void Write(FILE* file) {}
+    virtual void Read(FILE* file, bool all) {}
+    virtual int IsReset() { return 0; }
+
+    const ParamRange* range;
+    uint32_t color;
+    const char* name;
+    const char* description;
+};
+
+class INT_PARAM_SET : public PARAM_SET {
+public:
+    INT_PARAM_SET(int32_t* target, const ParamRange* range, uint32_t color, const char* name, const char* description)
+        : PARAM_SET(range, color, name, description), target(target) {}
+    void Reset() override;
+    void Adjust(int direction) override;
+    void Draw(int rowY) override;
+    void Write(FILE* file) override;
+    void Read(FILE* file, bool all) override;
+
+    int32_t* target;
+};
+
+class DOUBLE_PARAM_SET : public PARAM_SET {
+public:
+    DOUBLE_PARAM_SET(double* target, const ParamRange* range, uint32_t color, const char* name, const char* description)
+        : PARAM_SET(range, color, name, description), target(target) {}
+    void Reset() override;
+    void Adjust(int direction) override;
+    void Draw(int rowY) override;
+    void Write(FILE* file) override;
+    void Read(FILE* file, bool all) override;
+
+    double* target;
+};
+
+class BOOL_PARAM_SET : public PARAM_SET {
+public:
+    BOOL_PARAM_SET(uint8_t* target, bool defaultValue, uint32_t color, const char* name, const char* description)
+        : PARAM_SET(nullptr, color, name, description), target(target), defaultValue(defaultValue) {}
+    void Reset() override;
+    void Adjust(int direction) override;
+    void Draw(int rowY) override;
+    void Write(FILE* file) override;
+    void Read(FILE* file, bool all) override;
+
+    uint8_t* target;
+    bool defaultValue;
+};
+
+class INFO_PARAM_SET : public INT_PARAM_SET {
+public:
+    INFO_PARAM_SET(int32_t* target, const ParamRange* range, const CreditRow* titles, uint32_t color, const char* name,
+                   const char* description)
+        : INT_PARAM_SET(target, range, color, name, description), titles(titles) {}
+    void Draw(int rowY) override;
+    void Read(FILE* file, bool all) override;
+
+    const CreditRow* titles;
+};
+
+class RESET_PARAM_SET : public PARAM_SET {
+public:
+    RESET_PARAM_SET(uint32_t color, const char* name, const char* description)
+        : PARAM_SET(nullptr, color, name, description) {}
+    int IsReset() override { return 1; }
+};
+
+enum {
+    SETTINGS_COUNT = 25,
+    SETTINGS_FIRST_RULE = 6,   // entries 6..23 are the numeric rules
+    SETTINGS_LAST_RULE = 23,
+    SETTINGS_FILE_SIZE = 114,
+};
+
+extern PARAM_SET* settingsTable[SETTINGS_COUNT];
+
+extern const CreditRow stageTitles[4];
+extern const CreditRow imageSetTitles[10];
+extern const CreditRow musicTitles[4];
+extern const CreditRow bossMusicTitles[2];
+
+// source -1: "config.dat" (all entries); -2: "stage_edit\config.dat"; 0..: "data\stage\stage%02d\config.dat"
+// (the rules only). A missing file resets the entries instead.
+void LoadSettings(int source);
+void ResetSettings(bool all);
+void SaveSettings();
+void DeleteSettings();
+void DrawArrows(int leftX, int rightX, int rowY);
