@@ -1,4 +1,87 @@
 #pragma once
 
-// Stage data and asset sets: choices, stage map, parameter tables, image-set layout.
+#include <cstdint>
+
+// Stage data and asset sets: how the stage, image-set and music choices resolve, the stage map,
+// the enemy parameter tables and the image-set layout.
+
+// Resolved choices: -10 at program start (nothing loaded yet), a negative value after resolution
+// means the test set ("stage_edit", "img.bmp", "bgm.ogg", "bossbgm.ogg").
+extern int32_t currentStage;
+extern int32_t currentImageSet;
+extern int32_t currentMusic;
+extern int32_t currentBossMusic;
+
+// Stage map ("stage.dat").
+enum {
+    MAP_ROWS = 15,      // 15 rows of 32-pixel tiles cover the 480-pixel screen height
+    MAP_COLUMNS = 2000,
+};
+extern int32_t stageLength;     // number of map columns, 0 .. MAP_COLUMNS
+extern int32_t section1Column;  // first column of stage section 1
+extern int32_t section2Column;  // first column of stage section 2
+extern int32_t tileMap[MAP_ROWS][MAP_COLUMNS];  // row 0 at the top
+
+// Tile codes: 0..3 background, 4..7 solid ground, 8..12 enemy markers (kind = code - 8, 12 the
+// boss), 13 and above group-size markers (group size = code - 11).
+enum {
+    TILE_GROUND_FIRST = 4,
+    TILE_GROUND_LAST = 7,
+    TILE_ENEMY_FIRST = 8,
+    TILE_BOSS = 12,
+    TILE_GROUP_FIRST = 13,
+};
+
+// One row of "edit.csv": eight percentages, of which the first five are used.
+struct StageParams {
+    int32_t life = 100;
+    int32_t speed = 100;
+    int32_t shotSpeed = 100;
+    int32_t shotInterval = 100;
+    int32_t itemWeight = 100;
+    int32_t unused[3] = {100, 100, 100};
+};
+static_assert(sizeof(StageParams) == 8 * sizeof(int32_t), "a parameter row is eight int32 values");
+
+extern StageParams kindParams[4];     // enemy kind 0..3
+extern StageParams bossParams[3];     // stage section 0..2
+extern StageParams sectionParams[3];  // stage section 0..2 (row 0 always all 100)
+
+// A sprite: square cells of cellSize pixels in a row from (originX, originY) of texture slot 0,
+// animated through frameCount cells of frameTime frames each.
+struct SpriteDef {
+    int32_t originX;
+    int32_t originY;
+    int32_t cellSize;
+    int32_t frameCount;
+    int32_t frameTime;
+};
+
+// Image-set layout ("data\image\img%02d.csv" or "img.csv").
+extern bool hudIcons;          // status counters drawn with icons from the image
+extern bool bossBarImage;      // boss life bar drawn from the image
+extern bool rotateEnemyShots;  // enemy shot sprites turned to their direction of travel
+extern uint32_t textColor;     // colour of fonts 0, 1 and 2
+extern uint32_t bombShotColor;
+extern uint32_t backColor;     // background of the title and result screens
+extern SpriteDef shipSprite;
+extern SpriteDef enemySprite;
+extern SpriteDef shotSprite;
+extern SpriteDef enemyShotSprite;
+extern SpriteDef effectSprite;
+extern SpriteDef bossSprite;
+extern SpriteDef itemSprite;
+extern int32_t tileSheetX, tileSheetY;
+extern int32_t iconSheetX, iconSheetY, iconSize;
+extern int32_t bossBarX, bossBarY, bossBarWidth, bossBarHeight;
+extern int32_t digitSheetX, digitSheetY, digitWidth, digitHeight;
+
+// currentStage = stageChoice (rand() % 4 when random), then LoadStage(currentStage).
+void ChooseStage();
+// Map, parameter tables, the stage's own rules (unless customSettings) and its enemy script.
+void LoadStage(int stage);
+// Texture slot 0, the layout and the font colours, unless the chosen set is already loaded.
 void LoadImageSet();
+// Sound slot 3 (stage music) and slot 16 (boss music), streamed, unless already loaded.
+void SelectStageMusic();
+void SelectBossMusic();
