@@ -39,6 +39,8 @@ public:
 
     int Start(void* instance, void* prevInstance, char* cmdLine, int cmdShow);
     int SetIcon(const char* iconFile, bool small);
+    // Sets the window icon from 32-bit ARGB pixels held by the program (its built-in icon resource).
+    int SetIconImage(const uint32_t* argbPixels, int width, int height);
     int SetKeepActive(bool keep);
 
 private:

@@ -1,0 +1,358 @@
+#include "content/Settings.h"
+
+#include "app/HJKFile.h"
+#include "game/Game.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+int32_t stageChoice;
+int32_t imageSetChoice;
+int32_t musicChoice;
+int32_t bossMusicChoice;
+uint8_t fullScreen;
+uint8_t customSettings;
+int32_t startPoint;
+double scrollSpeed;
+int32_t enemiesPerItem;
+double shipSpeed;
+double shotSpeed;
+int32_t shotInterval;
+double homingStrength;
+int32_t optionSpacing;
+int32_t spareLives;
+int32_t startPower;
+int32_t startBombs;
+int32_t startOptions;
+int32_t enemyLifeBase;
+int32_t bossLifeBase;
+double enemySpeedBase;
+double enemyShotSpeedBase;
+int32_t enemyShotIntervalBase;
+int32_t extraEnemies;
+
+const CreditRow stageTitles[4] = {
+    {"翠の峡谷", "Veltorix team"},
+    {"鋼鉄の回廊", "Veltorix team"},
+    {"氷晶洞", "Veltorix team"},
+    {"紅蓮要塞", "Veltorix team"},
+};
+
+const CreditRow imageSetTitles[10] = {
+    {"ピクセル標準", "Veltorix team"},
+    {"ネオン", "Veltorix team"},
+    {"手描き風", "Veltorix team"},
+    {"モノクロ", "Veltorix team"},
+    {"パステル", "Veltorix team"},
+    {"メタル", "Veltorix team"},
+    {"夕焼け", "Veltorix team"},
+    {"深海", "Veltorix team"},
+    {"ゲームボーイ風", "Veltorix team"},
+    {"ブループリント", "Veltorix team"},
+};
+
+const CreditRow musicTitles[4] = {
+    {"出撃", "Veltorix team"},
+    {"鋼の風", "Veltorix team"},
+    {"氷の記憶", "Veltorix team"},
+    {"最終防衛線", "Veltorix team"},
+};
+
+const CreditRow bossMusicTitles[2] = {
+    {"巨影", "Veltorix team"},
+    {"決戦", "Veltorix team"},
+};
+
+namespace {
+
+// max, min, step, default
+const ParamRange stageRange = {3, -1, 1, -1};
+const ParamRange imageSetRange = {9, -1, 1, -1};
+const ParamRange musicRange = {3, -1, 1, -1};
+const ParamRange bossMusicRange = {1, -1, 1, -1};
+const ParamRange startPointRange = {3, 1, 1, 1};
+const ParamRange scrollSpeedRange = {15.0, 0.1, 0.1, 1.5};
+const ParamRange enemiesPerItemRange = {100, 0, 1, 5};
+const ParamRange shipSpeedRange = {30.0, -30.0, 0.5, 4.0};
+const ParamRange shotSpeedRange = {300.0, -300.0, 0.2, 12.0};
+const ParamRange shotIntervalRange = {100, 1, 1, 10};
+const ParamRange homingRange = {100.0, -100.0, 0.5, 0.0};
+const ParamRange optionSpacingRange = {100, 1, 1, 10};
+const ParamRange spareLivesRange = {100, 0, 1, 2};
+const ParamRange startPowerRange = {24, 0, 1, 0};
+const ParamRange startBombsRange = {100, 0, 1, 2};
+const ParamRange startOptionsRange = {100, 0, 1, 0};
+const ParamRange enemyLifeRange = {1000, 1, 1, 10};
+const ParamRange bossLifeRange = {10000, 10, 10, 100};
+const ParamRange enemySpeedRange = {30.0, 0.0, 0.1, 2.0};
+const ParamRange enemyShotSpeedRange = {16.0, -16.0, 0.1, 3.0};
+const ParamRange enemyShotIntervalRange = {100, 1, 1, 10};
+const ParamRange extraEnemiesRange = {16, 0, 1, 0};
+
+const uint32_t kGeneralColor = 0xFFBBFFBB;
+const uint32_t kSwitchColor = 0xFFFF8080;
+const uint32_t kCourseColor = 0xFFFFFFBB;
+const uint32_t kShipColor = 0xFFCCCCFF;
+const uint32_t kEnemyColor = 0xFFFFCCCC;
+const uint32_t kBlack = 0xFF000000;
+
+// Reads exactly size bytes into value; a short read leaves the value as it was.
+template <typename T>
+void ReadValue(FILE* file, T* value)
+{
+    T read;
+    if (fread(&read, sizeof read, 1, file) == 1)
+        *value = read;
+}
+
+void SkipBytes(FILE* file, long count)
+{
+    fseek(file, count, SEEK_CUR);
+}
+
+int32_t WrapInt(int64_t value, int32_t min, int32_t max)
+{
+    if (value > max)
+        return min;
+    if (value < min)
+        return max;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void INT_PARAM_SET::Reset()
+{
+    *target = static_cast<int32_t>(range->defaultValue);
+}
+
+void INT_PARAM_SET::Adjust(int direction)
+{
+    // Computed wide: a value read from a file may sit at the edge of int32.
+    int64_t stepped = static_cast<int64_t>(*target) + static_cast<int64_t>(direction) * static_cast<int32_t>(range->step);
+    *target = WrapInt(stepped, static_cast<int32_t>(range->min), static_cast<int32_t>(range->max));
+}
+
+void INT_PARAM_SET::Draw(int rowY)
+{
+    DrawArrows(360, 540, rowY);
+    drawModule->Font->Print(FONT_MENU, 400, rowY + 50, "%6d", *target);
+}
+
+void INT_PARAM_SET::Write(FILE* file)
+{
+    fwrite(target, sizeof *target, 1, file);
+}
+
+void INT_PARAM_SET::Read(FILE* file, bool all)
+{
+    ReadValue(file, target);
+}
+
+void DOUBLE_PARAM_SET::Reset()
+{
+    *target = range->defaultValue;
+}
+
+void DOUBLE_PARAM_SET::Adjust(int direction)
+{
+    *target += direction * range->step;
+    if (*target > range->max)
+        *target = range->min;
+    if (*target < range->min)
+        *target = range->max;
+}
+
+void DOUBLE_PARAM_SET::Draw(int rowY)
+{
+    DrawArrows(360, 540, rowY);
+    drawModule->Font->Print(FONT_MENU, 400, rowY + 50, "%6.1lf", *target);
+}
+
+void DOUBLE_PARAM_SET::Write(FILE* file)
+{
+    fwrite(target, sizeof *target, 1, file);
+}
+
+void DOUBLE_PARAM_SET::Read(FILE* file, bool all)
+{
+    ReadValue(file, target);
+    // Not-a-number and infinities mean nothing as a rule and poison every computation that
+    // touches them; such a value falls back to the default.
+    if (!std::isfinite(*target))
+        *target = range->defaultValue;
+}
+
+void BOOL_PARAM_SET::Reset()
+{
+    *target = defaultValue ? 1 : 0;
+}
+
+void BOOL_PARAM_SET::Adjust(int direction)
+{
+    *target = *target ? 0 : 1;
+}
+
+void BOOL_PARAM_SET::Draw(int rowY)
+{
+    DrawArrows(360, 540, rowY);
+    drawModule->Font->Print(FONT_MENU, 410, rowY + 50, "%s", *target ? " はい" : "いいえ");
+}
+
+void BOOL_PARAM_SET::Write(FILE* file)
+{
+    fwrite(target, sizeof *target, 1, file);
+}
+
+void BOOL_PARAM_SET::Read(FILE* file, bool all)
+{
+    if (all)
+        ReadValue(file, target);
+    else
+        SkipBytes(file, sizeof *target);
+}
+
+void INFO_PARAM_SET::Draw(int rowY)
+{
+    IHJKFont* font = drawModule->Font;
+    DrawArrows(260, 580, rowY);
+    int maxChoice = static_cast<int>(range->max);
+    if (*target == -1) {
+        font->Print(FONT_MENU, 360, rowY + 50, "%s", "ランダム");
+        font->EndText(FONT_MENU);
+    } else if (*target < -1) {
+        font->Print(FONT_MENU, 320, rowY + 50, "%s", "動作テスト用");
+        font->EndText(FONT_MENU);
+    } else if (*target > maxChoice) {
+        // A choice beyond the credit table (only from a foreign settings file) has no title to show.
+        font->Print(FONT_MENU, 400, rowY + 50, "%6d", *target);
+        font->EndText(FONT_MENU);
+    } else {
+        const CreditRow& row = titles[*target];
+        char text[260];
+        snprintf(text, sizeof text, "%s\n%20sby.%s", row.title, "", row.author);
+        font->EndText(FONT_MENU);
+        font->BeginText(FONT_SMALL);
+        font->DrawText(FONT_SMALL, 280, rowY + 50, text);
+        font->EndText(FONT_SMALL);
+    }
+    font->BeginText(FONT_MENU);
+}
+
+void INFO_PARAM_SET::Read(FILE* file, bool all)
+{
+    if (all)
+        ReadValue(file, target);
+    else
+        SkipBytes(file, sizeof *target);
+}
+
+PARAM_SET* settingsTable[SETTINGS_COUNT] = {
+    new INFO_PARAM_SET(&stageChoice, &stageRange, stageTitles, kGeneralColor, "遊ぶステージ",
+                       "どのステージデータで遊ぶかを変更します。"),
+    new INFO_PARAM_SET(&imageSetChoice, &imageSetRange, imageSetTitles, kGeneralColor, "使用する画像",
+                       "ゲーム中の画像を変更します。"),
+    new INFO_PARAM_SET(&musicChoice, &musicRange, musicTitles, kGeneralColor, "使用する音楽",
+                       "ゲーム中の音楽を変更します。"),
+    new INFO_PARAM_SET(&bossMusicChoice, &bossMusicRange, bossMusicTitles, kGeneralColor, "使用するボス曲",
+                       "ボス戦の音楽を変更します。"),
+    new BOOL_PARAM_SET(&fullScreen, true, kGeneralColor, "フルスクリーン", "フルスクリーンかどうか。（再起動時に有効）"),
+    new BOOL_PARAM_SET(&customSettings, false, kSwitchColor, "細かい設定をいじる",
+                       "細かい設定を自分でいじるかどうかを決めます。"),
+    new INT_PARAM_SET(&startPoint, &startPointRange, kCourseColor, "途中から", "どこから始めるかを変更します。"),
+    new DOUBLE_PARAM_SET(&scrollSpeed, &scrollSpeedRange, kCourseColor, "スクロール速度",
+                         "画面スクロールの速度を変えます。"),
+    new INT_PARAM_SET(&enemiesPerItem, &enemiesPerItemRange, kCourseColor, "アイテムの出現率",
+                      "何体敵を倒せばアイテムが出るかを変更します。"),
+    new DOUBLE_PARAM_SET(&shipSpeed, &shipSpeedRange, kShipColor, "自機スピード", "自機の速度を変更します。"),
+    new DOUBLE_PARAM_SET(&shotSpeed, &shotSpeedRange, kShipColor, "ショットスピード",
+                         "自機の撃つショットの速度を変更します。"),
+    new INT_PARAM_SET(&shotInterval, &shotIntervalRange, kShipColor, "ショット間隔",
+                      "ボタンを押し続けたときの射撃間隔を変更します。"),
+    new DOUBLE_PARAM_SET(&homingStrength, &homingRange, kShipColor, "ホーミング性能",
+                         "自機の弾が敵を追尾するようになります。"),
+    new INT_PARAM_SET(&optionSpacing, &optionSpacingRange, kShipColor, "オプション間隔",
+                      "オプション間の距離を変更します。"),
+    new INT_PARAM_SET(&spareLives, &spareLivesRange, kShipColor, "残機", "ミスできる回数を変更します。"),
+    new INT_PARAM_SET(&startPower, &startPowerRange, kShipColor, "初期パワー", "パワーの初期値を変更します。"),
+    new INT_PARAM_SET(&startBombs, &startBombsRange, kShipColor, "初期ボム数",
+                      "最初から持っているボムの数を変更します。"),
+    new INT_PARAM_SET(&startOptions, &startOptionsRange, kShipColor, "初期オプション",
+                      "最初から付いてくるオプションの数を変更します。"),
+    new INT_PARAM_SET(&enemyLifeBase, &enemyLifeRange, kEnemyColor, "敵の体力", "敵の耐久力を変更します。"),
+    new INT_PARAM_SET(&bossLifeBase, &bossLifeRange, kEnemyColor, "ボスの体力", "ボスの耐久力を変更します。"),
+    new DOUBLE_PARAM_SET(&enemySpeedBase, &enemySpeedRange, kEnemyColor, "敵スピード",
+                         "敵が飛んでくる速度を変更します。"),
+    new DOUBLE_PARAM_SET(&enemyShotSpeedBase, &enemyShotSpeedRange, kEnemyColor, "敵の弾スピード",
+                         "敵が出す弾の速度を変更します。"),
+    new INT_PARAM_SET(&enemyShotIntervalBase, &enemyShotIntervalRange, kEnemyColor, "敵のショット間隔",
+                      "敵が弾を撃つ間隔を変更します。"),
+    new INT_PARAM_SET(&extraEnemies, &extraEnemiesRange, kEnemyColor, "敵を増量", "敵を無理やり増量させます。"),
+    new RESET_PARAM_SET(kSwitchColor, "！ 初期化する ！", "ショットボタンで、デフォルト設定に戻します。"),
+};
+
+void LoadSettings(int source)
+{
+    char path[64];
+    bool all = false;
+    if (source == -1) {
+        snprintf(path, sizeof path, "config.dat");
+        all = true;
+    } else if (source < 0) {
+        snprintf(path, sizeof path, "stage_edit\\config.dat");
+    } else {
+        snprintf(path, sizeof path, "data\\stage\\stage%02d\\config.dat", source);
+    }
+
+    FILE* file = HJKOpenFile(path, "rb");
+    if (!file) {
+        ResetSettings(all);
+        return;
+    }
+    for (int i = 0; i <= SETTINGS_LAST_RULE; ++i) {
+        if (settingsTable[i])
+            settingsTable[i]->Read(file, all);
+    }
+    fclose(file);
+}
+
+void ResetSettings(bool all)
+{
+    for (int i = all ? 0 : SETTINGS_FIRST_RULE; i < SETTINGS_COUNT; ++i) {
+        if (settingsTable[i])
+            settingsTable[i]->Reset();
+    }
+}
+
+void SaveSettings()
+{
+    // The entries write into memory first so that the file is replaced whole or not at all.
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&bytes, &size);
+    if (!memory)
+        return;
+    for (PARAM_SET* entry : settingsTable) {
+        if (entry)
+            entry->Write(memory);
+    }
+    fclose(memory);
+    HJKWriteFileAtomic("config.dat", bytes, size);
+    free(bytes);
+}
+
+void DeleteSettings()
+{
+    for (PARAM_SET*& entry : settingsTable) {
+        delete entry;
+        entry = nullptr;
+    }
+}
+
+void DrawArrows(int leftX, int rightX, int rowY)
+{
+    IHJKDraw2d* renderer = drawModule->Renderer2d;
+    renderer->DrawTriangle(leftX, rowY + 64, leftX + 10, rowY + 54, leftX + 10, rowY + 74, kBlack);
+    renderer->DrawTriangle(rightX, rowY + 64, rightX - 10, rowY + 54, rightX - 10, rowY + 74, kBlack);
+}

@@ -1,0 +1,161 @@
+#include "game/Game.h"
+
+#include "app/CHJKWinApp.h"
+#include "app/HJKFile.h"
+#include "content/Scenes.h"
+#include "content/Script.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "game/GameIcon.h"
+#include "game/World.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const char* const kSaveFile = "save.dat";
+const char* const kStaffFile = "for_staff.txt";
+
+struct EffectFile {
+    int slot;
+    const char* file;
+};
+
+const EffectFile effectFiles[] = {
+    {SOUND_SHOT, "data\\sound\\shot.wav"},     {SOUND_EXPLOSION, "data\\sound\\fire.wav"},
+    {SOUND_HIT, "data\\sound\\guard.wav"},     {SOUND_BOMB, "data\\sound\\bomb.wav"},
+    {SOUND_POWER_UP, "data\\sound\\power.wav"}, {SOUND_CURSOR, "data\\sound\\cursor.wav"},
+    {SOUND_WARNING, "data\\sound\\beep.wav"},  {SOUND_FANFARE, "data\\sound\\fun.wav"},
+};
+
+void SetUpFonts()
+{
+    IHJKFont* font = drawModule->Font;
+    font->SetFontSize(FONT_MENU, 24, 0);
+    font->SetColor(FONT_MENU, 0xFF000000);
+    font->ChangeFont(FONT_MENU);
+
+    font->SetFontSize(FONT_SMALL, 14, 0);
+    font->SetColor(FONT_SMALL, 0xFF000000);
+    font->SetFontName(FONT_SMALL, "ＭＳ ゴシック");
+    font->SetFontStyle(FONT_SMALL, 0x10010);
+    font->ChangeFont(FONT_SMALL);
+    font->EnableFont(FONT_SMALL);
+
+    font->SetFontSize(FONT_BIG, 64, 0);
+    font->SetColor(FONT_BIG, 0xFF000000);
+    font->ChangeFont(FONT_BIG);
+    font->EnableFont(FONT_BIG);
+}
+
+void LoadEffects()
+{
+    for (const EffectFile& effect : effectFiles)
+        soundModule->Load(effect.slot, effect.file, false);
+    for (int slot = 0; slot <= SOUND_FANFARE; ++slot)
+        soundModule->SetVolume(slot, 90);
+}
+
+void EnableAlphaTest()
+{
+    drawModule->SetBlendMode(0);
+    IHJKRenderDevice* device = drawModule->GetDevice();
+    if (!device)
+        return;
+    device->SetRenderState(HJK_RS_ALPHATESTENABLE, 1);
+    device->SetRenderState(HJK_RS_ALPHAFUNC, HJK_CMP_GREATEREQUAL);
+    device->SetRenderState(HJK_RS_ALPHAREF, 102);
+}
+
+void SetWindowIcon()
+{
+    if (auto* app = dynamic_cast<CHJKWinApp*>(theApp))
+        app->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
+}
+
+}  // namespace
+
+void LoadSaveData(const char* path)
+{
+    memset(&saveData, 0, sizeof saveData);
+    FILE* file = HJKOpenFile(path, "rb");
+    if (!file)
+        return;
+    fread(&saveData, 1, sizeof saveData, file);
+    fclose(file);
+}
+
+void WriteSaveData(const char* path)
+{
+    HJKWriteFileAtomic(path, &saveData, sizeof saveData);
+}
+
+void ReadStaffButtons(const char* path)
+{
+    FILE* file = HJKOpenFile(path, "r");
+    if (!file)
+        return;
+    char line[256] = {};
+    if (fgets(line, 255, file))
+        sscanf(line, "%d %d %d", &padShotButton, &padBombButton, &padSlowButton);
+    // The file holds 1-based button numbers; button 1 is pad element 4.
+    padShotButton += 3;
+    padBombButton += 3;
+    padSlowButton += 3;
+    fclose(file);
+}
+
+int GameInit(IHJKModule* modules[4], IHJKApp* app)
+{
+    drawModule = static_cast<IHJKDraw*>(modules[HJK_MODULE_DRAW]);
+    inputModule = static_cast<IHJKInput*>(modules[HJK_MODULE_INPUT]);
+    movieModule = static_cast<IHJKMovie*>(modules[HJK_MODULE_MOVIE]);
+    soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
+    theApp = app;
+
+    theApp->SetTitle("ゼノバリス：VELTORIX");
+    LoadSettings(-1);
+    // The device is created after this callback, so full screen must be chosen now.
+    drawModule->SetFullScreen(fullScreen != 0);
+    SetWindowIcon();
+    return 0;
+}
+
+int GameSetup()
+{
+    srand(static_cast<unsigned>(time(nullptr)));
+    SetUpFonts();
+    LoadEffects();
+    LoadSettings(-1);
+    NewGame();
+    LoadImageSet();
+    LoadSaveData(kSaveFile);
+    EnableAlphaTest();
+    ReadStaffButtons(kStaffFile);
+    return 0;
+}
+
+int GameFrame()
+{
+    rand();
+    drawModule->Clear();
+    switch (sceneCode / 8) {
+    case 0: TitleScene(); break;
+    case 1: InGameFrame(); break;
+    case 2: ResultScene(); break;
+    case 3: SettingsScene(); break;
+    default: break;
+    }
+    return quitGame ? 1 : 0;
+}
+
+int GameShutdown()
+{
+    WriteSaveData(kSaveFile);
+    DeleteSettings();
+    CloseScript();
+    return 0;
+}
