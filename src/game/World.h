@@ -1,5 +1,215 @@
 #pragma once
 
+#include "content/ScriptWorld.h"
+
+#include <cstdint>
+
+// The in-game world: fixed entity tables, the scalar game state, and the operations of one frame.
+// Every record lives in its table for the whole run; nothing here allocates while playing.
+
 // In-game scene: world reset and the per-frame step.
 void NewGame();
 void InGameFrame();
+
+enum {
+    ENEMY_CAPACITY = 128,
+    PLAYER_SHOT_CAPACITY = 2000,
+    ENEMY_SHOT_CAPACITY = 1000,
+    EFFECT_CAPACITY = 1000,
+    ITEM_CAPACITY = 32,
+    TRAIL_LENGTH = 10000,
+    // The enemy grid and the homing cache cover 32-pixel screen cells -3..22 across and -3..17 down.
+    GRID_WIDTH = 26,
+    GRID_HEIGHT = 21,
+    GRID_ORIGIN = 3,
+    CELL_SIZE = 32,
+    MAX_OPTIONS = 100,
+};
+
+enum EnemyKind { KIND_BOSS = 4 };
+enum ShotKind { SHOT_NORMAL = 0, SHOT_BOMB = 1, SHOT_STRONG = 2 };
+enum ItemKind { ITEM_POWER = 0, ITEM_BOMB = 1, ITEM_OPTION = 2 };
+enum EffectKind { EFFECT_SPARK = 0, EFFECT_BLAST = 1 };
+
+// Boss timer phases and ages.
+enum {
+    BOSS_FIGHT_AGE = 180,    // the boss stops, takes damage, harms the ship and runs its script
+    BOSS_FALL_FRAMES = 120,  // bossTimer runs from -120 up to 0 while the boss falls
+    SHIP_SAFE_AGE = 240,     // a ship younger than this cannot be hit
+};
+
+struct Enemy {
+    int32_t life;  // in use while > 0
+    double x, y;
+    double speedX, speedY;
+    int32_t size;  // diameter: 32, the boss 96
+    int32_t age;   // negative while held back
+    int32_t kind;  // 0..3 ordinary, 4 the boss
+    uint8_t countsForItems;
+    uint8_t defeated;  // boss only: its life ran out and it is falling
+    int32_t param;     // owned by the enemy script
+};
+
+struct PlayerShot {
+    uint8_t active;
+    int32_t age;
+    int32_t kind;  // ShotKind
+    double x, y;
+    double angle;
+};
+
+struct EnemyShot {
+    uint8_t active;
+    int32_t age;
+    double x, y;
+    double angle;
+    double speed;
+};
+
+struct Effect {
+    uint8_t active;
+    double x, y;
+    double scale;
+    int32_t age;
+    int32_t kind;  // row of the explosion sprite
+};
+
+struct Item {
+    uint8_t active;
+    double x, y;
+    double speedX, speedY;
+    int32_t attract;
+    int32_t kind;  // ItemKind
+};
+
+struct TrailPoint {
+    double x, y;
+};
+
+extern Enemy enemies[ENEMY_CAPACITY];
+extern PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
+extern EnemyShot enemyShots[ENEMY_SHOT_CAPACITY];
+extern Effect effects[EFFECT_CAPACITY];
+extern Item items[ITEM_CAPACITY];
+extern TrailPoint trail[TRAIL_LENGTH];
+extern int32_t trailHead;  // next trail point to write
+
+// Allocation cursors: where the search for a free slot starts; kept across games.
+extern int32_t enemyCursor;
+extern int32_t playerShotCursor;
+extern int32_t enemyShotCursor;
+extern int32_t effectCursor;
+extern int32_t itemCursor;
+
+// Enemies listed per 32-pixel cell, rebuilt every frame; cell (gx, gy) is screen cell (gx - 3, gy - 3).
+extern int16_t enemyGrid[GRID_WIDTH][GRID_HEIGHT][ENEMY_CAPACITY];
+extern int16_t enemyGridCount[GRID_WIDTH][GRID_HEIGHT];
+
+// Nearest homing target per cell: below -2 not computed this frame, -1 none, else an enemy index.
+enum { HOMING_NOT_COMPUTED = -3, HOMING_NO_TARGET = -1 };
+extern int16_t homingCache[GRID_WIDTH][GRID_HEIGHT];
+
+// Scalar game state (shipX and shipY are declared with the script's view of the world).
+extern int32_t shipTilt;  // 0 level, 1 moving down, 2 moving up
+extern int32_t shipAge;
+extern int32_t lives;  // ships left including the one in play; 0 = no ship
+extern int32_t bombs;
+extern int32_t power;  // weapon level = power / 4
+extern int32_t optionCount;
+extern int32_t shotCooldown;
+extern int32_t score;
+extern double scrollX;
+extern int32_t gameFrame;
+extern int32_t bossTimer;        // 0 none, > 0 frames since the boss appeared, < 0 falling
+extern int32_t clearTimer;       // >= 1 frames of the clear sequence
+extern int32_t gameOverTimer;
+extern int32_t bossCreditTimer;  // 0 not shown yet, > 0 showing, -1 shown
+extern double itemMeter;
+extern int32_t itemCounter;
+extern bool columnArmed;
+extern bool demoPlay;
+
+// Conversion of a double to int32 that truncates toward zero like a cast, but is defined for every
+// value: values beyond the int32 range saturate and NaN gives 0, so hostile settings or script values
+// cannot reach an undefined conversion.
+inline int32_t ToInt(double v)
+{
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v != v) return 0;
+    return static_cast<int32_t>(v);
+}
+
+// Slot allocation, the same for every table: search from the cursor upward (wrapping) for a slot
+// not in use; the cursor moves to the slot found. -1 when the table is full (the cursor stays).
+inline bool SlotInUse(const Enemy& e) { return e.life > 0; }
+template <typename Record>
+inline bool SlotInUse(const Record& r)
+{
+    return r.active != 0;
+}
+template <typename Record, int Capacity>
+int AllocateSlot(Record (&table)[Capacity], int32_t& cursor)
+{
+    for (int n = 0; n < Capacity; n++) {
+        int slot = (cursor + n) % Capacity;
+        if (!SlotInUse(table[slot])) {
+            cursor = slot;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+// World.cpp: reset, frame order, effects.
+void ShipReset(bool refillLives);
+// Steps 1 to 14 of the frame; false when the scene ended in this frame (nothing is drawn then).
+bool StepWorld();
+void SpawnEffect(int x, int y, int kind, double scale);
+void UpdateEffects();
+void StartSound(int slot);
+
+// Ship.cpp: the ship step, volleys, bombs, options and losing a ship.
+void UpdateShip();
+void FireVolley();
+void DropBomb();
+void OptionPosition(int k, double* x, double* y);
+void LoseShip();
+
+// PlayerShots.cpp
+int SpawnPlayerShot(double x, double y, int angleDegrees, int kind);
+void UpdatePlayerShots();
+double AngleDiff(double a, double b);
+
+// Enemies.cpp: parameter lookups (declared with the script's view), spawning, update.
+double EnemyItemWeight(int kind);
+int CreateEnemy(int x, int y, int kind, int delay, bool countsForItems);
+void SpawnColumnEnemies();
+void UpdateEnemies();
+
+// EnemyShots.cpp
+void UpdateEnemyShots();
+
+// Items.cpp and Score.cpp
+void SpawnItem(int x, int y, int kind);
+void DropItemFor(const Enemy& e);
+void UpdateItems();
+void AddScore(double points);
+int32_t* HiScoreSlot();
+int64_t ExtraEnemiesDivisor();
+
+// Boss.cpp: boss behaviour, its fall, music and warning.
+void UpdateBoss(int index);
+void BossFalls(Enemy& boss);
+void UpdateBossMusic();
+
+// StageEnd.cpp: the clear sequence and the game-over wait; true when the scene ended.
+bool RunClearSequence();
+bool RunGameOverWait();
+
+// Collision.cpp
+bool HitCircle(int ax, int ay, int ad, int bx, int by, int bd);
+int32_t TileAt(int row, int column);
+void ClearEnemyGrid();
+void RegisterEnemy(int index);
+void ResolveShotHit(PlayerShot& shot, int cx, int cy);

@@ -1,0 +1,3 @@
+#include "game/Display.h"
+
+void DrawInGame() {}

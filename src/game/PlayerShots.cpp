@@ -1,0 +1,104 @@
+#include "game/World.h"
+
+#include "content/Settings.h"
+
+#include <cmath>
+
+int16_t homingCache[GRID_WIDTH][GRID_HEIGHT];
+
+namespace {
+
+const double kPi = 3.141592;
+
+void ResetHomingCache()
+{
+    for (auto& column : homingCache)
+        for (int16_t& entry : column) entry = HOMING_NOT_COMPUTED;
+}
+
+// The nearest live enemy (whatever its age) to the first shot of the cell that asks.
+int16_t NearestEnemy(const PlayerShot& shot)
+{
+    int16_t target = HOMING_NO_TARGET;
+    int best = 9999;
+    for (int i = 0; i < ENEMY_CAPACITY; i++) {
+        const Enemy& e = enemies[i];
+        if (e.life <= 0 || e.defeated) continue;
+        int d = ToInt(std::hypot(e.x - shot.x, e.y - shot.y));
+        if (d < best) {
+            best = d;
+            target = static_cast<int16_t>(i);
+        }
+    }
+    return target;
+}
+
+void SteerShot(PlayerShot& shot, int cx, int cy)
+{
+    double turn = homingStrength * 0.01;
+    int16_t& entry = homingCache[cx + GRID_ORIGIN][cy + GRID_ORIGIN];
+    if (entry == HOMING_NOT_COMPUTED) entry = NearestEnemy(shot);
+    if (entry < 0) return;
+    const Enemy& e = enemies[entry];
+    double target = std::atan2(e.y - shot.y, e.x - shot.x);
+    double diff = AngleDiff(shot.angle, target);
+    if (std::fabs(diff) <= turn)
+        shot.angle = target;
+    else if (diff >= 0)
+        shot.angle -= turn;
+    else
+        shot.angle += turn;
+}
+
+// Whether a point has left the area shots may occupy; NaN counts as outside.
+bool OutsideShotArea(double x, double y) { return !(x > -40 && x < 680 && y > -40 && y < 520); }
+
+void UpdatePlayerShot(PlayerShot& shot)
+{
+    shot.age += 1;
+    shot.x += std::cos(shot.angle) * shotSpeed;
+    shot.y += std::sin(shot.angle) * shotSpeed;
+    int cx = ToInt(shot.x / CELL_SIZE);
+    int cy = ToInt(shot.y / CELL_SIZE);
+    if (OutsideShotArea(shot.x, shot.y)) {
+        shot.active = 0;
+        return;
+    }
+    ResolveShotHit(shot, cx, cy);
+    // The ground and homing steps run even for a shot the hit has just consumed.
+    if (IsGround(ToInt(shot.x), ToInt(shot.y))) {
+        SpawnEffect(ToInt(shot.x), ToInt(shot.y), EFFECT_SPARK, 1.0);
+        shot.active = 0;
+    }
+    if (std::fabs(homingStrength) > 0.01) SteerShot(shot, cx, cy);
+}
+
+}  // namespace
+
+int SpawnPlayerShot(double x, double y, int angleDegrees, int kind)
+{
+    int slot = AllocateSlot(playerShots, playerShotCursor);
+    if (slot < 0) return -1;
+    PlayerShot& s = playerShots[slot];
+    s.active = 1;
+    s.x = x;
+    s.y = y;
+    s.angle = angleDegrees * kPi / 180;
+    s.kind = kind;
+    s.age = 0;
+    return slot;
+}
+
+double AngleDiff(double a, double b)
+{
+    double d1 = a - b;
+    double d2 = (b - a) + 6.283184;
+    return std::fabs(d2) > std::fabs(d1) ? d1 : -d2;
+}
+
+void UpdatePlayerShots()
+{
+    ResetHomingCache();
+    for (PlayerShot& shot : playerShots)
+        if (shot.active) UpdatePlayerShot(shot);
+}

@@ -1,0 +1,170 @@
+#include "game/World.h"
+
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "game/Display.h"
+#include "game/Game.h"
+
+
+Enemy enemies[ENEMY_CAPACITY];
+PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
+EnemyShot enemyShots[ENEMY_SHOT_CAPACITY];
+Effect effects[EFFECT_CAPACITY];
+Item items[ITEM_CAPACITY];
+TrailPoint trail[TRAIL_LENGTH];
+int32_t trailHead;
+
+int32_t enemyCursor;
+int32_t playerShotCursor;
+int32_t enemyShotCursor;
+int32_t effectCursor;
+int32_t itemCursor;
+
+double shipX;
+double shipY;
+int32_t shipTilt;
+int32_t shipAge;
+int32_t lives;
+int32_t bombs;
+int32_t power;
+int32_t optionCount;
+int32_t shotCooldown;
+int32_t score;
+double scrollX;
+int32_t gameFrame;
+int32_t bossTimer;
+int32_t clearTimer;
+int32_t gameOverTimer;
+int32_t bossCreditTimer;
+double itemMeter;
+int32_t itemCounter;
+bool columnArmed = true;
+bool demoPlay;
+
+namespace {
+
+const double kEntryX = -200.0;
+const double kEntryY = 220.0;
+
+// The scroll stops where the last screen of the map is in view.
+double ScrollLimit() { return (stageLength - 20.0) * CELL_SIZE; }
+
+void FreeAllRecords()
+{
+    for (PlayerShot& s : playerShots) s.active = 0;
+    for (Enemy& e : enemies) e.life = 0;
+    for (EnemyShot& s : enemyShots) s.active = 0;
+    for (Effect& f : effects) f.active = 0;
+    for (Item& i : items) i.active = 0;
+}
+
+double StartScroll()
+{
+    if (startPoint == 2) return (section1Column - 15.0) * CELL_SIZE;
+    if (startPoint == 3) return (section2Column - 15.0) * CELL_SIZE;
+    return 0.0;
+}
+
+void ScrollStage()
+{
+    if (bossTimer == 0 && clearTimer == 0) scrollX += scrollSpeed;
+    if (ScrollLimit() < scrollX) {
+        scrollX = ScrollLimit();
+        clearTimer = 1;
+    }
+}
+
+}  // namespace
+
+void StartSound(int slot) { soundModule->Play(slot, false); }
+
+void ShipReset(bool refillLives)
+{
+    if (refillLives) lives = spareLives + 1;
+    shipX = kEntryX;
+    shipY = kEntryY;
+    shipTilt = 0;
+    shipAge = 0;
+    for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
+    bombs = startBombs;
+}
+
+int32_t StageSection()
+{
+    // Compared as doubles so that no section column can overflow the product.
+    if ((section2Column - 20.0) * CELL_SIZE < scrollX) return 2;
+    if ((section1Column - 20.0) * CELL_SIZE < scrollX) return 1;
+    return 0;
+}
+
+void NewGame()
+{
+    ChooseStage();
+    ShipReset(true);
+    FreeAllRecords();
+    itemMeter = 0.0;
+    itemCounter = 1;
+    power = startPower;
+    gameOverTimer = 0;
+    score = 0;
+    sceneCode = SCENE_TITLE;
+    bossTimer = 0;
+    shotCooldown = 0;
+    trailHead = 0;
+    optionCount = startOptions;
+    demoPlay = false;
+    clearTimer = 0;
+    gameFrame = 0;
+    bossCreditTimer = 0;
+    scrollX = StartScroll();
+    ClearEnemyGrid();
+    for (int font = FONT_MENU; font <= FONT_BIG; font++) drawModule->Font->SetColor(font, textColor);
+}
+
+void SpawnEffect(int x, int y, int kind, double scale)
+{
+    int slot = AllocateSlot(effects, effectCursor);
+    if (slot < 0) return;
+    Effect& f = effects[slot];
+    f.active = 1;
+    f.x = x;
+    f.y = y;
+    f.scale = scale;
+    f.age = 0;
+    f.kind = kind;
+}
+
+void UpdateEffects()
+{
+    // An explosion lasts one pass through its sprite's frames.
+    int64_t lifetime = int64_t(effectSprite.frameCount) * effectSprite.frameTime;
+    for (Effect& f : effects) {
+        if (!f.active) continue;
+        f.age += 1;
+        if (f.age >= lifetime) f.active = 0;
+    }
+}
+
+bool StepWorld()
+{
+    gameFrame += 1;
+    ScrollStage();
+    if (bossTimer != 0) bossTimer += 1;
+    if (clearTimer != 0 && RunClearSequence()) return false;
+    if (lives == 0 && RunGameOverWait()) return false;
+    if (lives != 0) UpdateShip();
+    UpdatePlayerShots();
+    ClearEnemyGrid();
+    SpawnColumnEnemies();
+    UpdateEnemies();
+    UpdateEnemyShots();
+    UpdateEffects();
+    UpdateItems();
+    UpdateBossMusic();
+    return true;
+}
+
+void InGameFrame()
+{
+    if (StepWorld()) DrawInGame();
+}
