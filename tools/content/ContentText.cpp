@@ -1,5 +1,6 @@
 #include "ContentText.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +19,12 @@ bool ReadContentLines(const char* path, std::vector<ContentLine>* lines)
     int number = 0;
     while (std::getline(in, text)) {
         ++number;
-        size_t hash = text.find('#');
-        if (hash != std::string::npos) text.erase(hash);
+        // A comment starts with '#' at the start of a word, so sharps ("F#4") stay notes.
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(text[i - 1])))) {
+                text.erase(i);
+                break;
+            }
         std::istringstream words(text);
         ContentLine line{number, {}};
         std::string word;

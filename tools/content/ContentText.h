@@ -5,7 +5,7 @@
 #include <vector>
 
 // Small helpers shared by the content generators: the readable source files are line-based
-// ("key value value ..." with '#' comments) and the outputs are little-endian binaries.
+// ("key value value ..."; a word starting with '#' begins a comment) and the outputs are little-endian binaries.
 
 struct ContentLine {
     int number;                      // 1-based line number in the source, for messages

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <string>
 
 #include "ContentText.h"
 
@@ -198,9 +199,14 @@ bool LoadSong(const char* path, Song* song)
                 PatternLine pl;
                 ok = ExpandTokens(SeparateBrackets(w, 1), &pos, &tokens, false) &&
                      ParseTrackLine(*song, track, tokens, &pl, &error);
+                if (ok && !current->lines.empty() && pl.steps != current->steps) {
+                    error = "this line lasts " + std::to_string(pl.steps) + " steps, the pattern's first line " +
+                            std::to_string(current->steps);
+                    ok = false;
+                }
                 if (ok) {
                     current->lines.push_back(pl);
-                    if (pl.steps > current->steps) current->steps = pl.steps;
+                    current->steps = pl.steps;
                 }
             }
         }
