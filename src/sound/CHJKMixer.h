@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/HJKDebugOut.h"
+#include "sound/HJKWaveFormat.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// A source of sound mixed into the output on the audio thread (the MIDI synthesizer, a movie's
+// sound track). MixInto adds `frames` interleaved stereo float frames at `rate` hertz to `out`
+// (it must add, not replace, and must neither allocate nor wait long). The mixer calls it only
+// between AttachSource and DetachSource; once DetachSource returns, no call is running or will run.
+class IHJKMixerSource {
+public:
+    virtual ~IHJKMixerSource() = default;
+    virtual void MixInto(float* out, int frames, int rate) = 0;
+};
+
+class CHJKMixer;
+
+// A secondary sound buffer: PCM data of a fixed format and size, played once or looping from a play
+// cursor. Every operation is brief and safe while the audio thread mixes the buffer. Data is written
+// through Lock/Unlock: Lock hands out up to two regions of a private copy (two when the range wraps),
+// Unlock publishes the bytes written at once, so the mix never sees a half-written region.
+class CHJKSoundBuffer {
+public:
+    int Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1, void** region2, uint32_t* bytes2);
+    int Unlock(void* region1, uint32_t written1, void* region2, uint32_t written2);
+    int Play(bool loop);
+    int Stop();  // keeps the play position
+    int SetCurrentPosition(uint32_t byteOffset);
+    int GetCurrentPosition(uint32_t* playCursor, uint32_t* writeCursor);
+    int SetVolume(int32_t hundredthsOfDecibel);  // -10000..0
+    int32_t GetVolume();
+    int SetPan(int32_t hundredthsOfDecibel);     // -10000 (left only)..10000 (right only)
+    int32_t GetPan();
+    int SetFrequency(uint32_t hertz);            // 0 restores the format's rate; else 100..200000
+    uint32_t GetFrequency();
+    bool IsPlaying();
+    const HJKWaveFormat& GetFormat() const { return format; }
+    uint32_t GetSize() const { return size; }
+
+private:
+    friend class CHJKMixer;
+    CHJKSoundBuffer(CHJKMixer* mixer, const HJKWaveFormat& format, uint32_t size);
+    void UpdateGains();
+    void MixInto(float* out, int frames, int outputRate);
+    bool ReadFrame(uint32_t frame, float* left, float* right) const;
+
+    CHJKMixer* mixer;
+    HJKWaveFormat format;
+    uint32_t size;
+    uint32_t frameCount;
+    std::vector<uint8_t> data;     // what the mix reads
+    std::vector<uint8_t> staging;  // what Lock hands out
+    bool playing = false;
+    bool looping = false;
+    uint64_t position = 0;         // frames, 32.32 fixed point
+    int32_t volume = 0;
+    int32_t pan = 0;
+    uint32_t frequency;
+    float leftGain = 1.0f;
+    float rightGain = 1.0f;
+};
+
+// Our software mixer on SDL's audio output: 44100 Hz stereo. Buffers and sources are mixed on SDL's
+// audio thread when a device is open; without one the owner renders the output itself with Render
+// (tests do, to get exact samples). Nothing in the mix allocates; the buffer state the main thread
+// changes is shared under one lock held only briefly.
+class CHJKMixer : public CHJKBase {
+public:
+    static const int kOutputRate = 44100;
+    static const int kMaxSources = 8;
+
+    CHJKMixer();
+    ~CHJKMixer() override;
+
+    int OpenDevice();   // initialises SDL audio and opens the default output; 0 or -1
+    void CloseDevice();
+    bool HasDevice() const { return device != 0; }
+
+    // Mixes `frames` interleaved stereo float frames into out (replacing its content), clamped to -1..1.
+    void Render(float* out, int frames);
+    int GetRate() const { return kOutputRate; }
+
+    int AttachSource(IHJKMixerSource* source);
+    int DetachSource(IHJKMixerSource* source);
+
+    // New buffer of the given PCM format (8 or 16 bits, 1 or 2 channels, 100..200000 Hz); null when unsupported.
+    CHJKSoundBuffer* CreateBuffer(const HJKWaveFormat& format, uint32_t bytes);
+    void ReleaseBuffer(CHJKSoundBuffer* buffer);
+
+private:
+    friend class CHJKSoundBuffer;
+    static void AudioCallback(void* user, uint8_t* stream, int length);
+
+    std::mutex bufferLock;  // buffer list and every buffer's playing state
+    std::mutex sourceLock;  // source list; held while sources mix
+    std::vector<CHJKSoundBuffer*> buffers;
+    IHJKMixerSource* sources[kMaxSources] = {};
+    uint32_t device = 0;
+};
