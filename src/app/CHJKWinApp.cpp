@@ -226,9 +226,9 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
     cmdShow = showCommand;
 
     TakeFileTitle(commandLine, baseName, sizeof baseName);
-    snprintf(windowName, sizeof windowName, "%s_WINDOW", baseName);
-    snprintf(className, sizeof className, "%s_WINDOWCLASS", baseName);
-    snprintf(windowPropertyName, sizeof windowPropertyName, "%s_PROP", baseName);
+    snprintf(windowName, sizeof windowName, "%.240s_WINDOW", baseName);
+    snprintf(className, sizeof className, "%.240s_WINDOWCLASS", baseName);
+    snprintf(windowPropertyName, sizeof windowPropertyName, "%.240s_PROP", baseName);
 
     lockFd = AcquireInstanceLock(baseName);
     if (lockFd < 0)

@@ -1,0 +1,223 @@
+#include "app/CHJKWinApp.h"
+#include "app/HJKModuleFactory.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Each test runs in a process of its own (one application object per process).
+
+namespace {
+
+std::vector<std::string> calls;
+int framesBeforeQuit = 3;
+int framesRun = 0;
+int gameInitResult = 0;
+int slowFrame = -1;
+std::vector<double> ratesSeenByFrames;
+CHJKWinApp* app = nullptr;
+
+class FakeModule : public IHJKModule {
+public:
+    FakeModule(int kind, bool initializeResult) : kind(kind), initializeResult(initializeResult) {}
+
+    bool Initialize(IHJKApp*) override { return Record("Initialize", initializeResult); }
+    bool Finalize() override { return Record("Finalize", true); }
+    bool SecondInitialize() override { return Record("SecondInitialize", true); }
+    bool BeginFrame() override { return Record("BeginFrame", true); }
+    bool EndFrame() override { return Record("EndFrame", true); }
+
+private:
+    bool Record(const char* hook, bool result)
+    {
+        calls.push_back(std::string(hook) + std::to_string(kind));
+        return result;
+    }
+    int kind;
+    bool initializeResult;
+};
+
+// Replaces the factory's modules with recording fakes; kind 2 stays empty when asked.
+void InstallFakes(int failingKind = -1, bool leaveMovieEmpty = false)
+{
+    for (int kind = 0; kind < HJK_MODULE_COUNT; ++kind) {
+        delete moduleTable[kind];
+        moduleTable[kind] = (leaveMovieEmpty && kind == 2) ? nullptr : new FakeModule(kind, kind != failingKind);
+    }
+}
+
+std::string Joined(const std::vector<std::string>& list)
+{
+    std::string text;
+    for (const std::string& item : list)
+        text += item + " ";
+    return text;
+}
+
+}  // namespace
+
+int GameInit(IHJKModule* modules[4], IHJKApp* application)
+{
+    EXPECT_EQ(moduleTable, modules);
+    EXPECT_EQ(app, application);
+    calls.push_back("GameInit");
+    return gameInitResult;
+}
+
+int GameSetup()
+{
+    calls.push_back("GameSetup");
+    return 0;
+}
+
+int GameFrame()
+{
+    calls.push_back("GameFrame");
+    ratesSeenByFrames.push_back(app->GetFrameRate());
+    if (framesRun == slowFrame)
+        SDL_Delay(100);
+    ++framesRun;
+    return framesRun >= framesBeforeQuit ? 1 : 0;
+}
+
+int GameShutdown()
+{
+    calls.push_back("GameShutdown");
+    return 0;
+}
+
+namespace {
+
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        calls.clear();
+        app = new CHJKWinApp;
+        theApp = app;
+        InstallFakes();
+        calls.clear();
+    }
+    void TearDown() override
+    {
+        delete app;
+        app = nullptr;
+    }
+    int Start(const char* name) { return app->Start(nullptr, nullptr, const_cast<char*>(name), 0); }
+};
+
+TEST_F(AppTest, RunsHooksAndCallbacksInOrderAndEndsWhenGameFrameAsks)
+{
+    InstallFakes(-1, true);
+    framesBeforeQuit = 2;
+    EXPECT_EQ(0, Start("/opt/games/hjk_order_test.bin"));
+    std::string expected =
+        "Initialize0 Initialize1 Initialize3 GameInit SecondInitialize0 SecondInitialize1 SecondInitialize3 GameSetup "
+        "BeginFrame0 BeginFrame1 BeginFrame3 "
+        "GameFrame EndFrame0 EndFrame1 EndFrame3 BeginFrame0 BeginFrame1 BeginFrame3 "
+        "GameFrame EndFrame0 EndFrame1 EndFrame3 BeginFrame0 BeginFrame1 BeginFrame3 "
+        "Finalize0 Finalize1 Finalize3 GameShutdown ";
+    EXPECT_EQ(expected, Joined(calls));
+}
+
+TEST_F(AppTest, FailingInitializeStillInitialisesTheRestThenFinalisesAllAndCallsGameShutdown)
+{
+    InstallFakes(1);
+    EXPECT_EQ(0, Start("hjk_fail_test"));
+    EXPECT_EQ("Initialize0 Initialize1 Initialize2 Initialize3 Finalize0 Finalize1 Finalize2 Finalize3 GameShutdown ",
+              Joined(calls));
+}
+
+TEST_F(AppTest, NonZeroGameInitStopsStartUpBeforeSecondInitialize)
+{
+    gameInitResult = 1;
+    EXPECT_EQ(0, Start("hjk_gameinit_test"));
+    EXPECT_EQ("Initialize0 Initialize1 Initialize2 Initialize3 GameInit Finalize0 Finalize1 Finalize2 Finalize3 "
+              "GameShutdown ",
+              Joined(calls));
+}
+
+TEST_F(AppTest, SecondInstanceOfTheSameNameIsRefused)
+{
+    const char* directory = getenv("XDG_RUNTIME_DIR");
+    std::string path = (directory && *directory) ? std::string(directory) + "/hjk_lock_test.lock"
+                                                 : "/tmp/hjk_lock_test-" + std::to_string(getuid()) + ".lock";
+    int held = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX | LOCK_NB));
+
+    EXPECT_EQ(-1, Start("hjk_lock_test"));
+    EXPECT_TRUE(calls.empty());
+    close(held);
+}
+
+TEST_F(AppTest, FrameRateIsZeroBeforeTheFirstFrameAndNeverCatchesUp)
+{
+    framesBeforeQuit = 4;
+    slowFrame = 1;
+    EXPECT_EQ(0.0, app->GetFrameRate());
+    EXPECT_EQ(0, Start("hjk_rate_test"));
+    ASSERT_EQ(4u, ratesSeenByFrames.size());
+    EXPECT_EQ(0.0, ratesSeenByFrames[0]);
+    // Frame 1 took 100 ms: the wait after it ends at once, so the rate is about 10.
+    EXPECT_LT(ratesSeenByFrames[2], 12.0);
+    // The next frame is not shortened to make up for it.
+    EXPECT_LE(ratesSeenByFrames[3], 60.0);
+    EXPECT_GT(ratesSeenByFrames[3], 30.0);
+}
+
+TEST_F(AppTest, ZeroOrNegativeRateRemovesThrottling)
+{
+    for (double rate : {0.0, -5.0}) {
+        ASSERT_TRUE(app->SetFrameRate(rate));
+        app->WaitFrame();
+        app->WaitFrame();
+        EXPECT_GT(app->GetFrameRate(), 200.0) << rate;
+    }
+    ASSERT_TRUE(app->SetFrameRate(20.0));
+    app->WaitFrame();
+    app->WaitFrame();
+    EXPECT_LE(app->GetFrameRate(), 20.0);
+}
+
+TEST_F(AppTest, CloseRequestEndsTheLoopAfterTheFrame)
+{
+    framesBeforeQuit = 1000000;
+    SDL_Event close;
+    SDL_zero(close);
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+    EXPECT_EQ(0, Start("hjk_close_test"));
+    EXPECT_EQ(1, framesRun);
+    EXPECT_EQ("GameShutdown", calls.back());
+}
+
+TEST_F(AppTest, ObjectsRegisterByTheirKind)
+{
+    struct Object {
+        int32_t kind;
+    } first{2}, second{2}, bad{7};
+    EXPECT_TRUE(app->RegisterObject(&first));
+    EXPECT_TRUE(app->RegisterObject(&second));
+    EXPECT_FALSE(app->RegisterObject(&bad));
+    EXPECT_TRUE(app->UnregisterObject(&first));
+    EXPECT_FALSE(app->UnregisterObject(&first));
+    EXPECT_TRUE(app->UnregisterObject(&second));
+}
+
+TEST(ModuleFactoryTest, UnknownKindGivesNull)
+{
+    CHJKModuleFactory factory;
+    EXPECT_EQ(nullptr, factory.Create(4));
+    EXPECT_EQ(nullptr, factory.Create(0xFFFFFFFFu));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "app/HJKDebugOut.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadLog()
+{
+    std::ifstream in("report.html", std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+const std::string kTrailer = "</body>\r\n</html>";
+
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(0, log.CreateLog()); }
+    CHJKDebugOut log;
+};
+
+TEST_F(LogTest, TemplateIsXhtmlWithStyleSheetAndCrLfLineEnds)
+{
+    std::string text = ReadLog();
+    EXPECT_EQ(0u, text.find("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\""));
+    EXPECT_NE(std::string::npos, text.find("<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n<head>\r\n"));
+    EXPECT_NE(std::string::npos, text.find(".lib_emerg {\r\ncolor:#ff0000;\r\n}\r\n"));
+    EXPECT_NE(std::string::npos, text.find(".sec2 {\r\nposition:absolute;\r\nleft:30ex;\r\n}\r\n-->\r\n</style>"));
+    EXPECT_EQ(kTrailer, text.substr(text.size() - 16));
+    // No bare line feed anywhere.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_GT(i, 0u);
+            ASSERT_EQ('\r', text[i - 1]) << "at " << i;
+        }
+    }
+}
+
+TEST_F(LogTest, EntryWithBarFormsTwoColumnsAndRestoresTrailer)
+{
+    std::string before = ReadLog();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, log.Log(0, "CHJKDxKey::Initialize|: Begin"));
+    std::string debugger = testing::internal::GetCapturedStderr();
+
+    std::string after = ReadLog();
+    std::string expectedEntry =
+        "<span class=\"lib_info\"><span class=\"sec1\">CHJKDxKey::Initialize</span>"
+        "<span class=\"sec2\">: Begin</span></span><br />\r\n";
+    EXPECT_EQ(before.substr(0, before.size() - 16) + expectedEntry + kTrailer, after);
+    EXPECT_EQ("CHJKDxKey::Initialize | : Begin\n", debugger);
+}
+
+TEST_F(LogTest, LevelsChooseTheirSpanClass)
+{
+    struct Case {
+        int level;
+        const char* opening;
+    } cases[] = {
+        {0, "<span class=\"lib_info\">plain"},  {1, "<span class=\"lib_error\">plain"},
+        {2, "<span class=\"lib_emerg\">plain"}, {10, "<span class=\"info\">plain"},
+        {11, "<span class=\"error\">plain"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, log.CreateLog());
+        log.Log(c.level, "plain");
+        std::string text = ReadLog();
+        EXPECT_NE(std::string::npos, text.find(std::string(c.opening) + "</span><br />\r\n" + kTrailer)) << c.level;
+    }
+}
+
+TEST_F(LogTest, UnknownLevelHasNoOpeningSpanButStillClosesTheEntry)
+{
+    std::string before = ReadLog();
+    log.Log(5, "odd level");
+    std::string after = ReadLog();
+    EXPECT_EQ(before.substr(0, before.size() - 16) + "odd level</span><br />\r\n" + kTrailer, after);
+}
+
+TEST_F(LogTest, LongTextIsCutAt255CharactersAndRestartKeepsOnlyTheTemplate)
+{
+    std::string fresh = ReadLog();
+    std::string longText(400, 'x');
+    log.LogInfo("%s", longText.c_str());
+    std::string text = ReadLog();
+    EXPECT_NE(std::string::npos, text.find(std::string(255, 'x') + "</span>"));
+    EXPECT_EQ(std::string::npos, text.find(std::string(256, 'x')));
+
+    ASSERT_EQ(0, log.CreateLog());
+    EXPECT_EQ(fresh, ReadLog());
+}
+
+TEST_F(LogTest, WriteFailsWhenTheFileIsGone)
+{
+    ASSERT_EQ(0, log.DeleteLog());
+    EXPECT_EQ(-1, log.Log(0, "lost"));
+}
+
+}  // namespace
