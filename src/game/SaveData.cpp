@@ -1,0 +1,36 @@
+#include "game/Game.h"
+
+#include "app/HJKFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+void LoadSaveData(const char* path)
+{
+    memset(&saveData, 0, sizeof saveData);
+    FILE* file = HJKOpenFile(path, "rb");
+    if (!file)
+        return;
+    fread(&saveData, 1, sizeof saveData, file);
+    fclose(file);
+}
+
+void WriteSaveData(const char* path)
+{
+    HJKWriteFileAtomic(path, &saveData, sizeof saveData);
+}
+
+void ReadStaffButtons(const char* path)
+{
+    FILE* file = HJKOpenFile(path, "r");
+    if (!file)
+        return;
+    char line[256] = {};
+    if (fgets(line, 255, file))
+        sscanf(line, "%d %d %d", &padShotButton, &padBombButton, &padSlowButton);
+    // The file holds 1-based button numbers; button 1 is pad element 4.
+    padShotButton += 3;
+    padBombButton += 3;
+    padSlowButton += 3;
+    fclose(file);
+}

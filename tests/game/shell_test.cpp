@@ -1,0 +1,112 @@
+#include "game/Game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class ShellFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/veltorix-shell-XXXXXX";
+        directory = mkdtemp(pattern);
+        padShotButton = 4;
+        padBombButton = 5;
+        padSlowButton = 6;
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    std::string PathOf(const char* name) const { return directory + "/" + name; }
+    void WriteFile(const char* name, const std::string& bytes) const
+    {
+        FILE* file = fopen(PathOf(name).c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+
+    std::string directory;
+};
+
+TEST_F(ShellFilesTest, SaveDataRoundTripsAs36Bytes)
+{
+    saveData.attemptCount = 12;
+    for (int i = 0; i < 8; ++i)
+        saveData.hiScores[i] = 1000 * i + 7;
+    WriteSaveData(PathOf("save.dat").c_str());
+    EXPECT_EQ(36u, std::filesystem::file_size(PathOf("save.dat")));
+
+    saveData = SaveData{};
+    LoadSaveData(PathOf("save.dat").c_str());
+    EXPECT_EQ(12, saveData.attemptCount);
+    EXPECT_EQ(7007, saveData.hiScores[7]);
+}
+
+TEST_F(ShellFilesTest, ShortOrMissingSaveFileFillsOnlyWhatIsThere)
+{
+    std::string bytes(6, '\0');
+    bytes[0] = 3;     // attemptCount 3
+    bytes[4] = 0x10;  // the low half of hiScores[0]
+    WriteFile("save.dat", bytes);
+    saveData.hiScores[5] = 99;
+    LoadSaveData(PathOf("save.dat").c_str());
+    EXPECT_EQ(3, saveData.attemptCount);
+    EXPECT_EQ(0x10, saveData.hiScores[0]);
+    EXPECT_EQ(0, saveData.hiScores[5]);
+
+    saveData.attemptCount = 5;
+    LoadSaveData(PathOf("missing.dat").c_str());
+    EXPECT_EQ(0, saveData.attemptCount);
+}
+
+TEST_F(ShellFilesTest, FailedSaveLeavesTheOldFileWhole)
+{
+    saveData.attemptCount = 1;
+    WriteSaveData(PathOf("save.dat").c_str());
+    saveData.attemptCount = 2;
+    WriteSaveData(PathOf("no-such-folder/save.dat").c_str());
+    LoadSaveData(PathOf("save.dat").c_str());
+    EXPECT_EQ(1, saveData.attemptCount);
+    // Nothing but the save file is left behind in the folder.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(1, entries);
+}
+
+TEST_F(ShellFilesTest, StaffFileGivesOneBasedButtonNumbers)
+{
+    struct Case {
+        const char* content;
+        int shot, bomb, slow;
+    } cases[] = {
+        {"1 2 3\n", 4, 5, 6},
+        {"", 7, 8, 9},           // nothing scanned: the defaults plus 3
+        {"2 1\n", 5, 4, 9},      // the third keeps its default
+        {"abc 5 6\n", 7, 8, 9},
+        {"10 11 12 13\nsecond line 1 1 1\n", 13, 14, 15},
+    };
+    for (const Case& c : cases) {
+        padShotButton = 4;
+        padBombButton = 5;
+        padSlowButton = 6;
+        WriteFile("for_staff.txt", c.content);
+        ReadStaffButtons(PathOf("for_staff.txt").c_str());
+        EXPECT_EQ(c.shot, padShotButton) << c.content;
+        EXPECT_EQ(c.bomb, padBombButton) << c.content;
+        EXPECT_EQ(c.slow, padSlowButton) << c.content;
+    }
+    padShotButton = 4;
+    ReadStaffButtons(PathOf("absent.txt").c_str());
+    EXPECT_EQ(4, padShotButton);
+}
+
+}  // namespace
