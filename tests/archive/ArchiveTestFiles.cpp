@@ -1,0 +1,84 @@
+#include "archive/ArchiveTestFiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+ScopedWorkDir::ScopedWorkDir()
+{
+    char buffer[4096];
+    previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    char pattern[] = "/tmp/hjk_archive_XXXXXX";
+    path = mkdtemp(pattern) ? pattern : "";
+    if (!path.empty() && chdir(path.c_str()) != 0)
+        path.clear();
+}
+
+ScopedWorkDir::~ScopedWorkDir()
+{
+    if (chdir(previous.c_str()) != 0)
+        return;
+    if (!path.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+}
+
+Bytes PatternBytes(size_t size, uint32_t salt)
+{
+    Bytes bytes(size);
+    uint32_t x = salt * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = static_cast<uint8_t>(x >> 16);
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes, const char* mode)
+{
+    FILE* file = fopen(path.c_str(), mode);
+    if (!file)
+        return;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    Bytes bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return bytes;
+    int c;
+    while ((c = fgetc(file)) != EOF)
+        bytes.push_back(static_cast<uint8_t>(c));
+    fclose(file);
+    return bytes;
+}
+
+long long FileLength(const std::string& path)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<long long>(size);
+}
+
+Bytes IndexRecord(uint32_t offset, uint32_t size, uint32_t check, const std::string& name)
+{
+    Bytes record;
+    for (uint32_t value : {offset, size, check}) {
+        for (int shift = 0; shift < 32; shift += 8)
+            record.push_back(static_cast<uint8_t>(value >> shift));
+    }
+    record.insert(record.end(), name.begin(), name.end());
+    record.push_back(0);
+    return record;
+}
+
+void BecomeNobody()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        exit(90);
+}

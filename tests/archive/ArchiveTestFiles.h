@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh temporary directory that is the working directory for the life of the object (pack files
+// are always named relative to it); removed again with everything in it.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir();
+    ~ScopedWorkDir();
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+    std::string previous;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes PatternBytes(size_t size, uint32_t salt);
+// mode "ab" appends.
+void WriteBytes(const std::string& path, const Bytes& bytes, const char* mode = "wb");
+Bytes ReadBytes(const std::string& path);
+// -1 when the file does not exist.
+long long FileLength(const std::string& path);
+// One index record as the format lays it out: offset, size, check, name, 0.
+Bytes IndexRecord(uint32_t offset, uint32_t size, uint32_t check, const std::string& name);
+// In a forked test child: drops to an unprivileged user when running as root, so that file
+// permissions apply; exits with 90 when that fails.
+void BecomeNobody();
