@@ -1,0 +1,802 @@
+#include "graphics/CHJKDxDrawGraphics.h"
+
+#include "app/HJKFile.h"
+#include "graphics/CBmp.h"
+#include "graphics/HJKImage.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const uint32_t kTopLeftKey = 0xFFFFFF;
+const int kRenderTargetSize = 1024;
+
+// D3D's cull mode "none".
+const uint32_t kCullNone = 1;
+
+}  // namespace
+
+CHJKDxDrawGraphics::CHJKDxDrawGraphics()
+{
+    for (int n = 0; n < kSlotCount; ++n) {
+        colourKey[n] = 0xFFFFFFFF;
+        for (uint32_t& c : cornerColours[n])
+            c = 0xFFFFFFFF;
+        loaderFinished[n] = false;
+        loading[n] = 0;
+    }
+}
+
+CHJKDxDrawGraphics::~CHJKDxDrawGraphics()
+{
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::~CHJKDxDrawGraphics|: Begin");
+    for (int n = 0; n < kSlotCount; ++n) {
+        ReleaseTexture(n);
+        // A loader started before the device existed still has to be waited for.
+        WaitForLoader(n);
+    }
+    bool hadDevice = device.GetRenderer() != nullptr;
+    device.Destroy();
+    if (ownWindow && window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+    if (hadDevice)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::~CHJKDxDrawGraphics|: End");
+}
+
+void CHJKDxDrawGraphics::Bind(CHJKWinApp* application, SDL_Window* appWindow)
+{
+    app = application;
+    window = appWindow;
+    ownWindow = false;
+    state = 1;
+}
+
+int CHJKDxDrawGraphics::SetBackBufferSize(int width, int height)
+{
+    backBufferWidth = width;
+    backBufferHeight = height;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device set-up
+
+bool CHJKDxDrawGraphics::CreateWindowAndDevice()
+{
+    if (!window) {
+        window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        ownWindow = window != nullptr;
+        if (!window)
+            return false;
+    }
+    if (device.Create(window, true) == 0)
+        return true;
+    return device.Create(window, false) == 0;
+}
+
+bool CHJKDxDrawGraphics::InitializeAfterUser()
+{
+    mainThread = std::this_thread::get_id();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log(HJK_LOG_LIB_EMERG, "CHJKDxDrawGraphics::Initialize|: Direct3DCreate8 Failed.");
+        return false;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        Log(HJK_LOG_LIB_EMERG, "CHJKDxDrawGraphics::Initialize|: GetAdapterDisplayMode Failed.");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    displayMode[0] = static_cast<uint32_t>(mode.w);
+    displayMode[1] = static_cast<uint32_t>(mode.h);
+    displayMode[2] = static_cast<uint32_t>(mode.refresh_rate);
+    displayMode[3] = mode.format;
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: D3DDISPLAYMODE: Width=%d Height=%d RefreshRate=%d Format=%d",
+        mode.w, mode.h, mode.refresh_rate, static_cast<int>(mode.format));
+
+    // The renderer is made first so that the report can name it; its lines follow as before.
+    bool created = CreateWindowAndDevice();
+    LogMachineReport();
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: End");
+
+    if (fullScreen && customSizeFullScreen)
+        Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::InitializeAfterUser|: custom size fullscreen mode");
+
+    if (!created) {
+        Log(HJK_LOG_LIB_EMERG, "CHJKDxDrawGraphics::Initialize|: CreateDevice Failed.");
+        if (ownWindow && window)
+            SDL_DestroyWindow(window);
+        window = ownWindow ? nullptr : window;
+        ownWindow = false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
+    // Desktop full screen keeps the display mode; the picture is scaled into it.
+    if (fullScreen) {
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowSize(window, clientWidth, clientHeight);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowWindow(window);
+
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CreateDevice Succeeded.");
+    if (device.IsSoftware())
+        Log(HJK_LOG_LIB_INFO, "|: Use D3DDEVTYPE_REF/D3DCREATE_SOFTWARE_VERTEXPROCESSING");
+    else
+        Log(HJK_LOG_LIB_INFO, "|: Use D3DDEVTYPE_HAL/D3DCREATE_HARDWARE_VERTEXPROCESSING");
+
+    canRenderToTexture = device.CanRenderToTexture();
+    if (canRenderToTexture) {
+        Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Succeeded. Can Use Texture for RenderTarget.");
+    } else {
+        Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Failed. Can't Use Texture for RenderTarget.");
+        // Surfaces and textures are the same thing to this device.
+        Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Failed. Cant't Use Surface for RenderTarget.");
+    }
+
+    int width = backBufferWidth > 0 ? backBufferWidth : clientWidth;
+    int height = backBufferHeight > 0 ? backBufferHeight : clientHeight;
+    device.SetPresentation(width, height, fullScreen && customSizeFullScreen, clientWidth, clientHeight);
+
+    device.SetRenderState(HJK_RS_ZFUNC, HJK_CMP_ALWAYS);
+    device.SetRenderState(HJK_RS_ZENABLE, 1);
+    device.SetRenderState(HJK_RS_ZWRITEENABLE, 1);
+    device.SetRenderState(HJK_RS_CULLMODE, kCullNone);
+    device.SetRenderState(HJK_RS_ALPHABLENDENABLE, 1);
+    device.SetRenderState(HJK_RS_SRCBLEND, HJK_BLEND_SRCALPHA);
+    device.SetRenderState(HJK_RS_DESTBLEND, HJK_BLEND_INVSRCALPHA);
+    device.SetRenderState(HJK_RS_LIGHTING, 0);
+    device.SetSamplerState(HJK_SAMP_MAGFILTER, HJK_TEXF_POINT);
+    device.SetSamplerState(HJK_SAMP_MINFILTER, HJK_TEXF_POINT);
+
+    // The PNG decoder initialises itself on first use; do that here rather than on a loader thread.
+    IMG_Init(IMG_INIT_PNG);
+
+    state = 3;
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::InitializeAfterUser|: End");
+    return true;
+}
+
+void CHJKDxDrawGraphics::BeginFrame()
+{
+    sceneBegun = false;
+    if (drawEnabled) {
+        sceneBegun = true;
+        device.BeginScene();
+    }
+}
+
+void CHJKDxDrawGraphics::EndFrame(const std::function<void(SDL_Renderer*)>& overlay)
+{
+    ReapLoaders();
+    if (sceneBegun) {
+        device.EndScene();
+        device.Present(overlay);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots
+
+HJKSlotView CHJKDxDrawGraphics::GetSlotView(int slot)
+{
+    ServiceLoaders(slot);
+    HJKSlotView view;
+    view.hasTexture = texture[slot] != nullptr;
+    view.imageWidth = imageWidth[slot];
+    view.imageHeight = imageHeight[slot];
+    memcpy(view.cornerColours, cornerColours[slot], sizeof view.cornerColours);
+    return view;
+}
+
+void CHJKDxDrawGraphics::DrawStrip(const HJKVertex* vertices, int count, int slot)
+{
+    HJKDeviceTexture* bound = nullptr;
+    if (slot >= 0 && slot < kSlotCount) {
+        ServiceLoaders(slot);
+        bound = texture[slot];
+    }
+    device.DrawStrip(vertices, count, bound);
+}
+
+int CHJKDxDrawGraphics::ReleaseTexture(int tex)
+{
+    int n = tex & 0xFF;
+    if (n >= kSlotCount || !IsReady())
+        return -1;
+    WaitForLoader(n);
+    ReleaseSlotTexture(n);
+    return 0;
+}
+
+void CHJKDxDrawGraphics::ReleaseSlotTexture(int n)
+{
+    RunOnMainThread(n, [this, n] {
+        device.ReleaseTexture(texture[n]);
+        texture[n] = nullptr;
+        targetSurface[n] = nullptr;
+    });
+}
+
+int CHJKDxDrawGraphics::GetTextureSize(int tex, int* width, int* height)
+{
+    int n = tex & 0xFF;
+    if (n >= kSlotCount)
+        return -1;
+    if (width)
+        *width = imageWidth[n];
+    if (height)
+        *height = imageHeight[n];
+    return 0;
+}
+
+int CHJKDxDrawGraphics::IsTextureLoading(int tex)
+{
+    int n = tex & 0xFF;
+    if (n >= kSlotCount)
+        return 0;
+    ServiceLoaders(n);
+    return loading[n];
+}
+
+int CHJKDxDrawGraphics::HasTexture(int tex)
+{
+    int n = tex & 0xFF;
+    if (n >= kSlotCount)
+        return 0;
+    ServiceLoaders(n);
+    return texture[n] ? 1 : 0;
+}
+
+int CHJKDxDrawGraphics::SetTextureColor(int tex, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
+{
+    int n = tex & 0xFF;
+    if (n >= kSlotCount)
+        return -1;
+    cornerColours[n][0] = c0;
+    cornerColours[n][1] = c1;
+    cornerColours[n][2] = c2;
+    cornerColours[n][3] = c3;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texture loading
+
+int CHJKDxDrawGraphics::BuildPath(const char* file, char* path)
+{
+    int written = snprintf(path, 256, "%s%s", basePath, file ? file : "");
+    return (written >= 0 && written < 256) ? 0 : -1;
+}
+
+void CHJKDxDrawGraphics::ResetSlot(int n, int size)
+{
+    ReleaseSlotTexture(n);
+    textureWidth[n] = textureHeight[n] = 1;
+    imageWidth[n] = imageHeight[n] = size;
+    fileName[n][0] = '\0';
+}
+
+int CHJKDxDrawGraphics::CreateTextureFromFile(int tex, const char* file, uint32_t key)
+{
+    int n = tex & 0xFF;
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", n, file);
+    if (n >= kSlotCount) {
+        Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
+        return -1;
+    }
+    char path[256];
+    if (BuildPath(file, path) != 0) {
+        // The slot keeps its file name in 256 bytes; a longer path is refused, not cut.
+        Log(HJK_LOG_LIB_INFO, "|: FileName Error");
+        return -1;
+    }
+    if (!IsReady()) {
+        Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
+        return -1;
+    }
+    ResetSlot(n, 0);
+    int result = LoadByFormat(n, path, key);
+    if (result != 0)
+        Log(HJK_LOG_LIB_INFO, "|: Failed. tex[%d] texfile %s", n, path);
+    else
+        Log(HJK_LOG_LIB_INFO, "|: Succeeded. tex[%d] texfile %s", n, path);
+    return result;
+}
+
+int CHJKDxDrawGraphics::LoadByFormat(int n, const char* path, uint32_t key)
+{
+    if (strstr(path, ".bmp")) {
+        Log(HJK_LOG_LIB_INFO, "|: FileFormat BMP");
+        return LoadBmpFile(n, path, key);
+    }
+    if (strstr(path, ".png")) {
+        Log(HJK_LOG_LIB_INFO, "|: FileFormat PNG");
+        return LoadPngFile(n, path, key);
+    }
+    return 0;
+}
+
+uint32_t CHJKDxDrawGraphics::ResolveColourKey(uint32_t key, uint32_t topLeft)
+{
+    if (key == kTopLeftKey)
+        key = topLeft;
+    if (key != 0)
+        Log(HJK_LOG_LIB_INFO, "|: TruncColor 0x%08X", key);
+    return key;
+}
+
+int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
+{
+    CBmp bmp;
+    int read = bmp.LoadBmp(path, key == kTopLeftKey);
+    if (read == 1) {
+        Log(HJK_LOG_LIB_INFO, "|: Open Error");
+        return -1;
+    }
+    if (read == 2) {
+        Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
+        return -1;
+    }
+    int width = bmp.GetWidth();
+    int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
+    textureWidth[n] = HJKPowerOfTwo(width);
+    textureHeight[n] = HJKPowerOfTwo(height);
+    imageWidth[n] = width;
+    imageHeight[n] = height;
+
+    HJKImage image;
+    bool decoded = HJKDecodeImageFile(path, image) == 0 && image.width == width && image.height == height;
+    // The header reader samples 8- and 24-bit images; other depths take the decoder's top-left pixel.
+    uint32_t topLeft = bmp.GetPixel(0, 0);
+    if (decoded && bmp.GetBitCount() != 8 && bmp.GetBitCount() != 24)
+        topLeft = image.pixels[0];
+    key = ResolveColourKey(key, topLeft);
+    if (!decoded) {
+        LogTextureError(HJK_TEXERR_INVALIDDATA);
+        return -1;
+    }
+    HJKApplyColourKey(image, key);
+    HJKImage scaled;
+    if (HJKScaleImage(image, textureWidth[n], textureHeight[n], loadFilter, scaled) != 0) {
+        LogTextureError(HJK_TEXERR_OUTOFMEMORY);
+        return -1;
+    }
+    int error = CreateSlotTexture(n, scaled);
+    if (error != HJK_TEXERR_NONE) {
+        LogTextureError(error);
+        return -1;
+    }
+    colourKey[n] = key;
+    snprintf(fileName[n], sizeof fileName[n], "%s", path);
+    return 0;
+}
+
+int CHJKDxDrawGraphics::LoadPngFile(int n, const char* path, uint32_t key)
+{
+    int width = 0, height = 0;
+    if (ReadPngSize(path, &width, &height) != 0)
+        return -1;
+    textureWidth[n] = imageWidth[n] = width;
+    textureHeight[n] = imageHeight[n] = height;
+    HJKImage image;
+    if (HJKDecodeImageFile(path, image) != 0 || image.width != width || image.height != height) {
+        LogTextureError(HJK_TEXERR_INVALIDDATA);
+        return -1;
+    }
+    HJKApplyColourKey(image, key);
+    int error = CreateSlotTexture(n, image);
+    if (error != HJK_TEXERR_NONE) {
+        LogTextureError(error);
+        return -1;
+    }
+    colourKey[n] = key;
+    snprintf(fileName[n], sizeof fileName[n], "%s", path);
+    return 0;
+}
+
+// The picture is fitted into its power-of-two texture like a file's, so that the renderer's
+// image-size texel mapping shows it whole.
+int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data, size_t size, uint32_t key)
+{
+    CBmp bmp;
+    if (bmp.LoadBmpFromMemory(data, size) != 0) {
+        Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
+        return -1;
+    }
+    int width = bmp.GetWidth();
+    int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
+    textureWidth[n] = HJKPowerOfTwo(width);
+    textureHeight[n] = HJKPowerOfTwo(height);
+    imageWidth[n] = width;
+    imageHeight[n] = height;
+
+    HJKImage image;
+    bool decoded = HJKDecodeImageMemory(data, size, image) == 0 && image.width == width && image.height == height;
+    uint32_t topLeft = bmp.GetPixel(0, 0);
+    if (decoded && bmp.GetBitCount() != 8 && bmp.GetBitCount() != 24)
+        topLeft = image.pixels[0];
+    key = ResolveColourKey(key, topLeft);
+    if (!decoded) {
+        LogTextureError(HJK_TEXERR_INVALIDDATA);
+        return -1;
+    }
+    HJKApplyColourKey(image, key);
+    HJKImage scaled;
+    if (HJKScaleImage(image, textureWidth[n], textureHeight[n], loadFilter, scaled) != 0) {
+        LogTextureError(HJK_TEXERR_OUTOFMEMORY);
+        return -1;
+    }
+    int error = CreateSlotTexture(n, scaled);
+    if (error != HJK_TEXERR_NONE) {
+        LogTextureError(error);
+        return -1;
+    }
+    colourKey[n] = key;
+    snprintf(fileName[n], sizeof fileName[n], "%s", name);
+    return 0;
+}
+
+int CHJKDxDrawGraphics::CreateSlotTexture(int n, HJKImage& image)
+{
+    int error = HJK_TEXERR_NONE;
+    RunOnMainThread(n, [this, n, &image, &error] {
+        HJKTextureError created = HJK_TEXERR_NONE;
+        HJKDeviceTexture* made = device.CreateTexture(image.width, image.height, canRenderToTexture, &created);
+        if (made && device.UpdateTexture(made, image.pixels.data()) != 0) {
+            device.ReleaseTexture(made);
+            made = nullptr;
+            created = HJK_TEXERR_OUTOFVIDEOMEMORY;
+        }
+        texture[n] = made;
+        error = created;
+    });
+    return error;
+}
+
+void CHJKDxDrawGraphics::LogTextureError(int error)
+{
+    switch (error) {
+    case HJK_TEXERR_OUTOFMEMORY: Log(HJK_LOG_LIB_INFO, "|: E_OUTOFMEMORY"); break;
+    case HJK_TEXERR_OUTOFVIDEOMEMORY: Log(HJK_LOG_LIB_INFO, "|: D3DERR_OUTOFVIDEOMEMORY"); break;
+    case HJK_TEXERR_NOTAVAILABLE: Log(HJK_LOG_LIB_INFO, "|: D3DERR_NOTAVAILABLE"); break;
+    case HJK_TEXERR_INVALIDCALL: Log(HJK_LOG_LIB_INFO, "|: D3DERR_INVALIDCALL"); break;
+    case HJK_TEXERR_INVALIDDATA: Log(HJK_LOG_LIB_INFO, "|: D3DXERR_INVALIDDATA"); break;
+    default: break;
+    }
+}
+
+int CHJKDxDrawGraphics::CreateTextureFromMemory(int tex, const void* image, uint32_t key)
+{
+    int n = tex & 0xFF;
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", n, "From Memory");
+    if (n >= kSlotCount) {
+        Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
+        return -1;
+    }
+    if (!IsReady()) {
+        Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
+        return -1;
+    }
+    ResetSlot(n, 1);
+    Log(HJK_LOG_LIB_INFO, "|: FileFormat BMP");
+    // The image's own size field is the only length the caller gives.
+    return LoadBmpMemory(n, "FromMemory", image, CBmp::ImageSizeField(image), key);
+}
+
+int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_t key, uint32_t packKey)
+{
+    int n = tex & 0xFF;
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", n, file);
+    if (n >= kSlotCount) {
+        Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
+        return -1;
+    }
+    char path[256];
+    if (BuildPath(file, path) != 0) {
+        Log(HJK_LOG_LIB_INFO, "|: FileName Error");
+        return -1;
+    }
+    if (!IsReady()) {
+        Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
+        return -1;
+    }
+    ResetSlot(n, 1);
+
+    long looseSize = -1;
+    if (FILE* loose = HJKOpenFile(path, "rb")) {
+        if (fseek(loose, 0, SEEK_END) == 0)
+            looseSize = ftell(loose);
+        fclose(loose);
+    }
+    if (looseSize > 0) {
+        int result = LoadByFormat(n, path, key);
+        if (result != 0) {
+            Log(HJK_LOG_LIB_INFO, "|: Failed. / tex[%d] texfile %s", n, path);
+            ReleaseSlotTexture(n);
+        } else {
+            Log(HJK_LOG_LIB_INFO, "|: Succeeded. / tex[%d] texfile %s", n, path);
+        }
+        return result;
+    }
+    if (looseSize == 0) {
+        Log(HJK_LOG_LIB_INFO, "|: Faild filesize = 0 ? / tex[%d] texfile %s", n, path);
+        return -1;
+    }
+
+    char* data = nullptr;
+    int size = ReadPackedFile(path, packKey, &data);
+    int result = 0;
+    if (size <= 0) {
+        Log(HJK_LOG_LIB_INFO, "|: Failed. / %s not found", path);
+        result = -1;
+    } else {
+        if (strstr(path, ".bmp")) {
+            Log(HJK_LOG_LIB_INFO, "|: FileFormat BMP");
+            result = LoadBmpMemory(n, path, data, static_cast<size_t>(size), key);
+        } else if (strstr(path, ".png")) {
+            Log(HJK_LOG_LIB_INFO, "|: FileFormat PNG");
+        }
+        if (result != 0)
+            Log(HJK_LOG_LIB_INFO, "|: Failed. / tex[%d] texfile %s", n, path);
+        else
+            Log(HJK_LOG_LIB_INFO, "|: Succeeded. / tex[%d] texfile %s", n, path);
+    }
+    free(data);
+    return result;
+}
+
+// Reads the archive entry path, unscrambled with packKey, into a malloc'd buffer; its byte count, or
+// -1 / 0 when there is no readable entry. The pack archive reader plugs in here.
+int CHJKDxDrawGraphics::ReadPackedFile(const char* path, uint32_t packKey, char** data)
+{
+    *data = nullptr;
+    return -1;
+}
+
+int CHJKDxDrawGraphics::CreateBlankTexture(int tex, int width, int height, uint32_t key)
+{
+    int n = tex & 0xFF;
+    if (!IsReady() || n >= kSlotCount)
+        return -1;
+    ReleaseSlotTexture(n);
+    textureWidth[n] = imageWidth[n] = HJKPowerOfTwo(width);
+    textureHeight[n] = imageHeight[n] = HJKPowerOfTwo(height);
+    HJKTextureError error = HJK_TEXERR_NONE;
+    texture[n] = device.CreateTexture(textureWidth[n], textureHeight[n], canRenderToTexture, &error);
+    if (!texture[n]) {
+        Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: D3DXCreateTexture Failed");
+        return -1;
+    }
+    colourKey[n] = key;
+    fileName[n][0] = '\0';
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Succeeded. tex[%d] is blank texture, 0x%X trunc", n, key);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Background loading
+
+int CHJKDxDrawGraphics::CreateTextureBG(int tex, const char* file, uint32_t key)
+{
+    int n = tex & 0xFF;
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTextureBG|: Begin [%d]%s", n, file);
+    if (n >= kSlotCount) {
+        Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
+        return -1;
+    }
+    if (loaderThread[n].joinable())
+        return 1;
+    loading[n] = 1;
+    loadRequest[n].textureNumber = static_cast<uint8_t>(n);
+    snprintf(loadRequest[n].fileName, sizeof loadRequest[n].fileName, "%s", file ? file : "");
+    loadRequest[n].colourKey = key;
+    loaderFinished[n] = false;
+    loaderThread[n] = std::thread(&CHJKDxDrawGraphics::LoaderMain, this, n);
+    return 0;
+}
+
+void CHJKDxDrawGraphics::LoaderMain(int n)
+{
+    const LoadRequest& request = loadRequest[n];
+    int slot = request.textureNumber;
+    char path[256];
+    if (BuildPath(request.fileName, path) != 0) {
+        Log(HJK_LOG_LIB_INFO, "|: FileName Error");
+    } else if (!IsReady()) {
+        Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
+    } else {
+        ResetSlot(slot, 0);
+        int result = LoadByFormat(slot, path, request.colourKey);
+        if (result != 0)
+            Log(HJK_LOG_LIB_INFO, "|: Failed. tex[%d] texfile %s", slot, path);
+        else
+            Log(HJK_LOG_LIB_INFO, "|: Succeeded. tex[%d] texfile %s", slot, path);
+    }
+    loading[n] = 0;
+    loaderFinished[n] = true;
+    // Wake a main thread that waits for this loader to end.
+    std::lock_guard<std::mutex> lock(callMutex);
+    callDone.notify_all();
+}
+
+// Texture work of a loader thread runs on the main thread; the loader waits for it.
+void CHJKDxDrawGraphics::RunOnMainThread(int n, const std::function<void()>& call)
+{
+    if (std::this_thread::get_id() == mainThread) {
+        call();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(callMutex);
+    pendingCall[n] = &call;
+    ++pendingCalls;
+    callDone.wait(lock, [this, n] { return pendingCall[n] == nullptr; });
+}
+
+// Runs the waiting texture work of slot n (every slot for -1).
+void CHJKDxDrawGraphics::ServiceLoaders(int n)
+{
+    if (pendingCalls == 0)
+        return;
+    std::unique_lock<std::mutex> lock(callMutex);
+    int first = n < 0 ? 0 : n;
+    int last = n < 0 ? kSlotCount - 1 : n;
+    for (int s = first; s <= last; ++s) {
+        const std::function<void()>* call = pendingCall[s];
+        if (!call)
+            continue;
+        lock.unlock();
+        (*call)();
+        lock.lock();
+        pendingCall[s] = nullptr;
+        --pendingCalls;
+        callDone.notify_all();
+    }
+}
+
+void CHJKDxDrawGraphics::WaitForLoader(int n)
+{
+    if (!loaderThread[n].joinable())
+        return;
+    while (!loaderFinished[n]) {
+        ServiceLoaders(n);
+        std::unique_lock<std::mutex> lock(callMutex);
+        callDone.wait_for(lock, std::chrono::milliseconds(1), [this, n] { return loaderFinished[n] || pendingCall[n] != nullptr; });
+    }
+    loaderThread[n].join();
+}
+
+void CHJKDxDrawGraphics::ReapLoaders()
+{
+    ServiceLoaders(-1);
+    for (int n = 0; n < kSlotCount; ++n) {
+        if (loaderThread[n].joinable() && loaderFinished[n])
+            loaderThread[n].join();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// States, render targets, screenshots
+
+int CHJKDxDrawGraphics::SetRenderState(uint32_t renderState, uint32_t value)
+{
+    if (!IsReady())
+        return -1;
+    device.SetRenderState(renderState, value);
+    return 0;
+}
+
+int CHJKDxDrawGraphics::SetBlendMode(uint32_t flags)
+{
+    if (!IsReady())
+        return -1;
+    ApplyBlendMode(flags);
+    return 0;
+}
+
+void CHJKDxDrawGraphics::ApplyBlendMode(uint32_t flags)
+{
+    uint32_t enable = 1, dest = HJK_BLEND_ZERO, source = HJK_BLEND_ONE;
+    if (flags & 1) {
+        dest = HJK_BLEND_INVSRCALPHA;
+        source = HJK_BLEND_SRCALPHA;
+    } else if (flags & 2) {
+        dest = HJK_BLEND_ONE;
+        source = HJK_BLEND_SRCALPHA;
+    } else if (flags & 4) {
+        dest = HJK_BLEND_INVSRCCOLOR;
+        source = HJK_BLEND_ZERO;
+    } else {
+        enable = 0;
+    }
+    device.SetRenderState(HJK_RS_ALPHABLENDENABLE, enable);
+    device.SetRenderState(HJK_RS_DESTBLEND, dest);
+    device.SetRenderState(HJK_RS_SRCBLEND, source);
+}
+
+int CHJKDxDrawGraphics::Clear()
+{
+    if (!IsReady())
+        return 0;
+    return device.Clear(clearColor) ? 1 : 0;
+}
+
+int CHJKDxDrawGraphics::ResetRenderTarget()
+{
+    device.SetRenderTarget(nullptr);
+    return 0;
+}
+
+// When the texture cannot be made or drawn into, the previous render target stays in force.
+int CHJKDxDrawGraphics::SetRenderTargetTexture(int tex)
+{
+    int n = tex & 0xFF;
+    if (n >= kSlotCount || !IsReady())
+        return -1;
+    ServiceLoaders(n);
+    if (!texture[n]) {
+        HJKDeviceTexture* made = device.CreateTexture(kRenderTargetSize, kRenderTargetSize, true, nullptr);
+        if (!made)
+            return -1;
+        texture[n] = made;
+        textureWidth[n] = textureHeight[n] = imageWidth[n] = imageHeight[n] = kRenderTargetSize;
+        colourKey[n] = 0xFFFFFFFF;
+        fileName[n][0] = '\0';
+    }
+    if (device.SetRenderTarget(texture[n]) != 0)
+        return -1;
+    targetSurface[n] = texture[n];
+    return 0;
+}
+
+int CHJKDxDrawGraphics::SetBasePath(const char* dir)
+{
+    if (!dir || strlen(dir) >= sizeof basePath)
+        return -1;
+    snprintf(basePath, sizeof basePath, "%s", dir);
+    return 0;
+}
+
+int CHJKDxDrawGraphics::SetSamplerState(int kind, uint32_t value)
+{
+    if (IsReady() && kind >= 0 && kind < HJK_SAMP_COUNT)
+        device.SetSamplerState(kind, value);
+    return 0;
+}
+
+// The device keeps one back buffer; other numbers have nothing to write.
+int CHJKDxDrawGraphics::SaveBackBuffer(const char* file, int backBuffer)
+{
+    if (!IsReady() || backBuffer != 0)
+        return 0;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (device.ReadBackBuffer(pixels, &width, &height) == 0)
+        HJKWriteBmp(file, width, height, pixels.data(), false);
+    return 0;
+}
+
+int CHJKDxDrawGraphics::SaveTexture(int tex, const char* file)
+{
+    int n = tex & 0xFF;
+    if (n >= kSlotCount)
+        return -1;
+    if (!IsReady())
+        return 0;
+    ServiceLoaders(n);
+    HJKDeviceTexture* slotTexture = texture[n];
+    const std::vector<uint32_t>* pixels = slotTexture ? device.ReadTexture(slotTexture) : nullptr;
+    if (pixels)
+        HJKWriteBmp(file, slotTexture->width, slotTexture->height, pixels->data(), true);
+    return 0;
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "app/HJKDebugOut.h"
+#include "graphics/HJKRenderDevice.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CHJKWinApp;
+struct HJKImage;
+struct SDL_Window;
+
+// What the 2D renderer reads of a texture slot.
+struct HJKSlotView {
+    bool hasTexture;
+    int imageWidth;
+    int imageHeight;
+    uint32_t cornerColours[4];
+};
+
+// The graphics core as the 2D renderer sees it: slot data, strips to draw and the blend table.
+class IHJKDrawTarget {
+public:
+    virtual ~IHJKDrawTarget() = default;
+    // slot 0..127
+    virtual HJKSlotView GetSlotView(int slot) = 0;
+    // Binds the texture of slot (none for -1 or an empty slot) and draws the strip.
+    virtual void DrawStrip(const HJKVertex* vertices, int count, int slot) = 0;
+    virtual void ApplyBlendMode(uint32_t flags) = 0;
+    virtual void SetClearColorValue(uint32_t argb) = 0;
+};
+
+// The draw module's graphics core: the device, the 128 texture slots and their loaders, render
+// targets, screenshots and presentation.
+class CHJKDxDrawGraphics : public CHJKBase, public IHJKDrawTarget {
+public:
+    static const int kSlotCount = 128;
+
+    CHJKDxDrawGraphics();
+    ~CHJKDxDrawGraphics() override;
+    CHJKDxDrawGraphics(const CHJKDxDrawGraphics&) = delete;
+    CHJKDxDrawGraphics& operator=(const CHJKDxDrawGraphics&) = delete;
+
+    // window: the application's window, or null to create an own hidden one at device creation.
+    void Bind(CHJKWinApp* app, SDL_Window* window);
+    bool InitializeAfterUser();
+    bool IsReady() const { return state == 3; }
+    CHJKRenderDevice* GetDevice() { return &device; }
+
+    void BeginFrame();
+    void EndFrame(const std::function<void(SDL_Renderer*)>& overlay);
+
+    int SetBackBufferSize(int width, int height);
+    void SetFullScreen(bool on) { fullScreen = on; }
+    void SetCustomSizeFullScreen(bool on) { customSizeFullScreen = on; }
+    void SetDepth32(bool on) { depth32 = on; }
+
+    int CreateBlankTexture(int tex, int width, int height, uint32_t colourKey);
+    int CreateTextureFromFile(int tex, const char* file, uint32_t colourKey);
+    int CreateTextureFromPack(int tex, const char* file, uint32_t colourKey, uint32_t packKey);
+    int CreateTextureFromMemory(int tex, const void* bmpFileImage, uint32_t colourKey);
+    int CreateTextureBG(int tex, const char* file, uint32_t colourKey);
+    int ReleaseTexture(int tex);
+    int GetTextureSize(int tex, int* width, int* height);
+    int IsTextureLoading(int tex);
+    int HasTexture(int tex);
+    int SetTextureColor(int tex, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3);
+
+    int SetRenderState(uint32_t state, uint32_t value);
+    int SetBlendMode(uint32_t flags);
+    int SaveBackBuffer(const char* file, int backBuffer);
+    int Clear();
+    int ResetRenderTarget();
+    int SetRenderTargetTexture(int tex);
+    bool CanRenderToTexture() const { return canRenderToTexture; }
+    void SetDrawEnable(bool on) { drawEnabled = on; }
+    int SetBasePath(const char* dir);
+    int SetSamplerState(int kind, uint32_t value);
+    int SaveTexture(int tex, const char* file);
+    void SetLoadFilter(uint32_t filter) { loadFilter = filter; }
+
+    HJKSlotView GetSlotView(int slot) override;
+    void DrawStrip(const HJKVertex* vertices, int count, int slot) override;
+    void ApplyBlendMode(uint32_t flags) override;
+    void SetClearColorValue(uint32_t argb) override { clearColor = argb; }
+
+private:
+    struct LoadRequest {
+        uint8_t textureNumber;
+        char fileName[263];
+        uint32_t colourKey;
+    };
+
+    int BuildPath(const char* file, char* path);
+    void ResetSlot(int n, int size);
+    int LoadByFormat(int n, const char* path, uint32_t colourKey);
+    int LoadBmpFile(int n, const char* path, uint32_t colourKey);
+    int LoadPngFile(int n, const char* path, uint32_t colourKey);
+    int LoadBmpMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
+    uint32_t ResolveColourKey(uint32_t colourKey, uint32_t topLeft);
+    int CreateSlotTexture(int n, HJKImage& image);
+    void LogTextureError(int error);
+    void ReleaseSlotTexture(int n);
+    int ReadPackedFile(const char* path, uint32_t packKey, char** data);
+    void LoaderMain(int n);
+    void RunOnMainThread(int n, const std::function<void()>& call);
+    void ServiceLoaders(int n);
+    void WaitForLoader(int n);
+    void ReapLoaders();
+    void LogMachineReport();
+    bool CreateWindowAndDevice();
+
+    CHJKRenderDevice device;
+    SDL_Window* window = nullptr;
+    bool ownWindow = false;
+    uint32_t displayMode[4] = {};
+    int32_t clientWidth = 640, clientHeight = 480;
+    int32_t backBufferWidth = 640, backBufferHeight = 480;
+    CHJKWinApp* app = nullptr;
+    bool customSizeFullScreen = false;
+    bool depth32 = false;
+
+    HJKDeviceTexture* texture[kSlotCount] = {};
+    HJKDeviceTexture* targetSurface[kSlotCount] = {};
+    int32_t textureWidth[kSlotCount] = {};
+    int32_t textureHeight[kSlotCount] = {};
+    int32_t imageWidth[kSlotCount] = {};
+    int32_t imageHeight[kSlotCount] = {};
+    char fileName[kSlotCount][256] = {};
+    uint32_t colourKey[kSlotCount];
+    uint32_t cornerColours[kSlotCount][4];
+
+    bool canRenderToTexture = false;
+    bool fullScreen = false;
+    std::atomic<int32_t> state{0};
+    uint32_t clearColor = 0;
+    bool drawEnabled = true;
+    bool sceneBegun = false;
+    char basePath[260] = {};
+    uint32_t loadFilter = 2;
+
+    // Background loaders. Only the main thread talks to SDL's renderer: a loader hands its texture
+    // work to the main thread, which runs it at EndFrame or when the slot is next used.
+    std::thread loaderThread[kSlotCount];
+    std::atomic<bool> loaderFinished[kSlotCount];
+    LoadRequest loadRequest[kSlotCount] = {};
+    std::atomic<int32_t> loading[kSlotCount];
+    std::thread::id mainThread;
+    std::mutex callMutex;
+    std::condition_variable callDone;
+    const std::function<void()>* pendingCall[kSlotCount] = {};
+    std::atomic<int> pendingCalls{0};
+};

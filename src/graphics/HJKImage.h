@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A decoded picture as 32-bit ARGB values, rows top to bottom.
+struct HJKImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Image filters as SetLoadFilter numbers them: none keeps the picture unscaled in the top-left corner,
+// point samples the nearest pixel, linear and the smoother ones interpolate.
+enum HJKLoadFilter : uint32_t {
+    HJK_FILTER_NONE = 1,
+    HJK_FILTER_POINT = 2,
+    HJK_FILTER_LINEAR = 3,
+};
+
+// Smallest of 2, 4, ..., 8192 not below n; larger values unchanged.
+int HJKPowerOfTwo(int n);
+
+// BMP or PNG (any format SDL_image reads) from a file or from memory. 0 decoded, -1 not an image,
+// truncated, or not enough memory.
+int HJKDecodeImageFile(const char* path, HJKImage& image);
+int HJKDecodeImageMemory(const void* data, size_t size, HJKImage& image);
+
+// Every pixel equal to key (alpha included) becomes transparent black; key 0 keys nothing.
+void HJKApplyColourKey(HJKImage& image, uint32_t key);
+
+// source scaled into a width x height picture with filter. -1 when memory runs out.
+int HJKScaleImage(const HJKImage& source, int width, int height, uint32_t filter, HJKImage& scaled);
+
+// Windows BMP file: 32-bit with alpha, or 24-bit. 0 written, -1 not.
+int HJKWriteBmp(const char* path, int width, int height, const uint32_t* argb, bool withAlpha);

@@ -1,0 +1,580 @@
+#include "graphics/HJKRenderDevice.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+static_assert(sizeof(HJKVertex) == 28, "vertex layout");
+
+namespace {
+
+const HJKMatrix kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// Derived texture keys: alpha function, reference, "opaque" (blending off), "inverted colour" and
+// "multiplying" (a texel that fails must then be white to leave the target unchanged).
+const uint32_t kVariantOpaque = 0x10000u;
+const uint32_t kVariantInvert = 0x20000u;
+const uint32_t kVariantMultiply = 0x40000u;
+
+uint32_t VariantKey(uint32_t func, uint32_t ref, uint32_t flags)
+{
+    return 0x80000000u | (func & 0xFF) << 8 | (ref & 0xFF) | flags;
+}
+
+bool AlphaPasses(uint32_t func, uint32_t alpha, uint32_t ref)
+{
+    switch (func) {
+    case HJK_CMP_NEVER: return false;
+    case HJK_CMP_LESS: return alpha < ref;
+    case HJK_CMP_EQUAL: return alpha == ref;
+    case HJK_CMP_LESSEQUAL: return alpha <= ref;
+    case HJK_CMP_GREATER: return alpha > ref;
+    case HJK_CMP_NOTEQUAL: return alpha != ref;
+    case HJK_CMP_GREATEREQUAL: return alpha >= ref;
+    default: return true;
+    }
+}
+
+bool ToSdlFactor(uint32_t factor, SDL_BlendFactor* out)
+{
+    switch (factor) {
+    case HJK_BLEND_ZERO: *out = SDL_BLENDFACTOR_ZERO; return true;
+    case HJK_BLEND_ONE: *out = SDL_BLENDFACTOR_ONE; return true;
+    case HJK_BLEND_SRCCOLOR: *out = SDL_BLENDFACTOR_SRC_COLOR; return true;
+    case HJK_BLEND_INVSRCCOLOR: *out = SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR; return true;
+    case HJK_BLEND_SRCALPHA: *out = SDL_BLENDFACTOR_SRC_ALPHA; return true;
+    case HJK_BLEND_INVSRCALPHA: *out = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA; return true;
+    case HJK_BLEND_DESTALPHA: *out = SDL_BLENDFACTOR_DST_ALPHA; return true;
+    case HJK_BLEND_INVDESTALPHA: *out = SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA; return true;
+    case HJK_BLEND_DESTCOLOR: *out = SDL_BLENDFACTOR_DST_COLOR; return true;
+    case HJK_BLEND_INVDESTCOLOR: *out = SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR; return true;
+    default: return false;
+    }
+}
+
+SDL_BlendMode InverseColourMode()
+{
+    return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDOPERATION_ADD,
+                                      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+}
+
+}  // namespace
+
+// How one draw reaches SDL: blend mode, derived texture key, and whether vertex alpha is forced opaque
+// or the vertex colour inverted.
+struct CHJKRenderDevice::DrawMode {
+    bool skip = false;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    uint32_t variantKey = 0;
+    bool opaqueVertices = false;
+    bool invertVertices = false;
+};
+
+CHJKRenderDevice::CHJKRenderDevice()
+{
+    for (HJKMatrix& m : transforms)
+        m = kIdentity;
+}
+
+CHJKRenderDevice::~CHJKRenderDevice()
+{
+    Destroy();
+}
+
+int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
+{
+    // A render-driver hint would otherwise switch batching off, which costs more than the frame itself.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    renderer = SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
+    if (!renderer)
+        return -1;
+    SDL_RendererInfo info;
+    software = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    inverseColourSupported = SDL_SetRenderDrawBlendMode(renderer, InverseColourMode()) == 0;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    return 0;
+}
+
+int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pictureW, int pictureH)
+{
+    backBufferWidth = width > 0 ? width : 640;
+    backBufferHeight = height > 0 ? height : 480;
+    customPicture = custom;
+    pictureWidth = pictureW;
+    pictureHeight = pictureH;
+    SDL_RenderSetLogicalSize(renderer, backBufferWidth, backBufferHeight);
+    if (CanRenderToTexture())
+        backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, backBufferWidth, backBufferHeight);
+    targetBound = false;
+    BindTarget();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    return 0;
+}
+
+void CHJKRenderDevice::Destroy()
+{
+    if (backBuffer)
+        SDL_DestroyTexture(backBuffer);
+    backBuffer = nullptr;
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    target = nullptr;
+    targetBound = false;
+}
+
+const char* CHJKRenderDevice::RendererName() const
+{
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0)
+        return "";
+    return info.name;
+}
+
+bool CHJKRenderDevice::CanRenderToTexture() const
+{
+    return renderer && SDL_RenderTargetSupported(renderer);
+}
+
+int CHJKRenderDevice::SetRenderState(uint32_t state, uint32_t value)
+{
+    switch (state) {
+    case HJK_RS_ALPHATESTENABLE: alphaTestEnable = value; return 0;
+    case HJK_RS_ALPHAFUNC: alphaFunc = value; return 0;
+    case HJK_RS_ALPHAREF: alphaRef = value & 0xFF; return 0;
+    case HJK_RS_ALPHABLENDENABLE: alphaBlendEnable = value; return 0;
+    case HJK_RS_SRCBLEND: srcBlend = value; return 0;
+    case HJK_RS_DESTBLEND: destBlend = value; return 0;
+    // A 2D picture of pre-transformed vertices: depth, culling and lighting are kept but change nothing.
+    case HJK_RS_ZENABLE: zEnable = value; return 0;
+    case HJK_RS_ZWRITEENABLE: zWriteEnable = value; return 0;
+    case HJK_RS_ZFUNC: zFunc = value; return 0;
+    case HJK_RS_CULLMODE: cullMode = value; return 0;
+    case HJK_RS_LIGHTING: lighting = value; return 0;
+    default: return -1;
+    }
+}
+
+uint32_t CHJKRenderDevice::GetRenderState(uint32_t state) const
+{
+    switch (state) {
+    case HJK_RS_ALPHATESTENABLE: return alphaTestEnable;
+    case HJK_RS_ALPHAFUNC: return alphaFunc;
+    case HJK_RS_ALPHAREF: return alphaRef;
+    case HJK_RS_ALPHABLENDENABLE: return alphaBlendEnable;
+    case HJK_RS_SRCBLEND: return srcBlend;
+    case HJK_RS_DESTBLEND: return destBlend;
+    case HJK_RS_ZENABLE: return zEnable;
+    case HJK_RS_ZWRITEENABLE: return zWriteEnable;
+    case HJK_RS_ZFUNC: return zFunc;
+    case HJK_RS_CULLMODE: return cullMode;
+    case HJK_RS_LIGHTING: return lighting;
+    default: return 0;
+    }
+}
+
+// Only the filters have an SDL counterpart (nearest or linear); address modes, border colour and mip
+// filter are kept for GetSamplerState and otherwise ignored (one level, coordinates within 0..1).
+int CHJKRenderDevice::SetSamplerState(int kind, uint32_t value)
+{
+    if (kind < 0 || kind >= HJK_SAMP_COUNT)
+        return -1;
+    samplers[kind] = value;
+    return 0;
+}
+
+uint32_t CHJKRenderDevice::GetSamplerState(int kind) const
+{
+    return (kind >= 0 && kind < HJK_SAMP_COUNT) ? samplers[kind] : 0;
+}
+
+void CHJKRenderDevice::SetTransform(int kind, const HJKMatrix& m)
+{
+    if (kind >= HJK_TRANSFORM_WORLD && kind <= HJK_TRANSFORM_PROJECTION)
+        transforms[kind] = m;
+}
+
+HJKDeviceTexture* CHJKRenderDevice::CreateTexture(int width, int height, bool renderTarget, HJKTextureError* error)
+{
+    HJKTextureError dummy;
+    HJKTextureError& err = error ? *error : dummy;
+    err = HJK_TEXERR_NONE;
+    SDL_RendererInfo info;
+    if (!renderer || width <= 0 || height <= 0 || SDL_GetRendererInfo(renderer, &info) != 0) {
+        err = HJK_TEXERR_INVALIDCALL;
+        return nullptr;
+    }
+    if ((info.max_texture_width && width > info.max_texture_width) || (info.max_texture_height && height > info.max_texture_height)) {
+        err = HJK_TEXERR_NOTAVAILABLE;
+        return nullptr;
+    }
+    auto* texture = new (std::nothrow) HJKDeviceTexture;
+    if (!texture) {
+        err = HJK_TEXERR_OUTOFMEMORY;
+        return nullptr;
+    }
+    texture->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                         renderTarget ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!texture->texture) {
+        delete texture;
+        err = HJK_TEXERR_OUTOFVIDEOMEMORY;
+        return nullptr;
+    }
+    texture->width = width;
+    texture->height = height;
+    texture->renderTarget = renderTarget;
+    // Defined contents (transparent black) instead of whatever the memory held.
+    texture->pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (SDL_UpdateTexture(texture->texture, nullptr, texture->pixels.data(), width * 4) != 0) {
+        ReleaseTexture(texture);
+        err = HJK_TEXERR_OUTOFVIDEOMEMORY;
+        return nullptr;
+    }
+    texture->pixelsVersion = texture->version;
+    return texture;
+}
+
+int CHJKRenderDevice::UpdateTexture(HJKDeviceTexture* texture, const uint32_t* pixels)
+{
+    if (!texture || !pixels)
+        return -1;
+    size_t count = static_cast<size_t>(texture->width) * texture->height;
+    if (SDL_UpdateTexture(texture->texture, nullptr, pixels, texture->width * 4) != 0)
+        return -1;
+    texture->pixels.assign(pixels, pixels + count);
+    texture->version++;
+    texture->pixelsVersion = texture->version;
+    return 0;
+}
+
+int CHJKRenderDevice::UpdateTextureRect(HJKDeviceTexture* texture, int x, int y, int w, int h, const uint32_t* pixels)
+{
+    if (!texture || !pixels || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > texture->width || y + h > texture->height)
+        return -1;
+    // Keep the copy of the texels whole: bring it up to date first if the texture was drawn into.
+    bool copyValid = ReadTexture(texture) != nullptr;
+    SDL_Rect rect = {x, y, w, h};
+    if (SDL_UpdateTexture(texture->texture, &rect, pixels, w * 4) != 0)
+        return -1;
+    texture->version++;
+    if (copyValid) {
+        for (int row = 0; row < h; ++row)
+            memcpy(&texture->pixels[static_cast<size_t>(y + row) * texture->width + x], pixels + static_cast<size_t>(row) * w, static_cast<size_t>(w) * 4);
+        texture->pixelsVersion = texture->version;
+    }
+    return 0;
+}
+
+void CHJKRenderDevice::ReleaseTexture(HJKDeviceTexture* texture)
+{
+    if (!texture)
+        return;
+    if (target == texture)
+        SetRenderTarget(nullptr);
+    for (HJKDeviceTexture::Variant& v : texture->variants) {
+        if (v.texture)
+            SDL_DestroyTexture(v.texture);
+    }
+    if (texture->texture)
+        SDL_DestroyTexture(texture->texture);
+    delete texture;
+}
+
+const std::vector<uint32_t>* CHJKRenderDevice::ReadTexture(HJKDeviceTexture* texture)
+{
+    if (!texture)
+        return nullptr;
+    if (texture->pixelsVersion == texture->version)
+        return &texture->pixels;
+    if (!texture->renderTarget)
+        return nullptr;
+    texture->pixels.resize(static_cast<size_t>(texture->width) * texture->height);
+    SDL_SetRenderTarget(renderer, texture->texture);
+    int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, texture->pixels.data(), texture->width * 4);
+    targetBound = false;
+    if (read != 0)
+        return nullptr;
+    texture->pixelsVersion = texture->version;
+    return &texture->pixels;
+}
+
+int CHJKRenderDevice::SetRenderTarget(HJKDeviceTexture* texture)
+{
+    if (texture && !texture->renderTarget)
+        return -1;
+    target = texture;
+    targetBound = false;
+    return 0;
+}
+
+void CHJKRenderDevice::BindTarget()
+{
+    if (targetBound || !renderer)
+        return;
+    SDL_SetRenderTarget(renderer, target ? target->texture : backBuffer);
+    targetBound = true;
+}
+
+void CHJKRenderDevice::MarkTargetChanged()
+{
+    if (target)
+        target->version++;
+}
+
+int CHJKRenderDevice::ReadBackBuffer(std::vector<uint32_t>& pixels, int* width, int* height)
+{
+    if (!renderer)
+        return -1;
+    *width = backBufferWidth;
+    *height = backBufferHeight;
+    pixels.resize(static_cast<size_t>(backBufferWidth) * backBufferHeight);
+    SDL_SetRenderTarget(renderer, backBuffer);
+    int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), backBufferWidth * 4);
+    targetBound = false;
+    return read == 0 ? 0 : -1;
+}
+
+bool CHJKRenderDevice::Clear(uint32_t argb)
+{
+    if (!renderer)
+        return false;
+    BindTarget();
+    SDL_SetRenderDrawColor(renderer, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF, argb >> 24);
+    MarkTargetChanged();
+    return SDL_RenderClear(renderer) == 0;
+}
+
+void CHJKRenderDevice::BeginScene()
+{
+    inScene = true;
+}
+
+void CHJKRenderDevice::EndScene()
+{
+    inScene = false;
+}
+
+void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay)
+{
+    if (!renderer)
+        return;
+    if (overlay) {
+        SDL_SetRenderTarget(renderer, backBuffer);
+        overlay(renderer);
+    }
+    SDL_SetRenderTarget(renderer, nullptr);
+    targetBound = false;
+    if (backBuffer) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        // Whole scale factors keep sharp pixels; any other factor is smoothed.
+        float scaleX = 1.0f, scaleY = 1.0f;
+        SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+        bool whole = std::fabs(scaleX - std::round(scaleX)) < 1e-4f && std::fabs(scaleY - std::round(scaleY)) < 1e-4f;
+        SDL_SetTextureScaleMode(backBuffer, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
+        if (customPicture) {
+            SDL_Rect source = {0, 0, pictureWidth, pictureHeight};
+            SDL_Rect dest = {(backBufferWidth - pictureWidth) / 2, (backBufferHeight - pictureHeight) / 2, pictureWidth, pictureHeight};
+            SDL_RenderCopy(renderer, backBuffer, &source, &dest);
+        } else {
+            SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+        }
+    }
+    SDL_RenderPresent(renderer);
+}
+
+// The blend factors and alpha test in force, reduced to what SDL can draw.
+CHJKRenderDevice::DrawMode CHJKRenderDevice::ChooseDrawMode(const HJKVertex* vertices, int count, bool textured)
+{
+    DrawMode mode;
+    if (alphaBlendEnable) {
+        if (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA) {
+            mode.blend = SDL_BLENDMODE_BLEND;
+        } else if (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_ONE) {
+            mode.blend = SDL_BLENDMODE_ADD;
+        } else if (srcBlend == HJK_BLEND_ZERO && destBlend == HJK_BLEND_SRCCOLOR) {
+            mode.blend = SDL_BLENDMODE_MOD;
+        } else if (srcBlend == HJK_BLEND_ZERO && destBlend == HJK_BLEND_INVSRCCOLOR) {
+            if (inverseColourSupported) {
+                mode.blend = InverseColourMode();
+            } else {
+                // target x (1 - source) is a multiply by the inverted source colour.
+                if (!loggedInverseColour)
+                    Log(HJK_LOG_LIB_ERROR, "CHJKRenderDevice::DrawStrip|: inverse colour blending not supported by %s, multiplying by the inverted colour", RendererName());
+                loggedInverseColour = true;
+                mode.blend = SDL_BLENDMODE_MOD;
+                mode.invertVertices = !textured;
+            }
+        } else {
+            SDL_BlendFactor src, dst;
+            SDL_BlendMode custom = SDL_BLENDMODE_INVALID;
+            if (ToSdlFactor(srcBlend, &src) && ToSdlFactor(destBlend, &dst))
+                custom = SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, src, dst, SDL_BLENDOPERATION_ADD);
+            if (custom != SDL_BLENDMODE_INVALID && SDL_SetRenderDrawBlendMode(renderer, custom) == 0) {
+                mode.blend = custom;
+            } else {
+                if (!loggedBlendFactors)
+                    Log(HJK_LOG_LIB_ERROR, "CHJKRenderDevice::DrawStrip|: blend factors %u / %u not supported, alpha blending instead", srcBlend, destBlend);
+                loggedBlendFactors = true;
+                mode.blend = SDL_BLENDMODE_BLEND;
+            }
+        }
+    }
+    bool invertTexture = textured && mode.blend == SDL_BLENDMODE_MOD && destBlend == HJK_BLEND_INVSRCCOLOR;
+    uint32_t flags = (invertTexture ? kVariantInvert : 0) | (mode.blend == SDL_BLENDMODE_MOD ? kVariantMultiply : 0);
+    if (!alphaTestEnable || alphaFunc == HJK_CMP_ALWAYS) {
+        if (invertTexture)
+            mode.variantKey = VariantKey(HJK_CMP_ALWAYS, 0, flags);
+        return mode;
+    }
+    if (textured) {
+        bool opaque = !alphaBlendEnable;
+        mode.variantKey = VariantKey(alphaFunc, alphaRef, flags | (opaque ? kVariantOpaque : 0));
+        if (opaque) {
+            // Texels are now either transparent black (failed) or opaque (passed).
+            mode.blend = SDL_BLENDMODE_BLEND;
+            mode.opaqueVertices = true;
+        }
+        return mode;
+    }
+    int passing = 0;
+    for (int i = 0; i < count; ++i) {
+        if (AlphaPasses(alphaFunc, vertices[i].diffuse >> 24, alphaRef))
+            ++passing;
+    }
+    mode.skip = passing == 0;
+    mode.opaqueVertices = passing == count && !alphaBlendEnable;
+    return mode;
+}
+
+SDL_Texture* CHJKRenderDevice::DerivedTexture(HJKDeviceTexture* texture, uint32_t key)
+{
+    HJKDeviceTexture::Variant* slot = nullptr;
+    for (HJKDeviceTexture::Variant& v : texture->variants) {
+        if (v.texture && v.key == key) {
+            if (v.version == texture->version)
+                return v.texture;
+            slot = &v;
+            break;
+        }
+    }
+    const std::vector<uint32_t>* source = ReadTexture(texture);
+    if (!source)
+        return texture->texture;
+    if (!slot) {
+        slot = &texture->variants[texture->nextVariant];
+        texture->nextVariant = (texture->nextVariant + 1) % 4;
+        if (slot->texture)
+            SDL_DestroyTexture(slot->texture);
+        slot->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, texture->width, texture->height);
+        if (!slot->texture)
+            return texture->texture;
+    }
+    uint32_t func = key >> 8 & 0xFF;
+    uint32_t ref = key & 0xFF;
+    bool opaque = (key & kVariantOpaque) != 0;
+    bool invert = (key & kVariantInvert) != 0;
+    uint32_t failed = (key & kVariantMultiply) ? 0x00FFFFFFu : 0;
+    std::vector<uint32_t> derived(source->size());
+    for (size_t i = 0; i < derived.size(); ++i) {
+        uint32_t texel = (*source)[i];
+        if (!AlphaPasses(func, texel >> 24, ref)) {
+            // Transparent black (white when multiplying) leaves the target as it was.
+            derived[i] = failed;
+            continue;
+        }
+        if (invert)
+            texel = (texel & 0xFF000000u) | (~texel & 0x00FFFFFFu);
+        derived[i] = opaque ? (texel | 0xFF000000u) : texel;
+    }
+    // The render pass may still hold draws with the previous contents.
+    SDL_RenderFlush(renderer);
+    SDL_UpdateTexture(slot->texture, nullptr, derived.data(), texture->width * 4);
+    slot->key = key;
+    slot->version = texture->version;
+    return slot->texture;
+}
+
+void CHJKRenderDevice::ApplyScaleMode(SDL_Texture* texture)
+{
+    uint32_t filter = samplers[HJK_SAMP_MAGFILTER];
+    SDL_ScaleMode wanted = filter >= HJK_TEXF_LINEAR ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    SDL_ScaleMode current;
+    if (SDL_GetTextureScaleMode(texture, &current) == 0 && current == wanted)
+        return;
+    // Queued draws must keep the filter they were made with.
+    SDL_RenderFlush(renderer);
+    SDL_SetTextureScaleMode(texture, wanted);
+}
+
+int CHJKRenderDevice::DrawStrip(const HJKVertex* vertices, int count, HJKDeviceTexture* texture)
+{
+    if (!vertices || count < 3 || count > kMaxStripVertices)
+        return -1;
+    int indexCount = 0;
+    for (int i = 0; i + 2 < count; ++i) {
+        indices[indexCount++] = i;
+        indices[indexCount++] = i + 1;
+        indices[indexCount++] = i + 2;
+    }
+    return Submit(vertices, count, indexCount, texture);
+}
+
+int CHJKRenderDevice::DrawQuads(const HJKVertex* vertices, int quadCount, HJKDeviceTexture* texture)
+{
+    if (!vertices || quadCount < 1 || quadCount * 4 > kMaxStripVertices)
+        return -1;
+    int indexCount = 0;
+    for (int q = 0; q < quadCount; ++q) {
+        const int base = q * 4;
+        const int corners[6] = {base, base + 1, base + 2, base + 1, base + 2, base + 3};
+        for (int corner : corners)
+            indices[indexCount++] = corner;
+    }
+    return Submit(vertices, quadCount * 4, indexCount, texture);
+}
+
+int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture)
+{
+    static_assert(sizeof(SDLVertex) == 20, "same layout as SDL_Vertex");
+    if (!renderer)
+        return -1;
+    DrawMode mode = ChooseDrawMode(vertices, count, texture != nullptr);
+    if (mode.skip)
+        return 0;
+    BindTarget();
+
+    for (int i = 0; i < count; ++i) {
+        const HJKVertex& v = vertices[i];
+        SDLVertex& out = converted[i];
+        // Pixel centres: integer coordinates here, +0.5 in SDL.
+        out.x = v.x + 0.5f;
+        out.y = v.y + 0.5f;
+        uint32_t c = v.diffuse;
+        if (mode.invertVertices)
+            c = (c & 0xFF000000u) | (~c & 0x00FFFFFFu);
+        out.r = c >> 16 & 0xFF;
+        out.g = c >> 8 & 0xFF;
+        out.b = c & 0xFF;
+        out.a = mode.opaqueVertices ? 0xFF : c >> 24;
+        out.u = v.u;
+        out.v = v.v;
+    }
+
+    SDL_Texture* sdlTexture = nullptr;
+    if (texture) {
+        sdlTexture = mode.variantKey ? DerivedTexture(texture, mode.variantKey) : texture->texture;
+        ApplyScaleMode(sdlTexture);
+        SDL_SetTextureBlendMode(sdlTexture, mode.blend);
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer, mode.blend);
+    }
+    MarkTargetChanged();
+    return SDL_RenderGeometry(renderer, sdlTexture, reinterpret_cast<const SDL_Vertex*>(converted), count, indices, indexCount) == 0 ? 0 : -1;
+}
+
+static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12, "SDL vertex layout");

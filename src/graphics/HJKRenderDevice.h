@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/IHJKDraw.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+
+// One pre-transformed vertex: pixel position (pixel centres on integer coordinates), z, reciprocal w,
+// ARGB colour modulating the texel, texture coordinate 0..1 across the whole texture. 28 bytes.
+struct HJKVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+
+// A 32-bit ARGB texture of the device. The device keeps a copy of the texels for the textures it has to
+// derive (alpha test, inverse colour) and reads render targets back when they have changed.
+struct HJKDeviceTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    bool renderTarget = false;
+    uint32_t version = 1;          // changes whenever the contents change
+    std::vector<uint32_t> pixels;  // copy of the texels, valid while pixelsVersion == version
+    uint32_t pixelsVersion = 0;
+    struct Variant {
+        uint32_t key = 0;
+        uint32_t version = 0;
+        SDL_Texture* texture = nullptr;
+    };
+    Variant variants[4];
+    int nextVariant = 0;
+};
+
+// Sampler states of stage 0, as SetSamplerState numbers them.
+enum HJKSamplerKind {
+    HJK_SAMP_ADDRESSU = 0,
+    HJK_SAMP_ADDRESSV = 1,
+    HJK_SAMP_MAGFILTER = 2,
+    HJK_SAMP_MINFILTER = 3,
+    HJK_SAMP_BORDERCOLOR = 4,
+    HJK_SAMP_MIPFILTER = 5,
+    HJK_SAMP_COUNT = 6,
+};
+
+enum HJKTextureFilter : uint32_t {
+    HJK_TEXF_NONE = 0,
+    HJK_TEXF_POINT = 1,
+    HJK_TEXF_LINEAR = 2,
+};
+
+enum HJKTransformKind {
+    HJK_TRANSFORM_WORLD = 0,
+    HJK_TRANSFORM_VIEW = 1,
+    HJK_TRANSFORM_PROJECTION = 2,
+};
+
+// Why a texture could not be created, named after the loaders' log lines.
+enum HJKTextureError {
+    HJK_TEXERR_NONE = 0,
+    HJK_TEXERR_OUTOFMEMORY,
+    HJK_TEXERR_OUTOFVIDEOMEMORY,
+    HJK_TEXERR_NOTAVAILABLE,
+    HJK_TEXERR_INVALIDCALL,
+    HJK_TEXERR_INVALIDDATA,
+};
+
+// The draw module's device on SDL's renderer: render and sampler states, ARGB textures and render
+// targets, clear, scenes and presentation, and pre-transformed triangle strips whose vertex colour
+// modulates one texture.
+//
+// Pixel centres: vertices come with pixel centres on integer coordinates; SDL puts them at +0.5, so the
+// device adds 0.5 to every position and a quad from (9.5, 19.5) to (41.5, 51.5) covers exactly the
+// pixels 10..41 x 20..51 on every back end.
+//
+// The picture is drawn into a back-buffer texture and scaled to the window when presented, keeping its
+// aspect ratio (nearest-neighbour when the factor is whole). The renderer's logical size is the
+// back-buffer size, and the back buffer is bound as SDL's render target only from the first drawing
+// operation of a frame until the present, so SDL_RenderWindowToLogical(SDL_GetRenderer(window), ...)
+// maps window coordinates to picture coordinates whenever it is called outside the game's drawing.
+//
+// Alpha test has no counterpart in SDL: with the test on, a textured draw uses a derived copy of the
+// texture in which every texel that fails the test is transparent black, and, when blending is off,
+// every texel that passes is opaque. The test thus compares the texel's alpha; the vertex alpha takes
+// no part in it (exact for vertex alpha 0xFF, which is how the game draws). Untextured draws with the
+// test on are dropped when every vertex fails it and drawn as they are otherwise.
+class CHJKRenderDevice : public IHJKRenderDevice, public CHJKBase {
+public:
+    CHJKRenderDevice();
+    ~CHJKRenderDevice() override;
+
+    // Creates the renderer: accelerated unless software is asked for or no accelerated one exists.
+    int Create(SDL_Window* window, bool accelerated);
+    // Back buffer of width x height shown in the window; with customPicture, only the picture's
+    // pictureWidth x pictureHeight top-left part, centred in the back buffer.
+    int SetPresentation(int width, int height, bool customPicture, int pictureWidth, int pictureHeight);
+    void Destroy();
+
+    bool IsSoftware() const { return software; }
+    const char* RendererName() const;
+    bool CanRenderToTexture() const;
+    SDL_Renderer* GetRenderer() const { return renderer; }
+
+    int SetRenderState(uint32_t state, uint32_t value) override;
+    uint32_t GetRenderState(uint32_t state) const;
+    int SetSamplerState(int kind, uint32_t value);
+    uint32_t GetSamplerState(int kind) const;
+    void SetTransform(int kind, const HJKMatrix& m);
+    const HJKMatrix& GetTransform(int kind) const { return transforms[kind]; }
+
+    HJKDeviceTexture* CreateTexture(int width, int height, bool renderTarget, HJKTextureError* error);
+    // pixels: width x height ARGB values, rows top to bottom.
+    int UpdateTexture(HJKDeviceTexture* texture, const uint32_t* pixels);
+    // The w x h rectangle at (x, y) only.
+    int UpdateTextureRect(HJKDeviceTexture* texture, int x, int y, int w, int h, const uint32_t* pixels);
+    void ReleaseTexture(HJKDeviceTexture* texture);
+    // The current texels, read back from the renderer when the texture was drawn into.
+    const std::vector<uint32_t>* ReadTexture(HJKDeviceTexture* texture);
+    // Draw into texture, or into the back buffer for null.
+    int SetRenderTarget(HJKDeviceTexture* texture);
+    HJKDeviceTexture* GetRenderTarget() const { return target; }
+    int ReadBackBuffer(std::vector<uint32_t>& pixels, int* width, int* height);
+
+    bool Clear(uint32_t argb);
+    void BeginScene();
+    void EndScene();
+    // Runs overlay (picture coordinates, back buffer bound) and shows the back buffer in the window.
+    void Present(const std::function<void(SDL_Renderer*)>& overlay);
+
+    // Triangle strip of count vertices (count - 2 triangles) modulating texture (null: colour only).
+    int DrawStrip(const HJKVertex* vertices, int count, HJKDeviceTexture* texture);
+    // Separate quads of 4 vertices each in strip order (top-left, top-right, bottom-left,
+    // bottom-right), drawn in one go.
+    int DrawQuads(const HJKVertex* vertices, int quadCount, HJKDeviceTexture* texture);
+
+    static const int kMaxStripVertices = 4095;
+
+private:
+    struct DrawMode;
+    void BindTarget();
+    void MarkTargetChanged();
+    DrawMode ChooseDrawMode(const HJKVertex* vertices, int count, bool textured);
+    SDL_Texture* DerivedTexture(HJKDeviceTexture* texture, uint32_t key);
+    void ApplyScaleMode(SDL_Texture* texture);
+    int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture);
+
+    SDL_Renderer* renderer = nullptr;
+    bool software = false;
+    bool inverseColourSupported = false;
+    bool loggedInverseColour = false;
+    bool loggedBlendFactors = false;
+    SDL_Texture* backBuffer = nullptr;
+    int backBufferWidth = 640;
+    int backBufferHeight = 480;
+    bool customPicture = false;
+    int pictureWidth = 640;
+    int pictureHeight = 480;
+    HJKDeviceTexture* target = nullptr;
+    bool targetBound = false;
+    bool inScene = false;
+
+    uint32_t alphaTestEnable = 0;
+    uint32_t alphaFunc = HJK_CMP_ALWAYS;
+    uint32_t alphaRef = 0;
+    uint32_t alphaBlendEnable = 0;
+    uint32_t srcBlend = HJK_BLEND_ONE;
+    uint32_t destBlend = HJK_BLEND_ZERO;
+    uint32_t zEnable = 0, zWriteEnable = 0, zFunc = HJK_CMP_LESSEQUAL, cullMode = 2, lighting = 1;
+    uint32_t samplers[HJK_SAMP_COUNT] = {1, 1, HJK_TEXF_POINT, HJK_TEXF_POINT, 0, HJK_TEXF_NONE};
+    HJKMatrix transforms[3];
+
+    struct SDLVertex {
+        float x, y;
+        uint8_t r, g, b, a;
+        float u, v;
+    };
+    SDLVertex converted[kMaxStripVertices];
+    int indices[(kMaxStripVertices - 2) * 3];
+};
