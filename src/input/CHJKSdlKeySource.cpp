@@ -1,23 +1,19 @@
 #include "input/CHJKSdlKeySource.h"
 
-#include "input/HJKInputWindow.h"
-
 #include <SDL.h>
-
-#include <cstring>
 
 CHJKSdlKeySource::~CHJKSdlKeySource()
 {
     Close();
 }
 
-int CHJKSdlKeySource::Open(IHJKApp* app)
+int CHJKSdlKeySource::Open(IHJKApp*)
 {
     if (opened)
         return 0;
+    // The keyboard state is kept up to date by SDL's event pump.
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) < 0)
         return -1;
-    window = HJKAppWindow(app);
     opened = true;
     return 0;
 }
@@ -29,10 +25,6 @@ int CHJKSdlKeySource::Acquire()
 
 int CHJKSdlKeySource::GetState(uint8_t snapshot[HJK_KEY_SNAPSHOT_SIZE])
 {
-    if (!HJKActiveWindow(window)) {
-        memset(snapshot, 0, HJK_KEY_SNAPSHOT_SIZE);
-        return 0;
-    }
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     HJKBuildKeySnapshot(state, count, snapshot);
@@ -45,5 +37,4 @@ void CHJKSdlKeySource::Close()
         return;
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     opened = false;
-    window = nullptr;
 }

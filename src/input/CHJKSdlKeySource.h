@@ -2,10 +2,9 @@
 
 #include "input/IHJKKeySource.h"
 
-struct SDL_Window;
-
 // SDL's keyboard state translated to key codes. SDL's state follows the events the application
-// pumps; while the program's window does not have the keyboard focus every key reads as up.
+// pumps. SDL delivers keys only to the focused window and releases every key when the focus goes,
+// so while the program's window is not focused no key reads as down.
 class CHJKSdlKeySource : public IHJKKeySource {
 public:
     ~CHJKSdlKeySource() override;
@@ -16,6 +15,5 @@ public:
     void Close() override;
 
 private:
-    SDL_Window* window = nullptr;
     bool opened = false;
 };

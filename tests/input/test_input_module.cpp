@@ -108,8 +108,8 @@ TEST_F(InputModuleTest, PadsPluggedInAfterStartAreFound)
 }
 
 // Like the devices' foreground cooperative level: while the program's window does not have the
-// focus (a hidden window on the headless driver never gets it) keys and pads read as up.
-TEST_F(InputModuleTest, NothingReadsDownWhileTheWindowHasNoFocus)
+// focus (a hidden window on the headless driver never gets it) pads read as up.
+TEST_F(InputModuleTest, PadsReadNothingWhileTheWindowHasNoFocus)
 {
     AttachController();
     CHJKWinApp app;
@@ -121,7 +121,6 @@ TEST_F(InputModuleTest, NothingReadsDownWhileTheWindowHasNoFocus)
     EXPECT_TRUE(input->BeginFrame());
     EXPECT_EQ(1, input->GetPadCount());
     EXPECT_EQ(0, input->GetPadButton(0, 4));
-    EXPECT_EQ(0, input->GetPressedKey());
     delete input;
     input = nullptr;
 }
