@@ -1,5 +1,6 @@
 #include "game/WorldTestSupport.h"
 
+#include "content/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Game.h"
@@ -54,6 +55,7 @@ bool CountingSound::SetVolume(int slot, int percent)
 
 void ResetWorldState()
 {
+    CloseScript();
     ResetSettings(true);
     memset(tileMap, 0, sizeof tileMap);
     stageLength = 500;
