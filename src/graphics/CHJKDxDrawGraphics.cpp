@@ -1,6 +1,6 @@
 #include "graphics/CHJKDxDrawGraphics.h"
 
-#include "app/HJKFile.h"
+#include "archive/Tarnwisp.h"
 #include "graphics/CBmp.h"
 #include "graphics/HJKImage.h"
 
@@ -387,10 +387,27 @@ int CHJKDxDrawGraphics::LoadPngFile(int n, const char* path, uint32_t key)
     int width = 0, height = 0;
     if (ReadPngSize(path, &width, &height) != 0)
         return -1;
+    HJKImage image;
+    bool decoded = HJKDecodeImageFile(path, image) == 0;
+    return StorePngImage(n, path, width, height, decoded, image, key);
+}
+
+// A PNG found only in the archive is decoded from memory rather than left out of its slot.
+int CHJKDxDrawGraphics::LoadPngMemory(int n, const char* name, const void* data, size_t size, uint32_t key)
+{
+    int width = 0, height = 0;
+    if (ReadPngSizeFromMemory(data, size, &width, &height) != 0)
+        return -1;
+    HJKImage image;
+    bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
+    return StorePngImage(n, name, width, height, decoded, image, key);
+}
+
+int CHJKDxDrawGraphics::StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image, uint32_t key)
+{
     textureWidth[n] = imageWidth[n] = width;
     textureHeight[n] = imageHeight[n] = height;
-    HJKImage image;
-    if (HJKDecodeImageFile(path, image) != 0 || image.width != width || image.height != height) {
+    if (!decoded || image.width != width || image.height != height) {
         LogTextureError(HJK_TEXERR_INVALIDDATA);
         return -1;
     }
@@ -401,7 +418,7 @@ int CHJKDxDrawGraphics::LoadPngFile(int n, const char* path, uint32_t key)
         return -1;
     }
     colourKey[n] = key;
-    snprintf(fileName[n], sizeof fileName[n], "%s", path);
+    snprintf(fileName[n], sizeof fileName[n], "%s", name);
     return 0;
 }
 
@@ -513,12 +530,9 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
     }
     ResetSlot(n, 1);
 
-    long looseSize = -1;
-    if (FILE* loose = HJKOpenFile(path, "rb")) {
-        if (fseek(loose, 0, SEEK_END) == 0)
-            looseSize = ftell(loose);
-        fclose(loose);
-    }
+    // One archive reader per call; its FileSize decides whether a loose file is there.
+    TarnwispOpen reader;
+    int looseSize = reader.FileSize(path);
     if (looseSize > 0) {
         int result = LoadByFormat(n, path, key);
         if (result != 0) {
@@ -534,8 +548,9 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
         return -1;
     }
 
+    reader.SetKey(packKey);
     char* data = nullptr;
-    int size = ReadPackedFile(path, packKey, &data);
+    int size = reader.ReadFile(&data, path);
     int result = 0;
     if (size <= 0) {
         Log(HJK_LOG_LIB_INFO, "|: Failed. / %s not found", path);
@@ -546,6 +561,7 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
             result = LoadBmpMemory(n, path, data, static_cast<size_t>(size), key);
         } else if (strstr(path, ".png")) {
             Log(HJK_LOG_LIB_INFO, "|: FileFormat PNG");
+            result = LoadPngMemory(n, path, data, static_cast<size_t>(size), key);
         }
         if (result != 0)
             Log(HJK_LOG_LIB_INFO, "|: Failed. / tex[%d] texfile %s", n, path);
@@ -554,14 +570,6 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
     }
     free(data);
     return result;
-}
-
-// Reads the archive entry path, unscrambled with packKey, into a malloc'd buffer; its byte count, or
-// -1 / 0 when there is no readable entry. The pack archive reader plugs in here.
-int CHJKDxDrawGraphics::ReadPackedFile(const char* path, uint32_t packKey, char** data)
-{
-    *data = nullptr;
-    return -1;
 }
 
 int CHJKDxDrawGraphics::CreateBlankTexture(int tex, int width, int height, uint32_t key)

@@ -101,11 +101,12 @@ private:
     int LoadBmpFile(int n, const char* path, uint32_t colourKey);
     int LoadPngFile(int n, const char* path, uint32_t colourKey);
     int LoadBmpMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
+    int LoadPngMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
+    int StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image, uint32_t colourKey);
     uint32_t ResolveColourKey(uint32_t colourKey, uint32_t topLeft);
     int CreateSlotTexture(int n, HJKImage& image);
     void LogTextureError(int error);
     void ReleaseSlotTexture(int n);
-    int ReadPackedFile(const char* path, uint32_t packKey, char** data);
     void LoaderMain(int n);
     void RunOnMainThread(int n, const std::function<void()>& call);
     void ServiceLoaders(int n);
