@@ -1,9 +1,20 @@
 #pragma once
 
-// The scenes around the game; each is called once per frame while sceneCode selects it.
+#include <cstdint>
+
+// The scenes around the game; each is called once per frame while sceneCode selects it, draws the
+// whole screen and changes sceneCode to leave.
 void TitleScene();
 void ResultScene();
 void SettingsScene();
 
-// Menu auto-repeat on a state counter.
+// Menu auto-repeat on a state counter: the first frame of a press, then every 4th frame after 20
+// frames held, every 2nd after 100.
 bool KeyRepeat(int counter);
+
+extern int32_t titleTimer;
+extern int32_t menuCursor;
+extern int32_t resultTimer;
+extern int32_t settingsCursor;
+extern int32_t cursorOffset;
+extern int32_t settingsScroll;

@@ -1,0 +1,338 @@
+#include "content/Scenes.h"
+
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "game/Game.h"
+#include "game/World.h"
+
+#include <cstring>
+
+int32_t titleTimer;
+int32_t menuCursor;
+int32_t resultTimer;
+int32_t settingsCursor;
+int32_t cursorOffset;
+int32_t settingsScroll;
+
+namespace {
+
+const uint32_t kBlack = 0xFF000000;
+const uint32_t kRed = 0xFFFF0000;
+const char* const kTitleWord = "VELTORIX";
+
+bool ShotPressed()
+{
+    return inputModule->GetKey(HJK_KEY_Z) == 1 || inputModule->GetPadButton(0, padShotButton) == 1;
+}
+
+bool BackPressed()
+{
+    return inputModule->GetKey(HJK_KEY_X) == 1 || inputModule->GetPadButton(0, padBombButton) == 1;
+}
+
+// Pad elements 0..3 are up, down, left, right.
+bool DirectionRepeat(int key, int padElement)
+{
+    return KeyRepeat(inputModule->GetKey(key)) || KeyRepeat(inputModule->GetPadButton(0, padElement));
+}
+
+// Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
+void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
+{
+    drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
+                                           sprite.cellSize, 0);
+}
+
+void DrawTextBatch(int font, int x, int y, const char* text)
+{
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(font);
+    fonts->Print(font, x, y, "%s", text);
+    fonts->EndText(font);
+}
+
+int TitlePictureSize()
+{
+    if (sceneCode == SCENE_TITLE && titleTimer < 100)
+        return titleTimer * 256 / 100;
+    if (sceneCode == SCENE_TITLE_TO_GAME)
+        return titleTimer * 2048 / 60 + 256;
+    if (sceneCode == SCENE_TITLE_TO_SETTINGS)
+        return (30 - titleTimer) * 256 / 30;
+    return 256;
+}
+
+void DrawTitleWord()
+{
+    char word[16];
+    snprintf(word, sizeof word, "%s", kTitleWord);
+    if (sceneCode == SCENE_TITLE && titleTimer < 120) {
+        // The word is typed out a letter every ten frames, each with a sound.
+        if (titleTimer == 1 || (titleTimer > 40 && titleTimer % 10 == 0))
+            soundModule->Play(SOUND_EXPLOSION, false);
+        int letters = titleTimer > 40 ? (titleTimer - 40) / 10 : 0;
+        if (letters < static_cast<int>(strlen(word)))
+            word[letters] = '\0';
+    }
+    if (word[0] != '\0')
+        DrawTextBatch(FONT_BIG, 300, 80, word);
+}
+
+void StartDemo()
+{
+    NewGame();
+    demoPlay = true;
+    titleTimer = 0;
+    sceneCode = SCENE_IN_GAME;
+    lives = 0;
+}
+
+void WaitForShot()
+{
+    if (titleTimer % 60 < 40)
+        DrawTextBatch(FONT_MENU, 350, 300, "PRESS SHOT BUTTON");
+    if (titleTimer > 400)
+        StartDemo();
+    if (ShotPressed()) {
+        soundModule->Play(SOUND_POWER_UP, false);
+        sceneCode = SCENE_TITLE_MENU;
+    }
+}
+
+void RunMenu()
+{
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    fonts->Print(FONT_MENU, 340, 280, "%s", "ゲームを始める");
+    fonts->Print(FONT_MENU, 350, 320, "%s", "設定をいじる");
+    fonts->Print(FONT_MENU, 360, 360, "%s", "終わり");
+    fonts->EndText(FONT_MENU);
+    DrawPicture(shipSprite, menuCursor * 10 + 320, menuCursor * 40 + 290, 32);
+
+    if (DirectionRepeat(HJK_KEY_UP, 0)) {
+        soundModule->Play(SOUND_CURSOR, false);
+        menuCursor = (menuCursor + 2) % 3;
+    }
+    if (DirectionRepeat(HJK_KEY_DOWN, 1)) {
+        soundModule->Play(SOUND_CURSOR, false);
+        menuCursor = (menuCursor + 1) % 3;
+    }
+    if (!ShotPressed())
+        return;
+    switch (menuCursor) {
+    case 0:
+        soundModule->Play(SOUND_POWER_UP, false);
+        titleTimer = 0;
+        sceneCode = SCENE_TITLE_TO_GAME;
+        break;
+    case 1:
+        soundModule->Play(SOUND_POWER_UP, false);
+        titleTimer = 0;
+        sceneCode = SCENE_TITLE_TO_SETTINGS;
+        break;
+    default:
+        quitGame = true;
+        break;
+    }
+    menuCursor = 0;
+}
+
+void LeaveForGame()
+{
+    if (titleTimer <= 60)
+        return;
+    NewGame();
+    titleTimer = 0;
+    sceneCode = SCENE_IN_GAME;
+    SelectStageMusic();
+    SelectBossMusic();
+    soundModule->Play(SOUND_STAGE_MUSIC, true);
+    saveData.attemptCount += 1;
+}
+
+void LeaveForSettings()
+{
+    if (titleTimer <= 30)
+        return;
+    drawModule->Font->SetColor(FONT_MENU, kBlack);
+    drawModule->Font->SetColor(FONT_SMALL, kBlack);
+    titleTimer = 0;
+    sceneCode = SCENE_SETTINGS;
+    LoadSettings(-1);
+}
+
+int SettingsRowCount()
+{
+    return customSettings ? SETTINGS_COUNT : SETTINGS_FIRST_RULE;
+}
+
+void LeaveSettings()
+{
+    settingsCursor = 0;
+    cursorOffset = 0;
+    settingsScroll = 0;
+    sceneCode = SCENE_TITLE;
+    SaveSettings();
+    NewGame();
+    LoadImageSet();
+}
+
+void ResetRules()
+{
+    soundModule->Play(SOUND_BOMB, false);
+    if (stageChoice >= 0)
+        LoadSettings(stageChoice);
+    else
+        ResetSettings(false);
+}
+
+void MoveSettingsCursor(int count)
+{
+    if (DirectionRepeat(HJK_KEY_UP, 0)) {
+        settingsCursor -= 1;
+        if (settingsCursor < 0) {
+            settingsCursor = 0;
+        } else {
+            cursorOffset = 48;
+            soundModule->Play(SOUND_CURSOR, false);
+        }
+    }
+    if (DirectionRepeat(HJK_KEY_DOWN, 1)) {
+        settingsCursor += 1;
+        if (settingsCursor > count) {
+            settingsCursor = count;
+        } else {
+            cursorOffset = -48;
+            soundModule->Play(SOUND_CURSOR, false);
+        }
+    }
+}
+
+// Returns true when the screen is to be left.
+bool EditSelectedEntry(int count)
+{
+    if (settingsCursor >= count)
+        return ShotPressed();
+    PARAM_SET* entry = settingsTable[settingsCursor];
+    if (DirectionRepeat(HJK_KEY_RIGHT, 3)) {
+        entry->Adjust(+1);
+        soundModule->Play(SOUND_CURSOR, false);
+    }
+    if (DirectionRepeat(HJK_KEY_LEFT, 2)) {
+        entry->Adjust(-1);
+        soundModule->Play(SOUND_CURSOR, false);
+    }
+    if (!ShotPressed())
+        return false;
+    if (entry->IsReset() == 1) {
+        ResetRules();
+        return false;
+    }
+    return true;
+}
+
+int SettingsCursorY()
+{
+    if (cursorOffset > 0)
+        cursorOffset -= 12;
+    if (cursorOffset < 0)
+        cursorOffset += 12;
+    int y = settingsCursor * 48 + cursorOffset + 64;
+    if (y - settingsScroll < 64)
+        settingsScroll = y - 64;
+    if (y - settingsScroll > 364)
+        settingsScroll = y - 364;
+    return y;
+}
+
+void DrawSettingsRows(int count)
+{
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    for (int i = 0; i < count; ++i) {
+        PARAM_SET* entry = settingsTable[i];
+        int rowY = i * 48 - settingsScroll;
+        drawModule->Renderer2d->FillRect(60, rowY + 40, 520, 44, entry->color);
+        fonts->Print(FONT_MENU, 70, rowY + 50, "%s", entry->name);
+        entry->Draw(rowY);
+    }
+    fonts->Print(FONT_MENU, 70, count * 48 - settingsScroll + 50, "%s", "タイトルに戻る");
+    fonts->EndText(FONT_MENU);
+}
+
+void DrawSettingsDescription(int count)
+{
+    drawModule->Renderer2d->FillRect(0, 420, 640, 480, 0xFFEEEEEE);
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    if (settingsCursor < count)
+        fonts->Print(FONT_MENU, 20, 435, "%s", settingsTable[settingsCursor]->description);
+    fonts->EndText(FONT_MENU);
+}
+
+}  // namespace
+
+bool KeyRepeat(int counter)
+{
+    return counter == 1 || (counter > 20 && counter % 4 == 0) || (counter > 100 && counter % 2 == 0) ||
+           counter >= 255;
+}
+
+void TitleScene()
+{
+    titleTimer += 1;
+    drawModule->Renderer2d->FillRect(0, 0, 640, 480, backColor);
+    DrawPicture(shipSprite, 140, 220, TitlePictureSize());
+    DrawTextBatch(FONT_SMALL, 240, 50, "ゼノバリス");
+    DrawTitleWord();
+
+    switch (sceneCode) {
+    case SCENE_TITLE: WaitForShot(); break;
+    case SCENE_TITLE_MENU: RunMenu(); break;
+    case SCENE_TITLE_TO_GAME: LeaveForGame(); break;
+    case SCENE_TITLE_TO_SETTINGS: LeaveForSettings(); break;
+    default: break;
+    }
+}
+
+void ResultScene()
+{
+    resultTimer += 1;
+    if (lives != 0) {
+        drawModule->Renderer2d->FillRect(0, 0, 640, 480, backColor);
+        DrawPicture(shipSprite, 140, 220, 256);
+    } else {
+        drawModule->Renderer2d->FillRect(0, 0, 640, 480, kBlack);
+        DrawPicture(bossSprite, 140, 220, 256);
+        drawModule->Font->SetColor(FONT_MENU, kRed);
+    }
+
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    fonts->Print(FONT_MENU, 200, 100, "あなたのスコア：%d", score);
+    fonts->Print(FONT_MENU, 350, 300, "%s", "PRESS SHOT BUTTON");
+    fonts->EndText(FONT_MENU);
+
+    if (ShotPressed()) {
+        resultTimer = 0;
+        sceneCode = SCENE_TITLE;
+        NewGame();
+        LoadImageSet();
+    }
+}
+
+void SettingsScene()
+{
+    int count = SettingsRowCount();
+    drawModule->Renderer2d->FillRect(0, 0, 640, 480, 0xFFBBBBBB);
+    MoveSettingsCursor(count);
+    bool leave = EditSelectedEntry(count);
+
+    int y = SettingsCursorY();
+    DrawPicture(shipSprite, 40, y - settingsScroll, 32);
+    DrawSettingsRows(count);
+    DrawSettingsDescription(count);
+
+    if (leave || BackPressed())
+        LeaveSettings();
+}
