@@ -1,0 +1,391 @@
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "game/Game.h"
+#include "game/World.h"
+#include "game/WorldTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class FrameTest : public WorldTest {};
+
+TEST_F(FrameTest, ScrollClampsAtTheEndAndStartsTheClearInTheSameFrame)
+{
+    stageLength = 100;
+    scrollX = 80 * 32 - 1.0;
+    ASSERT_TRUE(Frames(1));
+    EXPECT_EQ(scrollX, 80 * 32);
+    EXPECT_EQ(clearTimer, 2);  // started at 1, and the clear step ran already
+    ASSERT_TRUE(Frames(10));
+    EXPECT_EQ(scrollX, 80 * 32);
+}
+
+TEST_F(FrameTest, StageShorterThanTheScreenClearsAtOnce)
+{
+    stageLength = 5;
+    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][0] = 8;
+    ASSERT_TRUE(Frames(1));
+    EXPECT_EQ(scrollX, -15 * 32);
+    EXPECT_EQ(clearTimer, 2);
+    EXPECT_EQ(ActiveEnemies(), 0);
+}
+
+TEST_F(FrameTest, ScrollStandsWhileTheBossTimerRuns)
+{
+    scrollX = 100;
+    bossTimer = -3;
+    ASSERT_TRUE(Frames(3));
+    EXPECT_EQ(bossTimer, 0);
+    EXPECT_EQ(scrollX, 100);
+    ASSERT_TRUE(Frames(1));
+    EXPECT_EQ(scrollX, 101.5);
+}
+
+TEST_F(FrameTest, ClearSequenceFadesPlaysTheFanfareAndEndsInTheResultScene)
+{
+    clearTimer = 1;
+    int frames = 1;
+    while (StepWorld()) {
+        frames++;
+        if (clearTimer == 5) {
+            EXPECT_EQ(sound.volumes[SOUND_STAGE_MUSIC], 99);
+            EXPECT_EQ(sound.volumes[SOUND_BOSS_MUSIC], 99);
+        }
+        if (clearTimer == 301) EXPECT_EQ(sound.plays[SOUND_FANFARE], 1);
+        ASSERT_LT(frames, 1000);
+    }
+    EXPECT_EQ(frames, 600);
+    EXPECT_EQ(clearTimer, 601);
+    EXPECT_EQ(sceneCode, SCENE_RESULT);
+    EXPECT_EQ(sound.plays[SOUND_FANFARE], 1);
+    EXPECT_EQ(sound.stops[SOUND_STAGE_MUSIC], 1);
+    EXPECT_EQ(sound.stops[SOUND_BOSS_MUSIC], 1);
+    EXPECT_EQ(sound.volumes[SOUND_STAGE_MUSIC], 0);
+}
+
+TEST_F(FrameTest, EndingFrameRunsNoOtherStep)
+{
+    clearTimer = 600;
+    SpawnEffect(10, 10, 0, 1.0);
+    lives = 3;
+    ShipReady(300, 200);
+    int frame = gameFrame;
+    EXPECT_FALSE(StepWorld());
+    EXPECT_EQ(effects[0].age, 0);
+    EXPECT_EQ(shipAge, 1000);
+    EXPECT_EQ(gameFrame, frame + 1);
+}
+
+TEST_F(FrameTest, GameOverWaitEndsAt2254WithTheDefaultScroll)
+{
+    lives = 1;
+    ShipReady(300, 200);
+    LoseShip();
+    ASSERT_EQ(gameOverTimer, 2133);
+    input.keys[HJK_KEY_Z] = 5;  // held through the loss: does not skip
+    int frames = 0;
+    while (StepWorld()) {
+        frames++;
+        ASSERT_LT(frames, 1000);
+    }
+    EXPECT_EQ(gameOverTimer, 2254);
+    EXPECT_EQ(frames, 120);
+    EXPECT_EQ(sceneCode, SCENE_RESULT);
+    EXPECT_EQ(sound.stops[SOUND_STAGE_MUSIC], 2);  // at the loss and at the end
+}
+
+TEST_F(FrameTest, FreshPressSkipsTheWait)
+{
+    struct Case {
+        int key, pad4, pad5;
+        bool ends;
+    };
+    const Case cases[] = {{1, 0, 0, true}, {2, 0, 0, false}, {-1, 0, 0, false},
+                          {0, 1, 0, true}, {0, 0, 1, false}};  // the fixed pad button 4, whatever padShotButton is
+    for (const Case& c : cases) {
+        ResetWorldState();
+        input.Clear();
+        padShotButton = 5;
+        lives = 0;
+        gameOverTimer = 100;
+        input.keys[HJK_KEY_Z] = c.key;
+        input.pad[4] = c.pad4;
+        input.pad[5] = c.pad5;
+        EXPECT_EQ(StepWorld(), !c.ends) << c.key << c.pad4 << c.pad5;
+    }
+    padShotButton = 4;
+}
+
+TEST_F(FrameTest, LosingTheLastShipDuringTheClearSequenceEndsWithWhicheverComesFirst)
+{
+    clearTimer = 500;
+    lives = 1;
+    ShipReady(300, 200);
+    LoseShip();
+    int frames = 1;
+    while (StepWorld()) frames++;
+    EXPECT_EQ(frames, 101);  // the clear sequence ran out first
+    EXPECT_EQ(sceneCode, SCENE_RESULT);
+}
+
+TEST_F(FrameTest, ScrollSpeedZeroMakesAnEndlessWaitWithoutOverflow)
+{
+    scrollSpeed = 0.0;
+    lives = 1;
+    ShipReady(300, 200);
+    LoseShip();
+    EXPECT_EQ(gameOverTimer, std::numeric_limits<int32_t>::max());
+    EXPECT_TRUE(StepWorld());
+    EXPECT_EQ(gameOverTimer, std::numeric_limits<int32_t>::max());
+    input.keys[HJK_KEY_Z] = 1;
+    EXPECT_FALSE(StepWorld());
+}
+
+TEST_F(FrameTest, NonFiniteSettingsRunWithoutCrashing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int r = 0; r < MAP_ROWS; r++)
+        for (int c = 0; c < 60; c += 3) tileMap[r][c] = 8 + r % 5;
+    tileMap[3][24] = 20;
+    const double values[] = {nan, inf, -inf, 0.0};
+    for (double v : values) {
+        ResetWorldState();
+        lives = 3;
+        ShipReady(300, 200);
+        scrollSpeed = v;
+        shipSpeed = v;
+        shotSpeed = v;
+        homingStrength = v;
+        enemySpeedBase = v;
+        input.keys[HJK_KEY_Z] = 2;
+        input.keys[HJK_KEY_DOWN] = 2;
+        for (int i = 0; i < 300 && StepWorld(); i++) {}
+        EXPECT_TRUE(shipX >= 10 && shipX <= 630);  // the clamp also catches NaN
+    }
+}
+
+TEST_F(FrameTest, VolleyFiredInTheShipStepMovesInTheSameFrame)
+{
+    lives = 3;
+    ShipReady(300, 200);
+    input.keys[HJK_KEY_Z] = 1;
+    ASSERT_TRUE(Frames(1));
+    EXPECT_EQ(playerShots[0].x, 300 + 12.0);
+    EXPECT_EQ(playerShots[0].age, 1);
+}
+
+TEST_F(FrameTest, EffectsLastOnePassOfTheirSprite)
+{
+    effectSprite.frameCount = 3;
+    effectSprite.frameTime = 2;
+    SpawnEffect(10, 10, EFFECT_SPARK, 1.0);
+    for (int f = 1; f <= 5; f++) UpdateEffects();
+    EXPECT_EQ(effects[0].active, 1);
+    UpdateEffects();
+    EXPECT_EQ(effects[0].active, 0);
+}
+
+TEST_F(FrameTest, ShotHittingTheGroundLeavesASpark)
+{
+    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][12] = 6;
+    SpawnPlayerShot(370, 100, 0, SHOT_NORMAL);
+    UpdatePlayerShots();  // 382: column 11
+    EXPECT_EQ(playerShots[0].active, 1);
+    UpdatePlayerShots();  // 394: column 12
+    EXPECT_EQ(playerShots[0].active, 0);
+    EXPECT_EQ(effects[0].x, 394);
+    EXPECT_EQ(effects[0].kind, EFFECT_SPARK);
+}
+
+TEST_F(FrameTest, ShotKillingAnEnemyOverGroundMakesBothExplosions)
+{
+    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][12] = 6;
+    CreateEnemy(394, 100, 0, 0, true);
+    enemies[0].age = 0;
+    enemies[0].life = 5;
+    RegisterEnemy(0);
+    SpawnPlayerShot(382, 100, 0, SHOT_NORMAL);
+    UpdatePlayerShots();
+    EXPECT_EQ(ActiveEffects(EFFECT_BLAST), 1);
+    EXPECT_EQ(ActiveEffects(EFFECT_SPARK), 1);
+}
+
+TEST_F(FrameTest, ShotsLeaveTheirArea)
+{
+    struct Case {
+        double x, y;
+        int degrees;
+        bool stays;
+    };
+    // Angles come from 3.141592, so moves along the axes are a hair short of 12 pixels.
+    const Case cases[] = {{667.9, 100, 0, true},   {668, 100, 0, false},   {-27.9, 100, 180, true},
+                          {-28.1, 100, 180, false}, {100, -27.9, 270, true}, {100, -28.1, 270, false},
+                          {100, 507.9, 90, true},   {100, 508.1, 90, false}};
+    for (const Case& c : cases) {
+        ResetWorldState();
+        SpawnPlayerShot(c.x, c.y, c.degrees, SHOT_NORMAL);
+        UpdatePlayerShots();
+        EXPECT_EQ(playerShots[0].active != 0, c.stays) << c.x << "," << c.y;
+    }
+}
+
+class HomingTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        shotSpeed = 0;  // shots stand still: only their angle changes
+    }
+    int Enemy(double x, double y)
+    {
+        int i = CreateEnemy(ToInt(x), ToInt(y), 0, 0, true);
+        enemies[i].x = x;
+        enemies[i].y = y;
+        return i;
+    }
+};
+
+TEST_F(HomingTest, TurnsByAHundredthOfTheStrength)
+{
+    homingStrength = 0.5;
+    Enemy(300, 300);  // straight below the shot
+    SpawnPlayerShot(300, 100, 0, SHOT_NORMAL);
+    UpdatePlayerShots();
+    EXPECT_DOUBLE_EQ(playerShots[0].angle, 0.005);  // toward the target, which lies at +90 degrees
+    homingStrength = 0.01;                           // 0.01 and below is off
+    UpdatePlayerShots();
+    EXPECT_DOUBLE_EQ(playerShots[0].angle, 0.005);
+}
+
+TEST_F(HomingTest, LargeTurnSnapsOntoTheTarget)
+{
+    homingStrength = 100;
+    Enemy(300, 300);
+    SpawnPlayerShot(300, 100, 60, SHOT_NORMAL);  // 30 degrees off: within the turn of 1.0
+    UpdatePlayerShots();
+    EXPECT_DOUBLE_EQ(playerShots[0].angle, std::atan2(200.0, 0.0));
+}
+
+TEST_F(HomingTest, NegativeStrengthTurnsAway)
+{
+    homingStrength = -0.5;
+    Enemy(300, 300);
+    SpawnPlayerShot(300, 100, 0, SHOT_NORMAL);
+    UpdatePlayerShots();
+    EXPECT_DOUBLE_EQ(playerShots[0].angle, -0.005);
+    SpawnPlayerShot(300, 100, 90, SHOT_NORMAL);  // already on target: still turns away
+    playerShots[1].angle = std::atan2(200.0, 0.0);
+    UpdatePlayerShots();
+    EXPECT_DOUBLE_EQ(playerShots[1].angle, std::atan2(200.0, 0.0) + 0.005);
+}
+
+TEST_F(HomingTest, TargetIsComputedOncePerCellFromTheFirstShot)
+{
+    homingStrength = 0.5;
+    int near = Enemy(300, 120);
+    int far = Enemy(300, 200);
+    enemies[far].age = -50;  // held-back enemies are targets as well
+    SpawnPlayerShot(290, 100, 0, SHOT_NORMAL);  // cell (9, 3): nearest is `near`
+    SpawnPlayerShot(310, 100, 0, SHOT_NORMAL);  // same cell, uses the same target
+    UpdatePlayerShots();
+    EXPECT_EQ(homingCache[9 + 3][3 + 3], near);
+    EXPECT_GT(playerShots[0].angle, 0);
+    EXPECT_GT(playerShots[1].angle, 0);
+    EXPECT_EQ(homingCache[0][0], HOMING_NOT_COMPUTED);
+}
+
+TEST_F(HomingTest, TiesGoToTheLowerIndexAndDefeatedBossesAreIgnored)
+{
+    homingStrength = 0.5;
+    int a = Enemy(300, 300);
+    int b = Enemy(300, -100);
+    SpawnPlayerShot(300, 100, 0, SHOT_NORMAL);
+    UpdatePlayerShots();
+    EXPECT_EQ(homingCache[9 + 3][3 + 3], a);
+    enemies[a].defeated = 1;
+    UpdatePlayerShots();
+    EXPECT_EQ(homingCache[9 + 3][3 + 3], b);
+    enemies[b].life = 0;
+    UpdatePlayerShots();
+    EXPECT_EQ(homingCache[9 + 3][3 + 3], HOMING_NO_TARGET);
+}
+
+TEST(AngleDiff, WrapsOnceAroundTheCircle)
+{
+    EXPECT_DOUBLE_EQ(AngleDiff(0.5, 0.2), 0.3);
+    EXPECT_DOUBLE_EQ(AngleDiff(0.2, 0.5), -0.3);
+    EXPECT_DOUBLE_EQ(AngleDiff(6.0, 0.1), -((0.1 - 6.0) + 6.283184));
+    EXPECT_DOUBLE_EQ(AngleDiff(0.0, 3.0), -3.0);
+}
+
+class NewGameTest : public WorldTest {
+protected:
+    ScratchFolder folder;
+
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        stageChoice = -2;
+        customSettings = 1;  // the rules set by the test stay
+    }
+};
+
+TEST_F(NewGameTest, StartPointsAndTheStateItResets)
+{
+    folder.Write("stage_edit\\stage.dat", StageFile(500, 105, 305, nullptr));
+    struct Case {
+        int startPoint;
+        double scroll;
+        int section;
+    };
+    const Case cases[] = {{1, 0, 0}, {2, 2880, 1}, {3, 9280, 2}};
+    for (const Case& c : cases) {
+        startPoint = c.startPoint;
+        columnArmed = false;
+        enemyCursor = 7;
+        itemCursor = 3;
+        playerShots[5].active = 1;
+        enemies[2].life = 4;
+        score = 99;
+        bossTimer = -5;
+        NewGame();
+        EXPECT_EQ(scrollX, c.scroll) << "start point " << c.startPoint;
+        EXPECT_EQ(StageSection(), c.section);
+        EXPECT_FALSE(columnArmed);
+        EXPECT_EQ(enemyCursor, 7);
+        EXPECT_EQ(itemCursor, 3);
+        EXPECT_EQ(playerShots[5].active, 0);
+        EXPECT_EQ(enemies[2].life, 0);
+        EXPECT_EQ(score, 0);
+        EXPECT_EQ(bossTimer, 0);
+        EXPECT_EQ(sceneCode, SCENE_TITLE);
+        EXPECT_EQ(lives, spareLives + 1);
+        EXPECT_EQ(shipX, -200);
+        EXPECT_EQ(itemCounter, 1);
+        EXPECT_EQ(draw.font.colors[FONT_BIG], textColor);
+    }
+}
+
+TEST_F(NewGameTest, DemoEndsBackOnTheTitleWithAFreshGame)
+{
+    folder.Write("stage_edit\\stage.dat", StageFile(300, 105, 205, nullptr));
+    NewGame();
+    demoPlay = true;
+    lives = 0;
+    sceneCode = SCENE_IN_GAME;
+    currentImageSet = -10;
+    imageSetChoice = 2;
+    int frames = 0;
+    while (StepWorld()) frames++;
+    EXPECT_EQ(frames, 2133 + 120);  // 3200 / 1.5 + 120 frames
+    EXPECT_EQ(sceneCode, SCENE_TITLE);
+    EXPECT_FALSE(demoPlay);
+    EXPECT_EQ(lives, spareLives + 1);
+    EXPECT_EQ(gameFrame, 0);
+    EXPECT_EQ(currentImageSet, 2);  // the image set was loaded again
+}
+
+}  // namespace
