@@ -28,7 +28,6 @@ void CountingSound::Clear()
     memset(stops, 0, sizeof stops);
     memset(looping, 0, sizeof looping);
     memset(playing, 0, sizeof playing);
-    memset(volumeCalls, 0, sizeof volumeCalls);
     memset(volumes, 0, sizeof volumes);
 }
 
@@ -49,8 +48,8 @@ bool CountingSound::Stop(int slot)
 
 bool CountingSound::SetVolume(int slot, int percent)
 {
-    volumeCalls[slot] += 1;
-    return FakeSound::SetVolume(slot, percent);
+    volumes[slot] = percent;
+    return true;
 }
 
 void ResetWorldState()

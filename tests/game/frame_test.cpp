@@ -351,6 +351,7 @@ TEST_F(NewGameTest, StartPointsAndTheStateItResets)
         enemies[2].life = 4;
         score = 99;
         bossTimer = -5;
+        textColor = 0xFF123456;
         NewGame();
         EXPECT_EQ(scrollX, c.scroll) << "start point " << c.startPoint;
         EXPECT_EQ(StageSection(), c.section);
@@ -365,7 +366,7 @@ TEST_F(NewGameTest, StartPointsAndTheStateItResets)
         EXPECT_EQ(lives, spareLives + 1);
         EXPECT_EQ(shipX, -200);
         EXPECT_EQ(itemCounter, 1);
-        EXPECT_EQ(draw.font.colors[FONT_BIG], textColor);
+        EXPECT_EQ(draw.fontColors[FONT_BIG], textColor);
     }
 }
 
