@@ -1,1 +1,0 @@
-// Placeholder so that a subsystem library exists before its first source lands.
