@@ -91,6 +91,25 @@ int CountGarbage(lua_State* L)
     return 1;
 }
 
+// xpcall whose handler runs once the failed call has unwound. The interpreter would run it at the
+// point of the error, which for an error from the budget hook is inside the hook, where no hook
+// fires: a looping handler could never be stopped.
+int HandledCall(lua_State* L)
+{
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_insert(L, 1);  // handler, function
+    if (lua_pcall(L, 0, LUA_MULTRET, 0) == 0) {
+        lua_pushboolean(L, 1);
+        lua_replace(L, 1);
+        return lua_gettop(L);
+    }
+    lua_pcall(L, 1, 1, 0);  // the handler's result, or its own error value
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
+    return 2;
+}
+
 void RemoveGlobal(lua_State* L, const char* name)
 {
     lua_pushnil(L);
@@ -131,6 +150,7 @@ int OpenLibraries(lua_State* L)
     for (const char* const* name = removed; *name; ++name)
         RemoveGlobal(L, *name);
     lua_register(L, "collectgarbage", CountGarbage);
+    lua_register(L, "xpcall", HandledCall);
     static const char* const osKept[] = {"clock", "time", "date", "difftime", nullptr};
     TrimLibrary(L, LUA_OSLIBNAME, osKept);
     return 0;

@@ -1,0 +1,101 @@
+#include "ContentFakes.h"
+
+#include "app/HJKFile.h"
+#include "content/ScriptWorld.h"
+#include "game/Game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+IHJKDraw* drawModule = nullptr;
+IHJKInput* inputModule = nullptr;
+IHJKMovie* movieModule = nullptr;
+IHJKSound* soundModule = nullptr;
+IHJKApp* theApp = nullptr;
+
+FakeWorld world;
+
+void FakeWorld::Reset()
+{
+    *this = FakeWorld();
+}
+
+double shipX = 0.0;
+double shipY = 0.0;
+
+void GetScriptEnemyFields(int index, ScriptEnemyFields* fields)
+{
+    FakeEnemy& e = world.enemies[index];
+    *fields = {&e.life, &e.x, &e.y, &e.speedX, &e.speedY, &e.kind, &e.param};
+}
+
+int32_t StageSection()
+{
+    return world.section;
+}
+
+bool IsGround(int x, int y)
+{
+    return x == world.groundX && y == world.groundY;
+}
+
+double EnemyLife(int)
+{
+    return world.lifePerKind;
+}
+
+double EnemySpeed(int)
+{
+    return world.speedPerKind;
+}
+
+double EnemyShotSpeed(int)
+{
+    return world.shotSpeedPerKind;
+}
+
+double EnemyShotInterval(int)
+{
+    return world.shotIntervalPerKind;
+}
+
+void SpawnEnemy(int x, int y, int kind, int delay, bool countsForItems)
+{
+    world.spawnedEnemies.push_back({x, y, kind, delay, countsForItems});
+}
+
+void SpawnEnemyShot(int x, int y, double angle, double speed)
+{
+    world.spawnedShots.push_back({x, y, angle, speed});
+}
+
+ScratchDirectory::ScratchDirectory()
+{
+    char* cwd = getcwd(nullptr, 0);
+    previous = cwd;
+    free(cwd);
+    char pattern[] = "/tmp/veltorix-content-XXXXXX";
+    root = mkdtemp(pattern);
+    EXPECT_EQ(0, chdir(root.c_str()));
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    EXPECT_EQ(0, chdir(previous.c_str()));
+    std::filesystem::remove_all(root);
+}
+
+void ScratchDirectory::Write(const char* path, const std::string& text) const
+{
+    std::filesystem::path host = HJKHostPath(path);
+    if (host.has_parent_path())
+        std::filesystem::create_directories(host.parent_path());
+    FILE* file = HJKOpenFile(path, "wb");
+    ASSERT_NE(nullptr, file) << path;
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+}
