@@ -96,7 +96,7 @@ CHJKWinApp::CHJKWinApp()
     CreateLog();
 
     // Video and events back the window; the modules start the subsystems they use themselves.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL turns SIGINT and SIGTERM into a quit request, so the game then ends as if its window closed.
     SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
 
     CHJKModuleFactory factory;
