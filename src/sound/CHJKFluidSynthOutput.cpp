@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -22,6 +23,12 @@ bool HasSf2Extension(const std::string& name)
     return tail == ".sf2";
 }
 
+// Asked only of files that exist, so that a missing one is not reported by the library as an error.
+bool IsSoundFont(const char* path)
+{
+    return access(path, R_OK) == 0 && fluid_is_soundfont(path);
+}
+
 }  // namespace
 
 CHJKFluidSynthOutput::CHJKFluidSynthOutput(CHJKMixer* mixer, const char* soundFont) : mixer(mixer), soundFont(soundFont ? soundFont : "") {}
@@ -36,7 +43,7 @@ std::string CHJKFluidSynthOutput::FindSoundFont()
     std::vector<std::string> beside;
     if (DIR* dir = opendir(".")) {
         while (dirent* entry = readdir(dir)) {
-            if (HasSf2Extension(entry->d_name) && fluid_is_soundfont(entry->d_name))
+            if (HasSf2Extension(entry->d_name) && IsSoundFont(entry->d_name))
                 beside.push_back(entry->d_name);
         }
         closedir(dir);
@@ -44,7 +51,7 @@ std::string CHJKFluidSynthOutput::FindSoundFont()
     if (!beside.empty())
         return *std::min_element(beside.begin(), beside.end());
     for (const char* path : kSystemSoundFonts) {
-        if (fluid_is_soundfont(path))
+        if (IsSoundFont(path))
             return path;
     }
     return std::string();
@@ -55,7 +62,7 @@ bool CHJKFluidSynthOutput::Open()
     if (synth)
         return true;
     std::string path = soundFont.empty() ? FindSoundFont() : soundFont;
-    if (path.empty() || !mixer) {
+    if (path.empty() || !mixer || !IsSoundFont(path.c_str())) {
         Log(HJK_LOG_LIB_ERROR, "CHJKFluidSynthOutput::Open|: no General MIDI SoundFont found");
         return false;
     }

@@ -13,6 +13,8 @@ const uint32_t kMinFrequency = 100;
 const uint32_t kMaxFrequency = 200000;
 const int32_t kMinVolume = -10000;
 const int32_t kMaxPan = 10000;
+// The largest secondary buffer DirectSound ever allowed; a size read from a file may claim more.
+const uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
 // Hundredths of a decibel to a linear amplitude factor.
 float GainOf(int32_t hundredthsOfDecibel)
@@ -321,7 +323,7 @@ int CHJKMixer::DetachSource(IHJKMixerSource* source)
 
 CHJKSoundBuffer* CHJKMixer::CreateBuffer(const HJKWaveFormat& format, uint32_t bytes)
 {
-    if (!IsSupportedFormat(format) || bytes < format.blockAlign)
+    if (!IsSupportedFormat(format) || bytes < format.blockAlign || bytes > kMaxBufferBytes)
         return nullptr;
     // A size read from a file may be more than the machine can hold: that is a failed creation.
     CHJKSoundBuffer* buffer = nullptr;

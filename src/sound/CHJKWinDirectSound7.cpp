@@ -16,8 +16,6 @@ namespace {
 
 const uint32_t kStreamSeconds = 10;
 const uint32_t kRefillInterval = 1000;
-// One and a half seconds of 44.1 kHz 16-bit stereo, whatever the stream's format.
-const uint32_t kRepositionBytes = 264600;
 const int kMaxExtension = 9;
 
 // The text after the last '.' among the last nine characters, or those nine characters.
@@ -384,16 +382,15 @@ void CHJKWinDirectSound7::Refill(SoundSlot& s)
 }
 
 // New data from `milliseconds` on is written at the write cursor; the stream keeps playing and the
-// next refill follows at once.
+// next refill follows at once. The whole ring is rewritten, as by Play: with less ahead of the play
+// cursor, the once-a-second refill could fall behind it and play ten-second-old data from then on.
 void CHJKWinDirectSound7::Reposition(SoundSlot& s, uint32_t milliseconds)
 {
     uint32_t writeCursor = 0;
     s.buffer->GetCurrentPosition(nullptr, &writeCursor);
     void* regions[2] = {};
     uint32_t lengths[2] = {};
-    // A ring shorter than the chunk is rewritten whole.
-    uint32_t bytes = std::min(kRepositionBytes, s.bufferBytes);
-    if (s.buffer->Lock(writeCursor, bytes, &regions[0], &lengths[0], &regions[1], &lengths[1]) != 0)
+    if (s.buffer->Lock(writeCursor, s.bufferBytes, &regions[0], &lengths[0], &regions[1], &lengths[1]) != 0)
         return;
     s.reader->Read(static_cast<int>(milliseconds), regions[0], &lengths[0]);
     if (regions[1])

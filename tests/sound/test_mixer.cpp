@@ -1,0 +1,247 @@
+#include "SoundFixtures.h"
+
+#include "sound/CHJKMixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A mono 16-bit buffer holding the given samples.
+CHJKSoundBuffer* MonoBuffer(CHJKMixer& mixer, const std::vector<int16_t>& samples, uint32_t rate = 44100)
+{
+    CHJKSoundBuffer* buffer = mixer.CreateBuffer(HJKPcm16Format(1, rate), static_cast<uint32_t>(samples.size() * 2));
+    if (!buffer)
+        return nullptr;
+    void* region = nullptr;
+    uint32_t bytes = 0;
+    if (buffer->Lock(0, buffer->GetSize(), &region, &bytes, nullptr, nullptr) != 0)
+        return nullptr;
+    memcpy(region, samples.data(), bytes);
+    buffer->Unlock(region, bytes, nullptr, 0);
+    return buffer;
+}
+
+std::vector<float> Render(CHJKMixer& mixer, int frames)
+{
+    std::vector<float> out(2 * frames, 123.0f);
+    mixer.Render(out.data(), frames);
+    return out;
+}
+
+TEST(Mixer, StaticBufferPlaysOnceThenStopsAtTheStart)
+{
+    CHJKMixer mixer;
+    std::vector<int16_t> samples = NoiseSamples(100, 1);
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, samples);
+    ASSERT_NE(buffer, nullptr);
+    buffer->Play(false);
+    std::vector<float> out = Render(mixer, 150);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(ToPcm16(out[2 * i]), samples[i]) << i;
+        ASSERT_EQ(ToPcm16(out[2 * i + 1]), samples[i]) << i;
+    }
+    for (int i = 100; i < 150; ++i)
+        ASSERT_EQ(out[2 * i], 0.0f);
+    EXPECT_FALSE(buffer->IsPlaying());
+    uint32_t play = 1, write = 1;
+    buffer->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(play, 0u);
+}
+
+TEST(Mixer, LoopingBufferWrapsAndStopKeepsThePosition)
+{
+    CHJKMixer mixer;
+    std::vector<int16_t> samples = NoiseSamples(64, 2);
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, samples);
+    buffer->Play(true);
+    std::vector<float> out = Render(mixer, 200);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(ToPcm16(out[2 * i]), samples[i % 64]) << i;
+    buffer->Stop();
+    uint32_t play = 0;
+    buffer->GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, (200 % 64) * 2u);
+    out = Render(mixer, 10);
+    EXPECT_EQ(out[0], 0.0f);
+    buffer->Play(true);
+    out = Render(mixer, 1);
+    EXPECT_EQ(ToPcm16(out[0]), samples[200 % 64]);
+}
+
+TEST(Mixer, VolumeIsDecibelsAndPanAttenuatesTheOtherSide)
+{
+    struct Case {
+        int32_t volume, pan;
+        double left, right;
+    };
+    const Case cases[] = {
+        {0, 0, 1.0, 1.0},
+        {-1000, 0, 0.316228, 0.316228},  // -10 dB
+        {-600, 0, 0.501187, 0.501187},
+        {0, -600, 1.0, 0.501187},        // negative: right attenuated
+        {0, 2000, 0.1, 1.0},             // positive: left attenuated
+        {0, -10000, 1.0, 0.00001},
+        {-10000, 0, 0.00001, 0.00001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " " << c.pan);
+        CHJKMixer mixer;
+        CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(10, 16384));
+        ASSERT_EQ(buffer->SetVolume(c.volume), 0);
+        ASSERT_EQ(buffer->SetPan(c.pan), 0);
+        EXPECT_EQ(buffer->GetVolume(), c.volume);
+        EXPECT_EQ(buffer->GetPan(), c.pan);
+        buffer->Play(false);
+        std::vector<float> out = Render(mixer, 1);
+        EXPECT_NEAR(out[0], 0.5 * c.left, 1e-5);
+        EXPECT_NEAR(out[1], 0.5 * c.right, 1e-5);
+    }
+}
+
+TEST(Mixer, OutOfRangeControlsAreRefused)
+{
+    CHJKMixer mixer;
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(10, 1), 22050);
+    EXPECT_NE(buffer->SetVolume(1), 0);
+    EXPECT_NE(buffer->SetVolume(-10001), 0);
+    EXPECT_NE(buffer->SetPan(10001), 0);
+    EXPECT_NE(buffer->SetFrequency(99), 0);
+    EXPECT_NE(buffer->SetFrequency(200001), 0);
+    EXPECT_EQ(buffer->GetFrequency(), 22050u);
+    EXPECT_EQ(buffer->SetFrequency(44100), 0);
+    EXPECT_EQ(buffer->GetFrequency(), 44100u);
+    EXPECT_EQ(buffer->SetFrequency(0), 0);  // back to the format's rate
+    EXPECT_EQ(buffer->GetFrequency(), 22050u);
+    EXPECT_NE(buffer->SetCurrentPosition(20), 0);
+}
+
+TEST(Mixer, FrequencyResamplesToTheOutputRate)
+{
+    CHJKMixer mixer;
+    // 22050 Hz ramp: each source frame spans two output frames, the second halfway to the next.
+    std::vector<int16_t> ramp;
+    for (int i = 0; i < 50; ++i)
+        ramp.push_back(static_cast<int16_t>(i * 256));
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, ramp, 22050);
+    buffer->Play(false);
+    std::vector<float> out = Render(mixer, 100);
+    for (int i = 0; i < 98; ++i)
+        ASSERT_NEAR(out[2 * i] * 32768.0f, i * 128.0f, 0.01f) << i;
+    EXPECT_FALSE(buffer->IsPlaying());
+    // Twice the rate plays every other frame.
+    buffer->SetFrequency(88200);
+    buffer->Play(false);
+    out = Render(mixer, 30);
+    for (int i = 0; i < 25; ++i)
+        ASSERT_NEAR(out[2 * i] * 32768.0f, i * 512.0f, 0.01f) << i;
+    EXPECT_EQ(out[2 * 25], 0.0f);
+}
+
+TEST(Mixer, EightBitAndStereoFormats)
+{
+    CHJKMixer mixer;
+    HJKWaveFormat format = {HJK_WAVE_FORMAT_PCM, 2, 44100, 88200, 2, 8, 0};
+    CHJKSoundBuffer* buffer = mixer.CreateBuffer(format, 4);
+    ASSERT_NE(buffer, nullptr);
+    void* region;
+    uint32_t bytes;
+    ASSERT_EQ(buffer->Lock(0, 4, &region, &bytes, nullptr, nullptr), 0);
+    const uint8_t data[4] = {0x80, 0xC0, 0x00, 0xFF};
+    memcpy(region, data, 4);
+    buffer->Unlock(region, 4, nullptr, 0);
+    buffer->Play(false);
+    std::vector<float> out = Render(mixer, 2);
+    EXPECT_FLOAT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[1], 0.5f);
+    EXPECT_FLOAT_EQ(out[2], -1.0f);
+    EXPECT_FLOAT_EQ(out[3], 127 / 128.0f);
+}
+
+TEST(Mixer, UnsupportedFormatsAreRefused)
+{
+    CHJKMixer mixer;
+    HJKWaveFormat formats[] = {
+        {HJK_WAVE_FORMAT_PCM, 2, 44100, 264600, 6, 24, 0},
+        {HJK_WAVE_FORMAT_PCM, 6, 44100, 529200, 12, 16, 0},
+        {HJK_WAVE_FORMAT_PCM, 0, 44100, 0, 0, 16, 0},
+        {HJK_WAVE_FORMAT_PCM, 1, 0, 0, 2, 16, 0},
+        {HJK_WAVE_FORMAT_PCM, 2, 44100, 176400, 3, 16, 0},
+        {HJK_WAVE_FORMAT_IMA_ADPCM, 1, 44100, 22000, 512, 4, 2},
+    };
+    for (const HJKWaveFormat& format : formats)
+        EXPECT_EQ(mixer.CreateBuffer(format, 1024), nullptr);
+    EXPECT_EQ(mixer.CreateBuffer(HJKPcm16Format(2, 44100), 0), nullptr);
+    EXPECT_EQ(mixer.CreateBuffer(HJKPcm16Format(2, 44100), 0x10000000u), nullptr);  // more than a buffer may hold
+}
+
+TEST(Mixer, LockHandsOutTwoRegionsWhenTheRangeWraps)
+{
+    CHJKMixer mixer;
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(8, 0));
+    void *first, *second;
+    uint32_t firstBytes, secondBytes;
+    ASSERT_EQ(buffer->Lock(12, 8, &first, &firstBytes, &second, &secondBytes), 0);
+    EXPECT_EQ(firstBytes, 4u);
+    EXPECT_EQ(secondBytes, 4u);
+    const int16_t values[4] = {1, 2, 3, 4};
+    memcpy(first, values, 4);
+    memcpy(second, values + 2, 4);
+    // Nothing is heard before Unlock publishes it.
+    buffer->Play(true);
+    std::vector<float> out = Render(mixer, 8);
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
+    buffer->Unlock(first, firstBytes, second, secondBytes);
+    out = Render(mixer, 8);
+    const int16_t expected[8] = {3, 4, 0, 0, 0, 0, 1, 2};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ToPcm16(out[2 * i]), expected[i]) << i;
+    EXPECT_NE(buffer->Lock(16, 2, &first, &firstBytes, &second, &secondBytes), 0);
+    EXPECT_NE(buffer->Lock(0, 17, &first, &firstBytes, &second, &secondBytes), 0);
+}
+
+class ConstantSource : public IHJKMixerSource {
+public:
+    void MixInto(float* out, int frames, int rate) override
+    {
+        for (int i = 0; i < 2 * frames; ++i)
+            out[i] += value;
+        calls++;
+    }
+    float value = 0.25f;
+    int calls = 0;
+};
+
+TEST(Mixer, SourcesAddToTheBuffersAndTheSumIsClamped)
+{
+    CHJKMixer mixer;
+    ConstantSource source;
+    EXPECT_EQ(mixer.AttachSource(&source), 0);
+    EXPECT_EQ(mixer.AttachSource(&source), 0);  // once only
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(4, 16384));
+    buffer->Play(false);
+    std::vector<float> out = Render(mixer, 4);
+    EXPECT_FLOAT_EQ(out[0], 0.75f);
+    EXPECT_EQ(source.calls, 1);
+    source.value = 2.0f;
+    out = Render(mixer, 1);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_EQ(mixer.DetachSource(&source), 0);
+    EXPECT_NE(mixer.DetachSource(&source), 0);
+    Render(mixer, 1);
+    EXPECT_EQ(source.calls, 2);
+}
+
+TEST(Mixer, ReleasedBuffersAreNoLongerMixed)
+{
+    CHJKMixer mixer;
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(100, 1000));
+    buffer->Play(true);
+    mixer.ReleaseBuffer(buffer);
+    std::vector<float> out = Render(mixer, 10);
+    EXPECT_EQ(out[0], 0.0f);
+}
+
+}  // namespace
