@@ -367,12 +367,7 @@ int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
         return -1;
     }
     HJKApplyColourKey(image, key);
-    HJKImage scaled;
-    if (HJKScaleImage(image, textureWidth[n], textureHeight[n], loadFilter, scaled) != 0) {
-        LogTextureError(HJK_TEXERR_OUTOFMEMORY);
-        return -1;
-    }
-    int error = CreateSlotTexture(n, scaled);
+    int error = CreateSlotTexture(n, image);
     if (error != HJK_TEXERR_NONE) {
         LogTextureError(error);
         return -1;
@@ -422,8 +417,6 @@ int CHJKDxDrawGraphics::StorePngImage(int n, const char* name, int width, int he
     return 0;
 }
 
-// The picture is fitted into its power-of-two texture like a file's, so that the renderer's
-// image-size texel mapping shows it whole.
 int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data, size_t size, uint32_t key)
 {
     CBmp bmp;
@@ -449,12 +442,7 @@ int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data,
         return -1;
     }
     HJKApplyColourKey(image, key);
-    HJKImage scaled;
-    if (HJKScaleImage(image, textureWidth[n], textureHeight[n], loadFilter, scaled) != 0) {
-        LogTextureError(HJK_TEXERR_OUTOFMEMORY);
-        return -1;
-    }
-    int error = CreateSlotTexture(n, scaled);
+    int error = CreateSlotTexture(n, image);
     if (error != HJK_TEXERR_NONE) {
         LogTextureError(error);
         return -1;
@@ -464,6 +452,11 @@ int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data,
     return 0;
 }
 
+// The device texture holds the picture at its own size. The renderer maps texels by the image size
+// across the whole texture, which is what the power-of-two texture of a stretched picture gives too;
+// but SDL's software back end samples a stretched texture a pixel off where a GPU does not, so the
+// stretch is left out and 1:1 copies come out texel-exact on every back end. textureWidth and
+// textureHeight keep the power-of-two sizes; SaveTexture writes the picture stretched to them.
 int CHJKDxDrawGraphics::CreateSlotTexture(int n, HJKImage& image)
 {
     int error = HJK_TEXERR_NONE;
@@ -804,7 +797,17 @@ int CHJKDxDrawGraphics::SaveTexture(int tex, const char* file)
     ServiceLoaders(n);
     HJKDeviceTexture* slotTexture = texture[n];
     const std::vector<uint32_t>* pixels = slotTexture ? device.ReadTexture(slotTexture) : nullptr;
-    if (pixels)
+    if (!pixels)
+        return 0;
+    if (slotTexture->width == textureWidth[n] && slotTexture->height == textureHeight[n]) {
         HJKWriteBmp(file, slotTexture->width, slotTexture->height, pixels->data(), true);
+        return 0;
+    }
+    HJKImage picture, stretched;
+    picture.width = slotTexture->width;
+    picture.height = slotTexture->height;
+    picture.pixels = *pixels;
+    if (HJKScaleImage(picture, textureWidth[n], textureHeight[n], loadFilter, stretched) == 0)
+        HJKWriteBmp(file, stretched.width, stretched.height, stretched.pixels.data(), true);
     return 0;
 }

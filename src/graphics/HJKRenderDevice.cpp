@@ -54,6 +54,15 @@ bool ToSdlFactor(uint32_t factor, SDL_BlendFactor* out)
     }
 }
 
+bool UniformColour(const HJKVertex* vertices, int count)
+{
+    for (int i = 1; i < count; ++i) {
+        if (vertices[i].diffuse != vertices[0].diffuse)
+            return false;
+    }
+    return true;
+}
+
 SDL_BlendMode InverseColourMode()
 {
     return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDOPERATION_ADD,
@@ -515,6 +524,8 @@ int CHJKRenderDevice::DrawStrip(const HJKVertex* vertices, int count, HJKDeviceT
 {
     if (!vertices || count < 3 || count > kMaxStripVertices)
         return -1;
+    if (count == 4 && UniformColour(vertices, 4))
+        return DrawQuads(vertices, 1, texture);
     int indexCount = 0;
     for (int i = 0; i + 2 < count; ++i) {
         indices[indexCount++] = i;
@@ -530,8 +541,11 @@ int CHJKRenderDevice::DrawQuads(const HJKVertex* vertices, int quadCount, HJKDev
         return -1;
     int indexCount = 0;
     for (int q = 0; q < quadCount; ++q) {
+        // Split along the top-left to bottom-right diagonal: SDL's software back end then recognises
+        // an axis-aligned quad and copies it as a rectangle, texel-exact at 1:1, where its triangle
+        // path samples a texel off. With one colour the split does not change the picture.
         const int base = q * 4;
-        const int corners[6] = {base, base + 1, base + 2, base + 1, base + 2, base + 3};
+        const int corners[6] = {base, base + 1, base + 3, base, base + 3, base + 2};
         for (int corner : corners)
             indices[indexCount++] = corner;
     }

@@ -134,8 +134,8 @@ public:
 
     // Triangle strip of count vertices (count - 2 triangles) modulating texture (null: colour only).
     int DrawStrip(const HJKVertex* vertices, int count, HJKDeviceTexture* texture);
-    // Separate quads of 4 vertices each in strip order (top-left, top-right, bottom-left,
-    // bottom-right), drawn in one go.
+    // Separate quads of one colour each, 4 vertices in strip order (top-left, top-right,
+    // bottom-left, bottom-right), drawn in one go.
     int DrawQuads(const HJKVertex* vertices, int quadCount, HJKDeviceTexture* texture);
 
     static const int kMaxStripVertices = 4095;
