@@ -1,92 +1,14 @@
 #pragma once
 
-#include "app/IHJKDraw.h"
 #include "app/IHJKSound.h"
+#include "fakes/RecordingDraw.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Draw and sound modules that record what the content code asks of them.
-
-class FakeFont : public IHJKFont {
-public:
-    uint32_t colors[32] = {};
-    int colorCalls = 0;
-
-    int DrawText(int, int, int, const char*) override { return 0; }
-    int DrawText(int, int, int, const char*, uint32_t) override { return 0; }
-    int Print(int, int, int, const char*, ...) override { return 0; }
-    void SetColor(int font, uint32_t argb) override
-    {
-        ++colorCalls;
-        if (font >= 0 && font < 32)
-            colors[font] = argb;
-    }
-    int SetFontName(int, const char*) override { return 0; }
-    int ChangeFont(uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
-    const char* GetFontName(int) override { return ""; }
-    int SetFontSize(int, int, int) override { return 0; }
-    int ChangeFont(int) override { return 0; }
-    int ResetFont(int) override { return 0; }
-    int SetDrawArea(int, int) override { return 0; }
-    int BeginText(int) override { return 0; }
-    int EndText(int) override { return 0; }
-    int EnableFont(int) override { return 0; }
-    int DisableFont(int) override { return 0; }
-    int SetFontStyle(int, uint32_t) override { return 0; }
-};
-
-struct TextureLoad {
-    int slot;
-    std::string file;
-    uint32_t colourKey;
-};
-
-class FakeDraw : public IHJKDraw {
-public:
-    FakeFont font;
-    std::vector<TextureLoad> loads;
-
-    FakeDraw() { Font = &font; }
-
-    bool Initialize(IHJKApp*) override { return true; }
-    bool Finalize() override { return true; }
-    int SetBackBufferSize(int, int) override { return 0; }
-    int SetFullScreen(bool) override { return 0; }
-    int SetCustomSizeFullScreen(bool) override { return 0; }
-    int SetDepth32(bool) override { return 0; }
-    int CreateTexture(int, int, int, uint32_t) override { return 0; }
-    int CreateTexture(int, const char*, uint32_t, uint32_t) override { return 0; }
-    int CreateTexture(int tex, const char* file, uint32_t colourKey) override
-    {
-        loads.push_back({tex, file, colourKey});
-        return 0;
-    }
-    int ReleaseTexture(int) override { return 0; }
-    int GetTextureSize(int, int*, int*) override { return 0; }
-    int CreateTextureBG(int, const char*, uint32_t) override { return 0; }
-    int IsTextureLoading(int) override { return 0; }
-    int HasTexture(int) override { return 0; }
-    int SetTextureColor(int, uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
-    int SetTextureColor(int, uint32_t) override { return 0; }
-    int SetRenderState(uint32_t, uint32_t) override { return 0; }
-    int SetBlendMode(uint32_t) override { return 0; }
-    int SaveBackBuffer(const char*) override { return 0; }
-    int Clear() override { return 0; }
-    int SetClearColor(uint32_t) override { return 0; }
-    int ResetRenderTarget() override { return 0; }
-    int SetRenderTargetTexture(int) override { return 0; }
-    bool CanRenderToTexture() override { return false; }
-    int SetDrawEnable(bool) override { return 0; }
-    int SetBasePath(const char*) override { return 0; }
-    int SetSamplerState(int, uint32_t) override { return 0; }
-    int SaveTexture(int, const char*) override { return 0; }
-    int SetLoadFilter(uint32_t) override { return 0; }
-    int SaveBackBuffer(const char*, int) override { return 0; }
-    int CreateTextureFromMemory(int, const void*, uint32_t) override { return 0; }
-    IHJKRenderDevice* GetDevice() override { return nullptr; }
-};
+// A sound module that records what the content code asks of it (the draw module is the shared
+// RecordingDraw).
 
 struct SoundLoad {
     int slot;

@@ -142,7 +142,7 @@ protected:
     }
 
     ScratchDirectory scratch;
-    FakeDraw draw;
+    RecordingDraw draw;
     FakeSound sound;
 };
 
@@ -445,10 +445,8 @@ TEST_F(StageTest, ReadsTheTwentyLineLayout)
     currentImageSet = -10;
     imageSetChoice = 3;
     LoadImageSet();
-    ASSERT_EQ(1u, draw.loads.size());
-    EXPECT_EQ(0, draw.loads[0].slot);
-    EXPECT_EQ("data\\image\\img03.bmp", draw.loads[0].file);
-    EXPECT_EQ(0x00FFFFFFu, draw.loads[0].colourKey);
+    EXPECT_EQ(std::vector<std::string>{"CreateTexture(0,\"data\\image\\img03.bmp\",00ffffff)"},
+              draw.CallsStartingWith("CreateTexture"));
 
     EXPECT_TRUE(hudIcons);
     EXPECT_FALSE(bossBarImage);
@@ -479,7 +477,7 @@ TEST_F(StageTest, ReadsTheTwentyLineLayout)
     EXPECT_EQ(42, digitHeight);
 
     for (int font = 0; font < 3; ++font)
-        EXPECT_EQ(0xFFFFFFFFu, draw.font.colors[font]) << font;
+        EXPECT_EQ(0xFFFFFFFFu, draw.fontColors[font]) << font;
 }
 
 TEST_F(StageTest, MissingLayoutGivesTheBuiltInOne)
@@ -490,7 +488,7 @@ TEST_F(StageTest, MissingLayoutGivesTheBuiltInOne)
     LoadImageSet();
     imageSetChoice = 4;
     LoadImageSet();
-    EXPECT_EQ("data\\image\\img04.bmp", draw.loads.back().file);
+    EXPECT_EQ("CreateTexture(0,\"data\\image\\img04.bmp\",00ffffff)", draw.CallsStartingWith("CreateTexture").back());
     EXPECT_FALSE(hudIcons);
     EXPECT_FALSE(bossBarImage);
     EXPECT_FALSE(rotateEnemyShots);
@@ -518,7 +516,7 @@ TEST_F(StageTest, MissingLayoutGivesTheBuiltInOne)
     EXPECT_EQ(16, digitWidth);
     EXPECT_EQ(32, digitHeight);
     for (int font = 0; font < 3; ++font)
-        EXPECT_EQ(0xFF000000u, draw.font.colors[font]) << font;
+        EXPECT_EQ(0xFF000000u, draw.fontColors[font]) << font;
 }
 
 TEST_F(StageTest, SameImageSetIsNotReloaded)
@@ -526,10 +524,10 @@ TEST_F(StageTest, SameImageSetIsNotReloaded)
     currentImageSet = -10;
     imageSetChoice = 2;
     LoadImageSet();
-    int colorCalls = draw.font.colorCalls;
+    EXPECT_EQ(3u, draw.CallsStartingWith("SetColor").size());
     LoadImageSet();
-    EXPECT_EQ(1u, draw.loads.size());
-    EXPECT_EQ(colorCalls, draw.font.colorCalls);
+    EXPECT_EQ(1u, draw.CallsStartingWith("CreateTexture").size());
+    EXPECT_EQ(3u, draw.CallsStartingWith("SetColor").size());
 }
 
 TEST_F(StageTest, TestImageSetUsesTheFilesBesideTheProgram)
@@ -538,7 +536,7 @@ TEST_F(StageTest, TestImageSetUsesTheFilesBesideTheProgram)
     currentImageSet = -10;
     imageSetChoice = -2;
     LoadImageSet();
-    EXPECT_EQ("img.bmp", draw.loads.back().file);
+    EXPECT_EQ("CreateTexture(0,\"img.bmp\",00ffffff)", draw.CallsStartingWith("CreateTexture").back());
     EXPECT_TRUE(hudIcons);
 }
 
@@ -551,7 +549,7 @@ TEST_F(StageTest, RandomImageSetIsDrawnAndReloadedEveryTime)
         ASSERT_GE(currentImageSet, 0);
         ASSERT_LT(currentImageSet, 10);
     }
-    EXPECT_EQ(50u, draw.loads.size());
+    EXPECT_EQ(50u, draw.CallsStartingWith("CreateTexture").size());
 }
 
 // ---- Music ------------------------------------------------------------------------------------
