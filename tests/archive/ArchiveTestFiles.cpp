@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 
 ScopedWorkDir::ScopedWorkDir()
@@ -81,4 +82,19 @@ void BecomeNobody()
 {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
         exit(90);
+}
+
+CommandRun RunCommand(const std::string& command)
+{
+    CommandRun run = {-1, ""};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, got);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }

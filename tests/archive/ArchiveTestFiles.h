@@ -30,3 +30,10 @@ Bytes IndexRecord(uint32_t offset, uint32_t size, uint32_t check, const std::str
 // In a forked test child: drops to an unprivileged user when running as root, so that file
 // permissions apply; exits with 90 when that fails.
 void BecomeNobody();
+
+struct CommandRun {
+    int exitCode; // -1 when it could not run or did not exit
+    std::string output; // standard output and error
+};
+// Runs a shell command line and collects what it prints.
+CommandRun RunCommand(const std::string& command);

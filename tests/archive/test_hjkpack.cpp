@@ -6,28 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
-struct ToolRun {
-    int exitCode;
-    std::string output;
-};
-
-ToolRun RunTool(const std::string& arguments)
+CommandRun RunTool(const std::string& arguments)
 {
-    std::string command = std::string(HJKPACK_PATH) + " " + arguments + " 2>&1";
-    ToolRun run = {-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand(std::string(HJKPACK_PATH) + " " + arguments);
 }
 
 class HjkpackTest : public testing::Test {
@@ -47,7 +30,7 @@ protected:
 
 TEST_F(HjkpackTest, AddedFilesAreNamedAsTheGameSpellsThem)
 {
-    ToolRun add = RunTool("add 0 0x1234 data/image/img00.bmp data/image/img00.csv");
+    CommandRun add = RunTool("add 0 0x1234 data/image/img00.bmp data/image/img00.csv");
     EXPECT_EQ(add.exitCode, 0) << add.output;
     EXPECT_EQ(RunTool("add -b 1 0x1234 data/image/img00.csv").exitCode, 0);
     EXPECT_EQ(RunTool("add -n 'chosen\\name.bin' 1 4660 loose.txt").exitCode, 0);
@@ -65,7 +48,7 @@ TEST_F(HjkpackTest, AddedFilesAreNamedAsTheGameSpellsThem)
 TEST_F(HjkpackTest, ListShowsEveryEntry)
 {
     ASSERT_EQ(RunTool("add 0 7 data/image/img00.bmp loose.txt").exitCode, 0);
-    ToolRun list = RunTool("list");
+    CommandRun list = RunTool("list");
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_NE(list.output.find("data\\image\\img00.bmp"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("0x00000FA0  10"), std::string::npos) << list.output;
@@ -86,14 +69,14 @@ TEST_F(HjkpackTest, VerifyChecksEveryEntry)
 {
     ASSERT_EQ(RunTool("add 0 5 data/image/img00.bmp data/image/img00.csv").exitCode, 0);
     ASSERT_EQ(RunTool("add 1 5 loose.txt").exitCode, 0);
-    ToolRun good = RunTool("verify 5");
+    CommandRun good = RunTool("verify 5");
     EXPECT_EQ(good.exitCode, 0) << good.output;
     EXPECT_NE(good.output.find("3 entries, 0 failed"), std::string::npos) << good.output;
 
     Bytes data = ReadBytes("pack0000.dat");
     data[4100] ^= 0x80; // inside the second entry
     WriteBytes("pack0000.dat", data);
-    ToolRun bad = RunTool("verify 5");
+    CommandRun bad = RunTool("verify 5");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.output.find("FAILED  data\\image\\img00.csv"), std::string::npos) << bad.output;
     EXPECT_NE(bad.output.find("3 entries, 1 failed"), std::string::npos) << bad.output;
