@@ -151,12 +151,12 @@ inline bool SlotInUse(const Record& r)
 template <typename Record, int Capacity>
 int AllocateSlot(Record (&table)[Capacity], int32_t& cursor)
 {
-    for (int n = 0; n < Capacity; n++) {
-        int slot = (cursor + n) % Capacity;
-        if (!SlotInUse(table[slot])) {
-            cursor = slot;
-            return slot;
-        }
+    // The wrapped search as two plain runs: full tables are scanned often (bombs, blasts).
+    for (int slot = cursor; slot < Capacity; slot++) {
+        if (!SlotInUse(table[slot])) return cursor = slot;
+    }
+    for (int slot = 0; slot < cursor; slot++) {
+        if (!SlotInUse(table[slot])) return cursor = slot;
     }
     return -1;
 }
