@@ -57,6 +57,13 @@ CHJKWinDirectSound7::SoundSlot* CHJKWinDirectSound7::SlotAt(int slot)
     return (slot >= 0 && slot < kSlotCount) ? &slots[slot] : nullptr;
 }
 
+bool CHJKWinDirectSound7::ForEachSlot(bool (CHJKWinDirectSound7::*operation)(int))
+{
+    for (int i = 0; i < kSlotCount; ++i)
+        (this->*operation)(i);
+    return true;
+}
+
 CHJKWinMidi* CHJKWinDirectSound7::Midi()
 {
     if (!midi) {
@@ -216,9 +223,7 @@ bool CHJKWinDirectSound7::Release(int slot)
 
 bool CHJKWinDirectSound7::ReleaseAll()
 {
-    for (int i = 0; i < kSlotCount; ++i)
-        Release(i);
-    return true;
+    return ForEachSlot(&CHJKWinDirectSound7::Release);
 }
 
 // ---- playing ----
@@ -263,9 +268,7 @@ bool CHJKWinDirectSound7::Stop(int slot)
 
 bool CHJKWinDirectSound7::StopAll()
 {
-    for (int i = 0; i < kSlotCount; ++i)
-        Stop(i);
-    return true;
+    return ForEachSlot(&CHJKWinDirectSound7::Stop);
 }
 
 bool CHJKWinDirectSound7::Pause(int slot)
@@ -287,9 +290,7 @@ bool CHJKWinDirectSound7::Pause(int slot)
 
 bool CHJKWinDirectSound7::PauseAll()
 {
-    for (int i = 0; i < kSlotCount; ++i)
-        Pause(i);
-    return true;
+    return ForEachSlot(&CHJKWinDirectSound7::Pause);
 }
 
 bool CHJKWinDirectSound7::Resume(int slot)
@@ -314,9 +315,7 @@ bool CHJKWinDirectSound7::Resume(int slot)
 
 bool CHJKWinDirectSound7::ResumeAll()
 {
-    for (int i = 0; i < kSlotCount; ++i)
-        Resume(i);
-    return true;
+    return ForEachSlot(&CHJKWinDirectSound7::Resume);
 }
 
 // ---- streaming ----

@@ -91,6 +91,7 @@ private:
     static bool IsLoaded(const SoundSlot& slot) { return slot.buffer || slot.isMidi; }
     static bool IsSampled(const SoundSlot& slot) { return slot.buffer && !slot.isMidi; }
     SoundSlot* SlotAt(int slot);
+    bool ForEachSlot(bool (CHJKWinDirectSound7::*operation)(int));
     CHJKWinMidi* Midi();
     void ReleaseSlot(int slot);
     bool LoadMidi(int slot, const char* file);

@@ -213,6 +213,38 @@ TEST_F(SoundModule, PauseAndResumeStaticSound)
     EXPECT_EQ(FirstDifference(before, std::vector<int16_t>(samples.begin(), samples.begin() + 40 * 441)), -1);
 }
 
+TEST_F(SoundModule, AllSlotOperations)
+{
+    ASSERT_TRUE(WritePcm16Wave("a.wav", 1, 44100, NoiseSamples(4410, 21)));
+    ASSERT_TRUE(sound->Load(0, "a.wav", false));
+    ASSERT_TRUE(sound->Load(255, "a.wav", false));
+    sound->Play(0, true);
+    sound->Play(255, true);
+    Run(2);
+    EXPECT_TRUE(sound->PauseAll());
+    EXPECT_EQ(sound->GetState(0), 1);
+    EXPECT_EQ(sound->GetState(255), 1);
+    EXPECT_TRUE(sound->ResumeAll());
+    EXPECT_EQ(sound->GetState(0), 2);
+    EXPECT_EQ(sound->GetState(255), 2);
+    EXPECT_TRUE(sound->StopAll());
+    EXPECT_EQ(sound->GetState(0), 0);
+    std::vector<int16_t> left;
+    Run(1, &left);
+    for (int16_t v : left)
+        ASSERT_EQ(v, 0);
+    EXPECT_TRUE(sound->ReleaseAll());
+    EXPECT_EQ(sound->GetFileName(0), nullptr);
+    EXPECT_EQ(sound->GetFileName(255), nullptr);
+    // Slot numbers out of range are refused, not followed.
+    EXPECT_TRUE(sound->Stop(-1));
+    EXPECT_FALSE(sound->Pause(256));
+    EXPECT_FALSE(sound->Resume(1000));
+    EXPECT_FALSE(sound->Release(-5));
+    EXPECT_EQ(sound->GetVolume(300), 100);
+    EXPECT_EQ(sound->GetPosition(-1), 0);
+}
+
 TEST_F(SoundModule, LoadFailuresAndUnknownExtensions)
 {
     ASSERT_TRUE(WritePcm16Wave("ok.wav", 1, 44100, std::vector<int16_t>(100, 1)));
