@@ -43,16 +43,12 @@ int HJKFindFont(const char* family, int weight, bool italic, int pitch, HJKFontM
     if (!found)
         return -1;
     FcChar8* file = nullptr;
-    int index = 0, foundWeight = FC_WEIGHT_REGULAR, foundSlant = FC_SLANT_ROMAN;
+    int index = 0;
     int ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file && *file ? 0 : -1;
     if (ok == 0) {
         FcPatternGetInteger(found, FC_INDEX, 0, &index);
-        FcPatternGetInteger(found, FC_WEIGHT, 0, &foundWeight);
-        FcPatternGetInteger(found, FC_SLANT, 0, &foundSlant);
         match->file = reinterpret_cast<const char*>(file);
         match->index = index;
-        match->bold = foundWeight >= FC_WEIGHT_DEMIBOLD;
-        match->italic = foundSlant != FC_SLANT_ROMAN;
     }
     FcPatternDestroy(found);
     return ok;
@@ -85,9 +81,11 @@ int CHJKFontFace::Open(FT_LibraryRec_* library, const HJKFontMatch& match, int h
     double xScale = (width > 0 && faceAverage > 0) ? width / faceAverage : 1.0;
     averageWidth = width > 0 ? width : static_cast<int>(std::lround(faceAverage));
 
-    FT_Matrix matrix = {static_cast<FT_Fixed>(xScale * 0x10000), italic && !match.italic ? 0x3800 : 0, 0, 0x10000};
+    // Styles the face does not have itself are drawn: slanted outlines, thickened outlines.
+    bool faceItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    FT_Matrix matrix = {static_cast<FT_Fixed>(xScale * 0x10000), italic && !faceItalic ? 0x3800 : 0, 0, 0x10000};
     FT_Set_Transform(face, &matrix, nullptr);
-    syntheticBold = bold && !match.bold;
+    syntheticBold = bold && (face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
     boldStrength = syntheticBold ? FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24 : 0;
     return 0;
 }

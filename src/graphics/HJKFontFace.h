@@ -9,13 +9,10 @@ struct FT_FaceRec_;
 struct HJKDeviceTexture;
 class CHJKRenderDevice;
 
-// Where fontconfig finds a face: the file, the face index in it, and whether the face itself is bold
-// and italic (otherwise they are drawn synthetically).
+// Where fontconfig finds a face: the file and the face index in it.
 struct HJKFontMatch {
     std::string file;
     int index = 0;
-    bool bold = false;
-    bool italic = false;
 };
 
 // Asks fontconfig for a face by its UTF-8 family name, with the Japanese language tag so that the
@@ -39,7 +36,7 @@ public:
     CHJKFontFace& operator=(const CHJKFontFace&) = delete;
 
     // height: cell height in pixels (ascent + descent); width: average character width, 0 for the
-    // face's own. 0 or -1.
+    // face's own; bold and italic the face lacks are drawn synthetically. 0 or -1.
     int Open(FT_LibraryRec_* library, const HJKFontMatch& match, int height, int width, bool bold, bool italic);
     // The atlas texture the glyphs go into (1024 x 1024, owned by the caller).
     void Attach(CHJKRenderDevice* device, HJKDeviceTexture* atlas);

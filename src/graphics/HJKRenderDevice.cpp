@@ -524,7 +524,10 @@ int CHJKRenderDevice::DrawStrip(const HJKVertex* vertices, int count, HJKDeviceT
 {
     if (!vertices || count < 3 || count > kMaxStripVertices)
         return -1;
-    if (count == 4 && UniformColour(vertices, 4))
+    // SDL's software back end fills an untextured rectangle without additive or multiplying
+    // blending, so only plain alpha blending (or none) may take the rectangle path there.
+    bool plainBlend = !alphaBlendEnable || (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA);
+    if (count == 4 && UniformColour(vertices, 4) && (texture || plainBlend))
         return DrawQuads(vertices, 1, texture);
     int indexCount = 0;
     for (int i = 0; i + 2 < count; ++i) {
