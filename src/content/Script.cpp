@@ -3,6 +3,7 @@
 #include "app/HJKFile.h"
 #include "content/ScriptWorld.h"
 #include "content/Settings.h"
+#include "game/World.h"
 
 #include <lua.hpp>
 
@@ -201,14 +202,7 @@ int RunScriptFile(lua_State* L, const char* path)
 // A number argument truncated toward zero, saturated to int32 (NaN reads as 0).
 int32_t IntArg(lua_State* L, int arg)
 {
-    double value = lua_tonumber(L, arg);
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return ToInt(lua_tonumber(L, arg));
 }
 
 // The enemy named by argument 1, or false when the index is outside the table.
@@ -236,17 +230,39 @@ double LimitSpeed(double value)
     return value;
 }
 
-int GetShotInterval(lua_State* L)
+// GetEnemyX, GetEnemyY, GetSpeedX, GetSpeedY.
+template <double* ScriptEnemyFields::*field>
+int GetEnemyField(lua_State* L)
 {
     ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? EnemyShotInterval(*e.kind) : 0.0);
+    return PushNumber(L, EnemyArg(L, &e) ? *(e.*field) : 0.0);
+}
+
+// SetEnemyX, SetEnemyY (no limit), SetSpeedX, SetSpeedY (limited to -30..30).
+template <double* ScriptEnemyFields::*field, bool isSpeed>
+int SetEnemyField(lua_State* L)
+{
+    ScriptEnemyFields e;
+    if (EnemyArg(L, &e)) {
+        double value = lua_tonumber(L, 2);
+        *(e.*field) = isSpeed ? LimitSpeed(value) : value;
+    }
+    return 0;
+}
+
+// GetShotInterval, GetSpeed: a parameter lookup for the enemy's kind.
+template <double (*lookup)(int kind)>
+int GetKindValue(lua_State* L)
+{
+    ScriptEnemyFields e;
+    return PushNumber(L, EnemyArg(L, &e) ? lookup(*e.kind) : 0.0);
 }
 
 int SetShot(lua_State* L)
 {
     ScriptEnemyFields e;
     if (EnemyArg(L, &e)) {
-        SpawnEnemyShot(static_cast<int>(*e.x), static_cast<int>(*e.y), lua_tonumber(L, 2),
+        SpawnEnemyShot(ToInt(*e.x), ToInt(*e.y), lua_tonumber(L, 2),
                        EnemyShotSpeed(*e.kind) * lua_tonumber(L, 3));
     }
     return 0;
@@ -258,30 +274,6 @@ int SetEnemy(lua_State* L)
     if (kind >= 0)
         SpawnEnemy(IntArg(L, 1), IntArg(L, 2), kind, 0, false);
     return 0;
-}
-
-int GetEnemyX(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? *e.x : 0.0);
-}
-
-int GetEnemyY(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? *e.y : 0.0);
-}
-
-int GetSpeedX(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? *e.speedX : 0.0);
-}
-
-int GetSpeedY(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? *e.speedY : 0.0);
 }
 
 int GetPlayerX(lua_State* L)
@@ -300,44 +292,6 @@ int GetHomingDegree(lua_State* L)
     return PushNumber(L, EnemyArg(L, &e) ? atan2(shipY - *e.y, shipX - *e.x) : 0.0);
 }
 
-int SetSpeedX(lua_State* L)
-{
-    ScriptEnemyFields e;
-    if (EnemyArg(L, &e))
-        *e.speedX = LimitSpeed(lua_tonumber(L, 2));
-    return 0;
-}
-
-int SetSpeedY(lua_State* L)
-{
-    ScriptEnemyFields e;
-    if (EnemyArg(L, &e))
-        *e.speedY = LimitSpeed(lua_tonumber(L, 2));
-    return 0;
-}
-
-int SetEnemyX(lua_State* L)
-{
-    ScriptEnemyFields e;
-    if (EnemyArg(L, &e))
-        *e.x = lua_tonumber(L, 2);
-    return 0;
-}
-
-int SetEnemyY(lua_State* L)
-{
-    ScriptEnemyFields e;
-    if (EnemyArg(L, &e))
-        *e.y = lua_tonumber(L, 2);
-    return 0;
-}
-
-int GetSpeed(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? EnemySpeed(*e.kind) : 0.0);
-}
-
 int GetStageSpeed(lua_State* L)
 {
     return PushNumber(L, scrollSpeed);
@@ -346,7 +300,7 @@ int GetStageSpeed(lua_State* L)
 int CheckGroundHit(lua_State* L)
 {
     ScriptEnemyFields e;
-    bool ground = EnemyArg(L, &e) && IsGround(static_cast<int>(*e.x), static_cast<int>(*e.y));
+    bool ground = EnemyArg(L, &e) && IsGround(ToInt(*e.x), ToInt(*e.y));
     return PushNumber(L, ground ? 1.0 : 0.0);
 }
 
@@ -378,21 +332,21 @@ int GetStage(lua_State* L)
 int RegisterFunctions(lua_State* L)
 {
     static const luaL_Reg functions[] = {
-        {"GetShotInterval", GetShotInterval},
+        {"GetShotInterval", GetKindValue<EnemyShotInterval>},
         {"SetShot", SetShot},
         {"SetEnemy", SetEnemy},
-        {"GetEnemyX", GetEnemyX},
-        {"GetEnemyY", GetEnemyY},
-        {"GetSpeedX", GetSpeedX},
-        {"GetSpeedY", GetSpeedY},
+        {"GetEnemyX", GetEnemyField<&ScriptEnemyFields::x>},
+        {"GetEnemyY", GetEnemyField<&ScriptEnemyFields::y>},
+        {"GetSpeedX", GetEnemyField<&ScriptEnemyFields::speedX>},
+        {"GetSpeedY", GetEnemyField<&ScriptEnemyFields::speedY>},
         {"GetPlayerX", GetPlayerX},
         {"GetPlayerY", GetPlayerY},
         {"GetHomingDegree", GetHomingDegree},
-        {"SetSpeedX", SetSpeedX},
-        {"SetSpeedY", SetSpeedY},
-        {"SetEnemyX", SetEnemyX},
-        {"SetEnemyY", SetEnemyY},
-        {"GetSpeed", GetSpeed},
+        {"SetSpeedX", SetEnemyField<&ScriptEnemyFields::speedX, true>},
+        {"SetSpeedY", SetEnemyField<&ScriptEnemyFields::speedY, true>},
+        {"SetEnemyX", SetEnemyField<&ScriptEnemyFields::x, false>},
+        {"SetEnemyY", SetEnemyField<&ScriptEnemyFields::y, false>},
+        {"GetSpeed", GetKindValue<EnemySpeed>},
         {"GetStageSpeed", GetStageSpeed},
         {"CheckGroundHit", CheckGroundHit},
         {"SetParam", SetParam},

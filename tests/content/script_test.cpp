@@ -188,6 +188,23 @@ TEST_F(ScriptTest, ShotsAndNewEnemies)
     EXPECT_FALSE(world.spawnedEnemies[0].countsForItems);
 }
 
+TEST_F(ScriptTest, FarAwayPositionsSaturateWhenTruncated)
+{
+    StageScript("function Enemy0(id) SetEnemyX(id, 1e300) SetEnemyY(id, -1/0) SetShot(id, 0, 1) "
+                "SetParam(id, CheckGroundHit(id) + 5) SetEnemy(1e300, 0/0, 1) end");
+    LoadScript(0);
+    world.groundX = INT32_MAX;
+    world.groundY = INT32_MIN;
+    CallEnemyScript(0, 0, 0);
+    ASSERT_EQ(1u, world.spawnedShots.size());
+    EXPECT_EQ(INT32_MAX, world.spawnedShots[0].x);
+    EXPECT_EQ(INT32_MIN, world.spawnedShots[0].y);
+    EXPECT_EQ(6, world.enemies[0].param);
+    ASSERT_EQ(1u, world.spawnedEnemies.size());
+    EXPECT_EQ(INT32_MAX, world.spawnedEnemies[0].x);
+    EXPECT_EQ(0, world.spawnedEnemies[0].y);
+}
+
 TEST_F(ScriptTest, IndexesOutsideTheTableReachNothing)
 {
     StageScript("function Enemy0(id)\n"
