@@ -34,10 +34,11 @@ TEST_F(HjkpackTest, AddedFilesAreNamedAsTheGameSpellsThem)
     EXPECT_EQ(add.exitCode, 0) << add.output;
     EXPECT_EQ(RunTool("add -b 1 0x1234 data/image/img00.csv").exitCode, 0);
     EXPECT_EQ(RunTool("add -n 'chosen\\name.bin' 1 4660 loose.txt").exitCode, 0);
+    EXPECT_EQ(RunTool("add 1 4660 ././loose.txt").exitCode, 0);
 
     TarnwispOpen reader;
     reader.SetKey(0x1234u);
-    for (const char* name : {"data\\image\\img00.bmp", "data\\image\\img00.csv", "img00.csv", "chosen\\name.bin"})
+    for (const char* name : {"data\\image\\img00.bmp", "data\\image\\img00.csv", "img00.csv", "chosen\\name.bin", "loose.txt"})
         EXPECT_NE(reader.Find(name), nullptr) << name;
     char* out = nullptr;
     ASSERT_EQ(reader.ReadFile(&out, "data\\image\\img00.bmp"), 4000);

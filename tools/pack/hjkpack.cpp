@@ -57,6 +57,9 @@ bool ParseKey(const char* text, uint32_t* key)
 std::string GamePath(const char* path)
 {
     std::string name = path;
+    // "./data/x.bmp" is the game's "data\x.bmp".
+    while (name.compare(0, 2, "./") == 0)
+        name.erase(0, 2);
     for (char& c : name) {
         if (c == '/')
             c = '\\';
