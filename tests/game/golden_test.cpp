@@ -237,6 +237,7 @@ TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)
     for (int frame = 0; frame < MAX_FRAMES && sceneCode == SCENE_IN_GAME; frame++) {
         AdvanceCounters(input, HeldInFrame(frame));
         InGameFrame();
+        draw.Forget();  // what is drawn is the display's tests' business
         digests.push_back(WorldDigest(sound));
         Watch(seen, startLives);
     }
