@@ -78,7 +78,6 @@ bool CHJKWinDirectSound7::Initialize(IHJKApp* app)
     // SDL's audio output needs no window; the application is still required, as by every module.
     if (!app || initialised)
         return false;
-    primaryFormat = HJKPcm16Format(2, CHJKMixer::kOutputRate);
     // Without an output device the game goes on silently: slots still load and play into nothing.
     if (deviceOutput && mixer.OpenDevice() != 0)
         Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Initialize() DirectSoundCreate-Error.");

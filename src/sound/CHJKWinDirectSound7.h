@@ -83,7 +83,6 @@ private:
         uint32_t startTime;
         uint32_t pausedCursor;
         uint32_t pausedMs;
-        uint32_t priority;
         uint32_t lastRefill;  // each stream keeps its own refill clock
         CHJKSoundBuffer* buffer;
     };
@@ -104,7 +103,6 @@ private:
     IHJKClock* clock;
     bool deviceOutput;
     std::string soundFont;
-    HJKWaveFormat primaryFormat = {};
     bool startedThisFrame[kSlotCount] = {};
     bool initialised = false;
     SoundSlot slots[kSlotCount] = {};

@@ -331,7 +331,6 @@ bool CHJKWinMidi::Play(int index, bool loopSong)
     ReportSysEx(*songs[index]);
     {
         std::lock_guard<std::mutex> guard(lock);
-        tempo = songs[index]->tempo;
         startTime = clock->Now();
         lastTick = startTime;
         next = 0;
@@ -380,8 +379,7 @@ void CHJKWinMidi::TimerTick()
                 output->LongMessage(&songs[current]->pool[event.data], event.length + 1u);
             else if (event.kind >= 0x80 && event.kind <= 0xE0 && event.data != 0)
                 output->ShortMessage(event.data);
-            else if (event.kind == 0xFF && event.metaType == 0x51)
-                tempo.Set(event.data);
+            // Meta events need nothing: tempo changes are already in the event times.
             ++next;
         }
         lastTick = now;

@@ -79,7 +79,6 @@ private:
     IHJKMidiOutput* output;
     IHJKClock* clock;
     std::mutex lock;  // the playback fields below, between the timer thread and the caller
-    HJKMidiTempo tempo = {};
     bool started = false;
     bool loop = false;
     bool playing = false;
