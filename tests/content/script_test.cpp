@@ -288,6 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "while true do coroutine.resume(coroutine.create(function() while true do end "
                                 "end)) end"},
                     RunawayCase{"endlessRecursion", "local function f() return 1 + f() end f()"},
+                    RunawayCase{"nestedCoroutines", "local function f() coroutine.wrap(f)() end f()"},
+                    RunawayCase{"recursionThroughMetamethods",
+                                "local t = setmetatable({}, {}) getmetatable(t).__index = function(t, k) "
+                                "return t[k] end local x = t.a"},
                     RunawayCase{"memoryHog",
                                 "local t = {} local s = string.rep('x', 1000000) "
                                 "for i = 1, 1000 do t[i] = s .. i end"},
