@@ -1,0 +1,125 @@
+// The same test picture on SDL's software renderer and on its accelerated (OpenGL) renderer.
+// Needs an X server (run under xvfb-run with SDL_VIDEODRIVER=x11); skips where no accelerated
+// renderer can be made.
+#include "GraphicsTestSupport.h"
+
+#include "graphics/CHJKDxDraw.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+using graphics_test::Picture;
+
+namespace {
+
+class BackendScratch : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        graphics_test::EnterScratchDirectory("backends");
+        graphics_test::WritePng("grid.png", 256, 256, [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y); });
+        graphics_test::WriteBmp24("odd.bmp", 300, 200, [](int x, int y) -> uint32_t {
+            if ((x / 7 + y / 5) % 3 == 0)
+                return 0xFFFF00FF;
+            return 0xFF000000u | static_cast<uint32_t>(x & 0xFF) << 8 | static_cast<uint32_t>(y & 0xFF);
+        });
+    }
+};
+testing::Environment* const scratch = testing::AddGlobalTestEnvironment(new BackendScratch);
+
+// Left half (x < 320): axis-aligned copies at 1:1 and whole scales above y = 310, which must match
+// exactly, and below it the same blended or tinted, where colours may round differently by one.
+// Right half: rotation, lines, triangles, gradients and text, which may differ at edges.
+void DrawTestPicture(CHJKDxDraw& draw)
+{
+    IHJKDraw2d& r = *draw.Renderer2d;
+    draw.SetClearColor(0xFF202040);
+    draw.Clear();
+    draw.CreateTexture(0, "grid.png", 0);
+    draw.CreateTexture(1, "odd.bmp", 0xFFFFFF);
+    draw.SetBlendMode(0);
+    draw.GetDevice()->SetRenderState(HJK_RS_ALPHATESTENABLE, 1);
+    draw.GetDevice()->SetRenderState(HJK_RS_ALPHAFUNC, HJK_CMP_GREATEREQUAL);
+    draw.GetDevice()->SetRenderState(HJK_RS_ALPHAREF, 102);
+    r.CopyRender(0, 10, 20, 32, 0, 32, 32, 0);
+    r.CopyRender(0, 50, 20, 32, 0, 32, 32, 1);
+    r.CopyRender(0, 90, 20, 32, 0, 32, 32, 3);
+    r.CopyRenderC(0, 160, 36, 0, 64, 32, 32, 0);
+    r.StretchRender(0, 190, 20, 64, 64, 100, 100, 32, 32, 0);
+    r.CopyRender(1, 10, 100, 0, 0, 300, 200, 0);
+    r.FillRect(10, 320, 100, 20, 0xFFFF8000);
+    draw.SetBlendMode(1);
+    r.FillRect(120, 320, 100, 20, 0x80FFFFFF);
+    draw.SetTextureColor(0, 0xFFFF8080);
+    r.CopyRender(0, 230, 320, 0, 0, 64, 64, 0);
+    draw.SetTextureColor(0, 0xFFFFFFFF);
+
+    r.RotateRenderC(0, 400, 80, 64, 64, 0, 0, 64, 64, 0.6, 0);
+    r.DrawLine(340, 160, 620, 200, 3, 0xFF00FF00);
+    r.DrawTriangle(340, 220, 460, 220, 400, 300, 0xFFFFFF00);
+    r.FillRect(480, 220, 120, 80, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF);
+    draw.Font->SetFontSize(0, 24, 0);
+    draw.Font->ChangeFont(0);
+    draw.Font->SetColor(0, 0xFFFFFFFF);
+    draw.Font->Print(0, 340, 320, "Score %08d", 1234567);
+}
+
+// Draws the test picture on the renderer SDL picks for driver and reads it back.
+Picture Render(const char* driver, bool* software)
+{
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+    auto draw = std::make_unique<CHJKDxDraw>();
+    Picture picture;
+    if (!draw->Initialize(nullptr) || !draw->SecondInitialize())
+        return picture;
+    *software = static_cast<CHJKRenderDevice*>(draw->GetDevice())->IsSoftware();
+    draw->BeginFrame();
+    DrawTestPicture(*draw);
+    picture = graphics_test::Snapshot(*draw);
+    draw->SaveBackBuffer((std::string(driver) + ".bmp").c_str());
+    draw->EndFrame();
+    return picture;
+}
+
+int Differences(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1, int tolerance)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            uint32_t p = a.At(x, y), q = b.At(x, y);
+            for (int shift = 0; shift < 24; shift += 8) {
+                if (std::abs(static_cast<int>(p >> shift & 0xFF) - static_cast<int>(q >> shift & 0xFF)) > tolerance) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+TEST(Backends, AcceleratedRendererDrawsTheSamePicture)
+{
+    bool software = false;
+    Picture reference = Render("software", &software);
+    ASSERT_EQ(640, reference.width);
+    ASSERT_TRUE(software);
+    bool accelerated = false;
+    Picture gpu = Render("opengl", &software);
+    accelerated = gpu.width == 640 && !software;
+    if (!accelerated)
+        GTEST_SKIP() << "no accelerated renderer here (run under xvfb-run with SDL_VIDEODRIVER=x11)";
+
+    // Axis-aligned copies at 1:1 and whole scales: no difference at all.
+    EXPECT_EQ(0, Differences(reference, gpu, 0, 0, 320, 310, 0));
+    EXPECT_EQ(0, Differences(reference, gpu, 0, 310, 320, 480, 2));
+    // Everything else: the same picture up to edge pixels and rounding of blended colours.
+    EXPECT_LT(Differences(reference, gpu, 320, 0, 640, 480, 8), 320 * 480 / 50);
+    EXPECT_LT(Differences(reference, gpu, 320, 0, 640, 480, 64), 320 * 480 / 100);
+}
+
+}  // namespace
