@@ -61,6 +61,17 @@ TEST_F(EnemiesTest, GroupOfFourIsSpreadAndHeldBack)
     }
 }
 
+TEST_F(EnemiesTest, HugeGroupMarkerFillsTheTableAndStops)
+{
+    tileMap[3][39] = std::numeric_limits<int32_t>::max();  // a damaged map: a group of about 2^31
+    tileMap[3][40] = 8;
+    tileMap[5][40] = 9;
+    ScrollToColumn(40);
+    SpawnColumnEnemies();
+    EXPECT_EQ(ActiveEnemies(), ENEMY_CAPACITY);
+    EXPECT_EQ(enemies[127].kind, 0);
+}
+
 TEST_F(EnemiesTest, ColumnZeroIsNeverTheGroupMarker)
 {
     tileMap[3][0] = 15;
