@@ -23,7 +23,7 @@ enum {
     ENEMY_COUNT = 128,
     HOOK_INTERVAL = 1000,          // instructions between budget checks
     LOAD_BUDGET = 10000000,        // the file's top-level run
-    CALL_BUDGET = 1000000,         // one Enemy%d / Boss%d call
+    CALL_BUDGET = 250000,          // one Enemy%d / Boss%d call: hundreds of times a real one
     NAME_SIZE = 32,
     PATH_SIZE = 64,
 };
