@@ -47,15 +47,12 @@ void* ScriptAlloc(void*, void* block, size_t oldSize, size_t newSize)
     }
     if (newSize > oldSize && scriptMemory - oldSize + newSize > MEMORY_LIMIT)
         return nullptr;
-    void* grown = realloc(block, newSize);
-    if (!grown) {
-        // The interpreter relies on shrinking never failing: keep the larger block.
-        if (newSize <= oldSize)
-            return block;
+    void* moved = realloc(block, newSize);
+    if (!moved && newSize > oldSize)
         return nullptr;
-    }
     scriptMemory = scriptMemory - oldSize + newSize;
-    return grown;
+    // The interpreter relies on shrinking never failing: a shrink realloc refused keeps the block.
+    return moved ? moved : block;
 }
 
 // Once the budget is spent the hook fires on every instruction, so that a script which catches

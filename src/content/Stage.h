@@ -29,7 +29,6 @@ enum {
     TILE_GROUND_LAST = 7,
     TILE_ENEMY_FIRST = 8,
     TILE_BOSS = 12,
-    TILE_GROUP_FIRST = 13,
 };
 
 // One row of "edit.csv": eight percentages, of which the first five are used.
