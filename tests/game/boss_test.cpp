@@ -37,7 +37,9 @@ TEST_F(BossTest, BossFromTheScriptStartsTheWholeSequence)
         int beeps = sound.plays[SOUND_WARNING];
         ASSERT_TRUE(Frames(1));
         if (sound.plays[SOUND_WARNING] > beeps) beepFrames.push_back(bossTimer);
-        if (bossTimer == 178) EXPECT_EQ(sound.volumes[SOUND_STAGE_MUSIC], 100 - 178 / 4);
+        if (bossTimer == 178) {
+            EXPECT_EQ(sound.volumes[SOUND_STAGE_MUSIC], 100 - 178 / 4);
+        }
     }
     EXPECT_EQ(beepFrames, (std::vector<int>{21, 41, 61, 81, 101, 121, 141, 161}));  // 1 was the spawn frame
     EXPECT_EQ(scrollX, 100);  // the scroll stood still

@@ -53,7 +53,9 @@ TEST_F(FrameTest, ClearSequenceFadesPlaysTheFanfareAndEndsInTheResultScene)
             EXPECT_EQ(sound.volumes[SOUND_STAGE_MUSIC], 99);
             EXPECT_EQ(sound.volumes[SOUND_BOSS_MUSIC], 99);
         }
-        if (clearTimer == 301) EXPECT_EQ(sound.plays[SOUND_FANFARE], 1);
+        if (clearTimer == 301) {
+            EXPECT_EQ(sound.plays[SOUND_FANFARE], 1);
+        }
         ASSERT_LT(frames, 1000);
     }
     EXPECT_EQ(frames, 600);
