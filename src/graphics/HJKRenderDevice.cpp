@@ -125,6 +125,7 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
 
 void CHJKRenderDevice::Destroy()
 {
+    Flush();
     if (backBuffer)
         SDL_DestroyTexture(backBuffer);
     backBuffer = nullptr;
@@ -250,6 +251,7 @@ int CHJKRenderDevice::UpdateTexture(HJKDeviceTexture* texture, const uint32_t* p
 {
     if (!texture || !pixels)
         return -1;
+    Flush();
     size_t count = static_cast<size_t>(texture->width) * texture->height;
     if (SDL_UpdateTexture(texture->texture, nullptr, pixels, texture->width * 4) != 0)
         return -1;
@@ -263,6 +265,7 @@ int CHJKRenderDevice::UpdateTextureRect(HJKDeviceTexture* texture, int x, int y,
 {
     if (!texture || !pixels || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > texture->width || y + h > texture->height)
         return -1;
+    Flush();
     // Keep the copy of the texels whole: bring it up to date first if the texture was drawn into.
     bool copyValid = ReadTexture(texture) != nullptr;
     SDL_Rect rect = {x, y, w, h};
@@ -281,6 +284,7 @@ void CHJKRenderDevice::ReleaseTexture(HJKDeviceTexture* texture)
 {
     if (!texture)
         return;
+    Flush();
     if (target == texture)
         SetRenderTarget(nullptr);
     for (HJKDeviceTexture::Variant& v : texture->variants) {
@@ -300,6 +304,7 @@ const std::vector<uint32_t>* CHJKRenderDevice::ReadTexture(HJKDeviceTexture* tex
         return &texture->pixels;
     if (!texture->renderTarget)
         return nullptr;
+    Flush();
     texture->pixels.resize(static_cast<size_t>(texture->width) * texture->height);
     SDL_SetRenderTarget(renderer, texture->texture);
     int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, texture->pixels.data(), texture->width * 4);
@@ -314,6 +319,7 @@ int CHJKRenderDevice::SetRenderTarget(HJKDeviceTexture* texture)
 {
     if (texture && !texture->renderTarget)
         return -1;
+    Flush();
     target = texture;
     targetBound = false;
     return 0;
@@ -337,6 +343,7 @@ int CHJKRenderDevice::ReadBackBuffer(std::vector<uint32_t>& pixels, int* width, 
 {
     if (!renderer)
         return -1;
+    Flush();
     *width = backBufferWidth;
     *height = backBufferHeight;
     pixels.resize(static_cast<size_t>(backBufferWidth) * backBufferHeight);
@@ -350,6 +357,7 @@ bool CHJKRenderDevice::Clear(uint32_t argb)
 {
     if (!renderer)
         return false;
+    Flush();
     BindTarget();
     SDL_SetRenderDrawColor(renderer, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF, argb >> 24);
     MarkTargetChanged();
@@ -370,6 +378,7 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
 {
     if (!renderer)
         return;
+    Flush();
     if (overlay) {
         SDL_SetRenderTarget(renderer, backBuffer);
         overlay(renderer);
@@ -500,8 +509,8 @@ SDL_Texture* CHJKRenderDevice::DerivedTexture(HJKDeviceTexture* texture, uint32_
             texel = (texel & 0xFF000000u) | (~texel & 0x00FFFFFFu);
         derived[i] = opaque ? (texel | 0xFF000000u) : texel;
     }
-    // The render pass may still hold draws with the previous contents.
-    SDL_RenderFlush(renderer);
+    // Draws waiting in the batch were made with the previous contents.
+    Flush();
     SDL_UpdateTexture(slot->texture, nullptr, derived.data(), texture->width * 4);
     slot->key = key;
     slot->version = texture->version;
@@ -516,6 +525,7 @@ void CHJKRenderDevice::ApplyScaleMode(SDL_Texture* texture)
     if (SDL_GetTextureScaleMode(texture, &current) == 0 && current == wanted)
         return;
     // Queued draws must keep the filter they were made with.
+    Flush();
     SDL_RenderFlush(renderer);
     SDL_SetTextureScaleMode(texture, wanted);
 }
@@ -531,9 +541,9 @@ int CHJKRenderDevice::DrawStrip(const HJKVertex* vertices, int count, HJKDeviceT
         return DrawQuads(vertices, 1, texture);
     int indexCount = 0;
     for (int i = 0; i + 2 < count; ++i) {
-        indices[indexCount++] = i;
-        indices[indexCount++] = i + 1;
-        indices[indexCount++] = i + 2;
+        drawIndices[indexCount++] = i;
+        drawIndices[indexCount++] = i + 1;
+        drawIndices[indexCount++] = i + 2;
     }
     return Submit(vertices, count, indexCount, texture);
 }
@@ -550,11 +560,14 @@ int CHJKRenderDevice::DrawQuads(const HJKVertex* vertices, int quadCount, HJKDev
         const int base = q * 4;
         const int corners[6] = {base, base + 1, base + 3, base, base + 3, base + 2};
         for (int corner : corners)
-            indices[indexCount++] = corner;
+            drawIndices[indexCount++] = corner;
     }
     return Submit(vertices, quadCount * 4, indexCount, texture);
 }
 
+// Draws join the batch while texture and blending stay the same; the batch goes to SDL as one
+// geometry call when they change, before anything else touches the target or a texture, and at
+// the present.
 int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture)
 {
     static_assert(sizeof(SDLVertex) == 20, "same layout as SDL_Vertex");
@@ -563,11 +576,19 @@ int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCoun
     DrawMode mode = ChooseDrawMode(vertices, count, texture != nullptr);
     if (mode.skip)
         return 0;
+    SDL_Texture* sdlTexture = nullptr;
+    if (texture) {
+        sdlTexture = mode.variantKey ? DerivedTexture(texture, mode.variantKey) : texture->texture;
+        ApplyScaleMode(sdlTexture);
+    }
     BindTarget();
+    if (batchVertices > 0 && (batchTexture != sdlTexture || batchBlend != static_cast<int>(mode.blend) || batchVertices + count > kBatchVertices ||
+                              batchIndices + indexCount > kBatchIndices))
+        Flush();
 
     for (int i = 0; i < count; ++i) {
         const HJKVertex& v = vertices[i];
-        SDLVertex& out = converted[i];
+        SDLVertex& out = batchVertex[batchVertices + i];
         // Pixel centres: integer coordinates here, +0.5 in SDL.
         out.x = v.x + 0.5f;
         out.y = v.y + 0.5f;
@@ -581,17 +602,27 @@ int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCoun
         out.u = v.u;
         out.v = v.v;
     }
-
-    SDL_Texture* sdlTexture = nullptr;
-    if (texture) {
-        sdlTexture = mode.variantKey ? DerivedTexture(texture, mode.variantKey) : texture->texture;
-        ApplyScaleMode(sdlTexture);
-        SDL_SetTextureBlendMode(sdlTexture, mode.blend);
-    } else {
-        SDL_SetRenderDrawBlendMode(renderer, mode.blend);
-    }
+    for (int i = 0; i < indexCount; ++i)
+        batchIndex[batchIndices + i] = drawIndices[i] + batchVertices;
+    batchVertices += count;
+    batchIndices += indexCount;
+    batchTexture = sdlTexture;
+    batchBlend = static_cast<int>(mode.blend);
     MarkTargetChanged();
-    return SDL_RenderGeometry(renderer, sdlTexture, reinterpret_cast<const SDL_Vertex*>(converted), count, indices, indexCount) == 0 ? 0 : -1;
+    return 0;
+}
+
+void CHJKRenderDevice::Flush()
+{
+    if (batchVertices == 0 || !renderer)
+        return;
+    if (batchTexture)
+        SDL_SetTextureBlendMode(batchTexture, static_cast<SDL_BlendMode>(batchBlend));
+    else
+        SDL_SetRenderDrawBlendMode(renderer, static_cast<SDL_BlendMode>(batchBlend));
+    SDL_RenderGeometry(renderer, batchTexture, reinterpret_cast<const SDL_Vertex*>(batchVertex), batchVertices, batchIndex, batchIndices);
+    batchVertices = 0;
+    batchIndices = 0;
 }
 
 static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12, "SDL vertex layout");

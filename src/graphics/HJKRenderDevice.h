@@ -148,6 +148,7 @@ private:
     SDL_Texture* DerivedTexture(HJKDeviceTexture* texture, uint32_t key);
     void ApplyScaleMode(SDL_Texture* texture);
     int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture);
+    void Flush();
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
@@ -179,6 +180,14 @@ private:
         uint8_t r, g, b, a;
         float u, v;
     };
-    SDLVertex converted[kMaxStripVertices];
-    int indices[(kMaxStripVertices - 2) * 3];
+    // One draw's indices, then the batch of draws with one texture and blend mode.
+    static const int kBatchVertices = 8192;
+    static const int kBatchIndices = 3 * kBatchVertices;
+    int drawIndices[(kMaxStripVertices - 2) * 3];
+    SDLVertex batchVertex[kBatchVertices];
+    int batchIndex[kBatchIndices];
+    int batchVertices = 0;
+    int batchIndices = 0;
+    SDL_Texture* batchTexture = nullptr;
+    int batchBlend = 0;  // SDL_BlendMode
 };
