@@ -31,7 +31,7 @@ public:
     static std::string FindSoundFont();
 
 private:
-    static const int kChunkFrames = 512;
+    static constexpr int kChunkFrames = 512;
 
     CHJKMixer* mixer;
     std::string soundFont;

@@ -70,8 +70,8 @@ private:
 // changes is shared under one lock held only briefly.
 class CHJKMixer : public CHJKBase {
 public:
-    static const int kOutputRate = 44100;
-    static const int kMaxSources = 8;
+    static constexpr int kOutputRate = 44100;
+    static constexpr int kMaxSources = 8;
 
     CHJKMixer();
     ~CHJKMixer() override;

@@ -25,7 +25,7 @@ struct HJKSoundOptions {
 // the same output through GetMixer()->AttachSource.
 class CHJKWinDirectSound7 : public IHJKSound {
 public:
-    static const int kSlotCount = 256;
+    static constexpr int kSlotCount = 256;
 
     explicit CHJKWinDirectSound7(const HJKSoundOptions& options = HJKSoundOptions());
     ~CHJKWinDirectSound7() override;

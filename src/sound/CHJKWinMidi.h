@@ -50,8 +50,8 @@ bool HJKParseMidiFile(const uint8_t* image, size_t size, HJKMidiSong* song);
 // that thread and the caller's under one lock.
 class CHJKWinMidi : public CHJKBase {
 public:
-    static const int kSongCount = 256;
-    static const int kEndOfList = -1;
+    static constexpr int kSongCount = 256;
+    static constexpr int kEndOfList = -1;
 
     // output and clock are not owned; a null clock is the system clock.
     explicit CHJKWinMidi(IHJKMidiOutput* output, IHJKClock* clock = nullptr);

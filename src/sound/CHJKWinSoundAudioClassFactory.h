@@ -8,7 +8,7 @@ class CTIAudioFile;
 // regard to case). It owns its extension copies and prototypes.
 class CHJKWinSoundAudioClassFactory : public CHJKBase {
 public:
-    static const int kMaxEntries = 50;
+    static constexpr int kMaxEntries = 50;
 
     ~CHJKWinSoundAudioClassFactory() override;
 
