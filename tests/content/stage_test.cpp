@@ -393,6 +393,8 @@ TEST_F(StageTest, ChooseStageDrawsARandomStageAndLoadsItsFiles)
         char path[64];
         snprintf(path, sizeof path, "data\\stage\\stage%02d\\stage.dat", s);
         scratch.Write(path, MapFile(s + 1, s, s));
+        snprintf(path, sizeof path, "data\\stage\\stage%02d\\enemy.lua", s);
+        scratch.Write(path, "function Enemy0(id) SetParam(id, " + std::to_string(s + 10) + ") end");
     }
     stageChoice = -1;
     bool seen[4] = {};
@@ -401,6 +403,8 @@ TEST_F(StageTest, ChooseStageDrawsARandomStageAndLoadsItsFiles)
         ASSERT_GE(currentStage, 0);
         ASSERT_LT(currentStage, 4);
         EXPECT_EQ(currentStage + 1, stageLength);
+        CallEnemyScript(0, 0, 0);
+        EXPECT_EQ(currentStage + 10, world.enemies[0].param) << "the drawn stage's script";
         seen[currentStage] = true;
     }
     EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
