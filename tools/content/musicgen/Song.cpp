@@ -173,11 +173,13 @@ bool LoadSong(const char* path, Song* song)
             ok = ParseDouble(w[1], &song->quality);
         } else if (key == "serial" && w.size() == 2) {
             ok = ParseInt(w[1], &song->serial);
-        } else if (key == "track" && w.size() == 7) {
+        } else if (key == "room" && w.size() == 2) {
+            ok = ParseDouble(w[1], &song->room);
+        } else if (key == "track" && w.size() == 6) {
             SongTrack t;
             t.name = w[1];
             ok = ParseInt(w[2], &t.channel) && ParseInt(w[3], &t.program) && ParseInt(w[4], &t.volume) &&
-                 ParseInt(w[5], &t.pan) && ParseInt(w[6], &t.reverb) && t.channel >= 0 && t.channel < 16;
+                 ParseInt(w[5], &t.pan) && t.channel >= 0 && t.channel < 16;
             song->tracks.push_back(t);
         } else if (key == "pattern" && w.size() == 2) {
             current = &patterns[w[1]];

@@ -10,7 +10,7 @@ struct SongTrack {
     std::string name;
     int channel = 0;  // MIDI channel 0..15 (9 = percussion)
     int program = 0;  // General MIDI program number 0..127
-    int volume = 100, pan = 64, reverb = 40;
+    int volume = 100, pan = 64;
 };
 
 struct SongNote {
@@ -27,6 +27,7 @@ struct Song {
     double length = 0.0;      // intended loop length in seconds, checked against the notes
     double peak = 0.8;        // level the loudest sample is scaled to
     double quality = 0.4;     // Vorbis VBR quality
+    double room = 0.25;       // reverberation added to the mix, 0 = dry
     int serial = 1;           // Ogg stream serial number, fixed so builds are identical
     std::vector<SongTrack> tracks;
     std::vector<SongNote> notes;

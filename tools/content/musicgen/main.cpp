@@ -3,9 +3,9 @@
 //
 //   musicgen <song.txt> <soundfont.sf2> <out.ogg>
 //
-// The song is played twice in a row and the second pass is kept: its start already carries the
-// reverb and release tails of the end of the first pass, so when the game loops the file, the last
-// sample leads into the first as smoothly as any two neighbouring samples.
+// The song is played twice in a row and one loop's length of the second pass is kept: its start
+// already carries the reverb and release tails of the end of the first pass, so when the game loops
+// the file, the last sample leads into the first as smoothly as any two neighbouring samples.
 #include <fluidsynth.h>
 #include <vorbis/vorbisenc.h>
 
@@ -47,6 +47,56 @@ std::vector<Event> ScheduleTwoPasses(const Song& song)
     return events;
 }
 
+// A small time-invariant room (parallel damped combs into allpasses, the classic arrangement), so
+// that the same notes always ring the same way and both passes of the song stay identical.
+class Room {
+public:
+    explicit Room(int spread)
+    {
+        static const int combs[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+        static const int allpasses[4] = {556, 441, 341, 225};
+        for (int d : combs) comb.push_back(Line(d + spread));
+        for (int d : allpasses) allpass.push_back(Line(d + spread));
+    }
+    float Process(float in)
+    {
+        float sum = 0.0f;
+        for (Line& c : comb) {
+            float out = c.buffer[c.pos];
+            c.store = out * 0.8f + c.store * 0.2f;  // damping
+            c.buffer[c.pos] = in * 0.015f + c.store * 0.84f;
+            c.pos = (c.pos + 1) % c.buffer.size();
+            sum += out;
+        }
+        for (Line& a : allpass) {
+            float delayed = a.buffer[a.pos];
+            a.buffer[a.pos] = sum + delayed * 0.5f;
+            a.pos = (a.pos + 1) % a.buffer.size();
+            sum = delayed - sum;
+        }
+        return sum;
+    }
+
+private:
+    struct Line {
+        explicit Line(int length) : buffer(length, 0.0f) {}
+        std::vector<float> buffer;
+        size_t pos = 0;
+        float store = 0.0f;
+    };
+    std::vector<Line> comb, allpass;
+};
+
+void AddRoom(double amount, std::vector<float>* left, std::vector<float>* right)
+{
+    Room roomL(0), roomR(23);
+    for (size_t i = 0; i < left->size(); ++i) {
+        float in = ((*left)[i] + (*right)[i]) * 0.5f;
+        (*left)[i] += static_cast<float>(amount * 3.0) * roomL.Process(in);
+        (*right)[i] += static_cast<float>(amount * 3.0) * roomR.Process(in);
+    }
+}
+
 bool Render(const Song& song, const char* soundFont, std::vector<float>* left, std::vector<float>* right)
 {
     fluid_settings_t* settings = new_fluid_settings();
@@ -54,6 +104,10 @@ bool Render(const Song& song, const char* soundFont, std::vector<float>* left, s
     fluid_settings_setnum(settings, "synth.gain", 0.5);
     fluid_settings_setint(settings, "synth.polyphony", 256);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    // The synthesizer's own reverb and chorus run free-running modulation, so two passes of the song
+    // would differ and the loop would not join; the room is added afterwards by AddRoom instead.
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_synth_t* synth = new_fluid_synth(settings);
     bool ok = synth && fluid_synth_sfload(synth, soundFont, 1) != FLUID_FAILED;
     if (!ok) {
@@ -63,8 +117,6 @@ bool Render(const Song& song, const char* soundFont, std::vector<float>* left, s
             if (t.channel != 9) fluid_synth_program_change(synth, t.channel, t.program);
             fluid_synth_cc(synth, t.channel, 7, t.volume);
             fluid_synth_cc(synth, t.channel, 10, t.pan);
-            fluid_synth_cc(synth, t.channel, 91, t.reverb);
-            fluid_synth_cc(synth, t.channel, 93, 0);
         }
         const long long loop = static_cast<long long>(song.totalSteps) * SamplesPerStep(song);
         std::vector<Event> events = ScheduleTwoPasses(song);
@@ -84,8 +136,12 @@ bool Render(const Song& song, const char* soundFont, std::vector<float>* left, s
                                     static_cast<int>(now), 1);
             now = until;
         }
-        left->assign(bufL.begin() + loop, bufL.end());
-        right->assign(bufR.begin() + loop, bufR.end());
+        AddRoom(song.room, &bufL, &bufR);
+        // The kept loop starts a little before the second pass's downbeat, so that the loop point
+        // lies in the smooth tail of the previous bar rather than on the attack of its first notes.
+        const long long lead = SamplesPerStep(song) / 8;
+        left->assign(bufL.begin() + loop - lead, bufL.begin() + 2 * loop - lead);
+        right->assign(bufR.begin() + loop - lead, bufR.begin() + 2 * loop - lead);
     }
     if (synth) delete_fluid_synth(synth);
     delete_fluid_settings(settings);
@@ -137,25 +193,40 @@ bool EncodeVorbis(const Song& song, const std::vector<float>& left, const std::v
     ogg_page page;
     while (ogg_stream_flush(&stream, &page)) AppendPage(page, out);
 
+    // The encoder is given the loop followed by its own beginning, and the stream is cut at the loop
+    // length by the last packet's granule position: the coder then sees the music go on past the
+    // end instead of stopping dead, and the decoded end meets the start without a step.
+    const size_t length = left.size();
+    const size_t overhang = std::min<size_t>(length, 8192);
     const size_t chunk = 4096;
-    for (size_t pos = 0;; pos += chunk) {
-        size_t count = pos < left.size() ? std::min(chunk, left.size() - pos) : 0;
+    bool ended = false;
+    for (size_t pos = 0; !ended; pos += chunk) {
+        size_t total = length + overhang;
+        size_t count = pos < total ? std::min(chunk, total - pos) : 0;
         if (count > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-            std::copy(left.begin() + pos, left.begin() + pos + count, buffer[0]);
-            std::copy(right.begin() + pos, right.begin() + pos + count, buffer[1]);
+            for (size_t i = 0; i < count; ++i) {
+                size_t at = (pos + i) % length;
+                buffer[0][i] = left[at];
+                buffer[1][i] = right[at];
+            }
         }
         vorbis_analysis_wrote(&dsp, static_cast<int>(count));  // 0 marks the end of the stream
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+        while (!ended && vorbis_analysis_blockout(&dsp, &block) == 1) {
             vorbis_analysis(&block, nullptr);
             vorbis_bitrate_addblock(&block);
             ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+            while (!ended && vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                if (packet.granulepos >= static_cast<ogg_int64_t>(length)) {
+                    packet.granulepos = static_cast<ogg_int64_t>(length);
+                    packet.e_o_s = 1;
+                    ended = true;
+                }
                 ogg_stream_packetin(&stream, &packet);
                 while (ogg_stream_pageout(&stream, &page)) AppendPage(page, out);
             }
         }
-        if (count == 0) break;
+        if (count == 0) ended = true;
     }
     while (ogg_stream_flush(&stream, &page)) AppendPage(page, out);
     ogg_stream_clear(&stream);
