@@ -33,35 +33,35 @@ int32_t enemyShotIntervalBase;
 int32_t extraEnemies;
 
 const CreditRow stageTitles[4] = {
-    {"翠の峡谷", "Veltorix team"},
-    {"鋼鉄の回廊", "Veltorix team"},
-    {"氷晶洞", "Veltorix team"},
-    {"紅蓮要塞", "Veltorix team"},
+    {"外縁哨戒 Outer Patrol", "Veltorix team"},
+    {"水晶の深淵 Crystal Depths", "Veltorix team"},
+    {"鋳造ライン Foundry Line", "Veltorix team"},
+    {"星門 Star Gate", "Veltorix team"},
 };
 
 const CreditRow imageSetTitles[10] = {
-    {"ピクセル標準", "Veltorix team"},
-    {"ネオン", "Veltorix team"},
-    {"手描き風", "Veltorix team"},
-    {"モノクロ", "Veltorix team"},
-    {"パステル", "Veltorix team"},
-    {"メタル", "Veltorix team"},
-    {"夕焼け", "Veltorix team"},
-    {"深海", "Veltorix team"},
-    {"ゲームボーイ風", "Veltorix team"},
-    {"ブループリント", "Veltorix team"},
+    {"夜間哨戒 Night Patrol", "Veltorix team"},
+    {"ネオングリッド Neon Grid", "Veltorix team"},
+    {"方眼紙の飛行隊 Paper Squadron", "Veltorix team"},
+    {"ポケットグリーン Pocket Green", "Veltorix team"},
+    {"キャンディスカイ Candy Sky", "Veltorix team"},
+    {"熾火の洞窟 Ember Caves", "Veltorix team"},
+    {"深海 Deep Sea", "Veltorix team"},
+    {"設計図 Blueprint", "Veltorix team"},
+    {"夕暮れアーケード Sunset Arcade", "Veltorix team"},
+    {"水墨 Ink Wash", "Veltorix team"},
 };
 
 const CreditRow musicTitles[4] = {
-    {"出撃", "Veltorix team"},
-    {"鋼の風", "Veltorix team"},
-    {"氷の記憶", "Veltorix team"},
-    {"最終防衛線", "Veltorix team"},
+    {"スカイライン・ダッシュ Skyline Dash", "Veltorix team"},
+    {"水晶洞 Crystal Caverns", "Veltorix team"},
+    {"鉄の鋳造所 Iron Foundry", "Veltorix team"},
+    {"星の海 Ocean of Stars", "Veltorix team"},
 };
 
 const CreditRow bossMusicTitles[2] = {
-    {"巨影", "Veltorix team"},
-    {"決戦", "Veltorix team"},
+    {"鉄の巨像 Iron Colossus", "Veltorix team"},
+    {"最後の鼓動 Final Pulse", "Veltorix team"},
 };
 
 namespace {
