@@ -409,7 +409,7 @@ bool CHJKMoviePlayer::NeedsMoreAudio()
     int64_t position = TicksToSamples(PositionLocked(), audioRate);
     DropPassedAudio(position - audioRate / 10);
     int64_t ahead = ringStartSample + static_cast<int64_t>(ringCount) - position;
-    return ahead < audioRate / 2;
+    return ringCount == 0 || ahead < audioRate / 2;
 }
 
 void CHJKMoviePlayer::ReadNextPacket(bool wantVideo, uint32_t current)

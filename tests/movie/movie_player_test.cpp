@@ -260,6 +260,24 @@ TEST_F(MovieSoundTest, SoundFollowsTheClock)
     }
 }
 
+TEST_F(MovieSoundTest, SeekingBackInASoundOnlyMovieRefillsTheSound)
+{
+    TestMovie movie = Levels("back.mkv", false);
+    ASSERT_EQ(0, WriteTestMovie(movie));
+    ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
+    player.Seek(3 * kSecond);
+    player.Run();
+    ASSERT_TRUE(WaitFor([&] { return MixedLevel() != 0.0f; }));
+    EXPECT_NEAR(4 * 4096 / 32768.0, MixedLevel(), 0.01);
+
+    player.Seek(kSecond);
+    ASSERT_TRUE(WaitFor([&] {
+        float level = MixedLevel();
+        return level != 0.0f && level < 0.45f;
+    }));
+    EXPECT_NEAR(2 * 4096 / 32768.0, MixedLevel(), 0.01);
+}
+
 TEST_F(MovieSoundTest, ASoundOnlyMovieEnds)
 {
     TestMovie movie = Levels("short-sound.mkv", false);
