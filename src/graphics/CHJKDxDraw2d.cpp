@@ -13,18 +13,25 @@ HJKVertex MakeVertex(double x, double y, uint32_t colour, float u, float v)
     return HJKVertex{static_cast<float>(x), static_cast<float>(y), 0.5f, 1.0f, colour, u, v};
 }
 
-// Row vector (x, y, 0, 1) times m: the resulting x and y.
-void TransformPoint(const HJKMatrix& m, float x, float y, float* outX, float* outY)
-{
-    *outX = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
-    *outY = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
-}
 
 }  // namespace
 
 CHJKDxDraw2d::~CHJKDxDraw2d()
 {
     Log(HJK_LOG_LIB_INFO, "CHJKDxDraw2d::~CHJKDxDraw2d|: Done");
+}
+
+// The rectangle (left, top)-(right, bottom) with each corner as a row vector (x, y, 0, 1) times m.
+CHJKDxDraw2d::Corners CHJKDxDraw2d::TransformedCorners(const HJKMatrix& m, float left, float top, float right, float bottom)
+{
+    const float px[4] = {left, right, left, right};
+    const float py[4] = {top, top, bottom, bottom};
+    Corners corners;
+    for (int i = 0; i < 4; ++i) {
+        corners.x[i] = px[i] * m.m[0][0] + py[i] * m.m[1][0] + m.m[3][0];
+        corners.y[i] = px[i] * m.m[0][1] + py[i] * m.m[1][1] + m.m[3][1];
+    }
+    return corners;
 }
 
 CHJKDxDraw2d::Corners CHJKDxDraw2d::RectCorners(double left, double top, double width, double height)
@@ -94,32 +101,14 @@ int CHJKDxDraw2d::RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, i
     float c = std::cos(a), s = std::sin(a);
     HJKMatrix m = {{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {static_cast<float>(x - 0.5), static_cast<float>(y - 0.5), 0, 1}}};
     float hw = static_cast<float>(dw / 2.0), hh = static_cast<float>(dh / 2.0);
-    const float px[4] = {-hw, hw, -hw, hw};
-    const float py[4] = {-hh, -hh, hh, hh};
-    Corners corners;
-    for (int i = 0; i < 4; ++i) {
-        float cx, cy;
-        TransformPoint(m, px[i], py[i], &cx, &cy);
-        corners.x[i] = cx;
-        corners.y[i] = cy;
-    }
-    return DrawTexturedQuad("RotateRenderC", tex, corners, sx, sy, sw, sh, flags);
+    return DrawTexturedQuad("RotateRenderC", tex, TransformedCorners(m, -hw, -hh, hw, hh), sx, sy, sw, sh, flags);
 }
 
 int CHJKDxDraw2d::RenderWithMatrix(int tex, int sx, int sy, int sw, int sh, const HJKMatrix& m, uint32_t flags)
 {
     if ((tex & 0xFF) >= kSlotCount)
         return -1;
-    const float px[4] = {0, static_cast<float>(sw), 0, static_cast<float>(sw)};
-    const float py[4] = {0, 0, static_cast<float>(sh), static_cast<float>(sh)};
-    Corners corners;
-    for (int i = 0; i < 4; ++i) {
-        float cx, cy;
-        TransformPoint(m, px[i], py[i], &cx, &cy);
-        corners.x[i] = cx;
-        corners.y[i] = cy;
-    }
-    return DrawTexturedQuad("RenderWithMatrix", tex, corners, sx, sy, sw, sh, flags);
+    return DrawTexturedQuad("RenderWithMatrix", tex, TransformedCorners(m, 0, 0, static_cast<float>(sw), static_cast<float>(sh)), sx, sy, sw, sh, flags);
 }
 
 int CHJKDxDraw2d::BeginVertices()

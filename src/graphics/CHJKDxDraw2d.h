@@ -51,6 +51,7 @@ private:
     int DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh, uint32_t flags);
     void DrawColouredQuad(const Corners& corners, const uint32_t colours[4]);
     static Corners RectCorners(double left, double top, double width, double height);
+    static Corners TransformedCorners(const HJKMatrix& m, float left, float top, float right, float bottom);
 
     HJKVertex vertexList[kMaxVertices];
     int vertexCount = 0;

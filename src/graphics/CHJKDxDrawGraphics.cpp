@@ -287,7 +287,8 @@ void CHJKDxDrawGraphics::ResetSlot(int n, int size)
     fileName[n][0] = '\0';
 }
 
-int CHJKDxDrawGraphics::CreateTextureFromFile(int tex, const char* file, uint32_t key)
+// The checks before a file load: the slot number, or -1 when the load is refused.
+int CHJKDxDrawGraphics::BeginFileLoad(int tex, const char* file, char* path)
 {
     int n = tex & 0xFF;
     Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", n, file);
@@ -295,7 +296,6 @@ int CHJKDxDrawGraphics::CreateTextureFromFile(int tex, const char* file, uint32_
         Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
         return -1;
     }
-    char path[256];
     if (BuildPath(file, path) != 0) {
         // The slot keeps its file name in 256 bytes; a longer path is refused, not cut.
         Log(HJK_LOG_LIB_INFO, "|: FileName Error");
@@ -305,6 +305,21 @@ int CHJKDxDrawGraphics::CreateTextureFromFile(int tex, const char* file, uint32_
         Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
         return -1;
     }
+    return n;
+}
+
+int CHJKDxDrawGraphics::CreateTextureFromFile(int tex, const char* file, uint32_t key)
+{
+    char path[256];
+    int n = BeginFileLoad(tex, file, path);
+    if (n < 0)
+        return -1;
+    return LoadSlotFile(n, path, key);
+}
+
+// Empties the slot and loads the file by its format, with the closing log line.
+int CHJKDxDrawGraphics::LoadSlotFile(int n, const char* path, uint32_t key)
+{
     ResetSlot(n, 0);
     int result = LoadByFormat(n, path, key);
     if (result != 0)
@@ -348,15 +363,33 @@ int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
         Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
         return -1;
     }
+    HJKImage image;
+    bool decoded = HJKDecodeImageFile(path, image) == 0;
+    return StoreBmpImage(n, path, bmp, decoded, image, key);
+}
+
+int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data, size_t size, uint32_t key)
+{
+    CBmp bmp;
+    if (bmp.LoadBmpFromMemory(data, size) != 0) {
+        Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
+        return -1;
+    }
+    HJKImage image;
+    bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
+    return StoreBmpImage(n, name, bmp, decoded, image, key);
+}
+
+// Sizes and colour key of a BMP picture from its headers, then its texture.
+int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, bool decoded, HJKImage& image, uint32_t key)
+{
     int width = bmp.GetWidth();
     int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
     textureWidth[n] = HJKPowerOfTwo(width);
     textureHeight[n] = HJKPowerOfTwo(height);
     imageWidth[n] = width;
     imageHeight[n] = height;
-
-    HJKImage image;
-    bool decoded = HJKDecodeImageFile(path, image) == 0 && image.width == width && image.height == height;
+    decoded = decoded && image.width == width && image.height == height;
     // The header reader samples 8- and 24-bit images; other depths take the decoder's top-left pixel.
     uint32_t topLeft = bmp.GetPixel(0, 0);
     if (decoded && bmp.GetBitCount() != 8 && bmp.GetBitCount() != 24)
@@ -366,15 +399,7 @@ int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
         LogTextureError(HJK_TEXERR_INVALIDDATA);
         return -1;
     }
-    HJKApplyColourKey(image, key);
-    int error = CreateSlotTexture(n, image);
-    if (error != HJK_TEXERR_NONE) {
-        LogTextureError(error);
-        return -1;
-    }
-    colourKey[n] = key;
-    snprintf(fileName[n], sizeof fileName[n], "%s", path);
-    return 0;
+    return StoreImage(n, name, image, key);
 }
 
 int CHJKDxDrawGraphics::LoadPngFile(int n, const char* path, uint32_t key)
@@ -406,41 +431,12 @@ int CHJKDxDrawGraphics::StorePngImage(int n, const char* name, int width, int he
         LogTextureError(HJK_TEXERR_INVALIDDATA);
         return -1;
     }
-    HJKApplyColourKey(image, key);
-    int error = CreateSlotTexture(n, image);
-    if (error != HJK_TEXERR_NONE) {
-        LogTextureError(error);
-        return -1;
-    }
-    colourKey[n] = key;
-    snprintf(fileName[n], sizeof fileName[n], "%s", name);
-    return 0;
+    return StoreImage(n, name, image, key);
 }
 
-int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data, size_t size, uint32_t key)
+// The keyed picture into the slot's texture; the slot then records its key and name.
+int CHJKDxDrawGraphics::StoreImage(int n, const char* name, HJKImage& image, uint32_t key)
 {
-    CBmp bmp;
-    if (bmp.LoadBmpFromMemory(data, size) != 0) {
-        Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
-        return -1;
-    }
-    int width = bmp.GetWidth();
-    int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
-    textureWidth[n] = HJKPowerOfTwo(width);
-    textureHeight[n] = HJKPowerOfTwo(height);
-    imageWidth[n] = width;
-    imageHeight[n] = height;
-
-    HJKImage image;
-    bool decoded = HJKDecodeImageMemory(data, size, image) == 0 && image.width == width && image.height == height;
-    uint32_t topLeft = bmp.GetPixel(0, 0);
-    if (decoded && bmp.GetBitCount() != 8 && bmp.GetBitCount() != 24)
-        topLeft = image.pixels[0];
-    key = ResolveColourKey(key, topLeft);
-    if (!decoded) {
-        LogTextureError(HJK_TEXERR_INVALIDDATA);
-        return -1;
-    }
     HJKApplyColourKey(image, key);
     int error = CreateSlotTexture(n, image);
     if (error != HJK_TEXERR_NONE) {
@@ -506,21 +502,10 @@ int CHJKDxDrawGraphics::CreateTextureFromMemory(int tex, const void* image, uint
 
 int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_t key, uint32_t packKey)
 {
-    int n = tex & 0xFF;
-    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", n, file);
-    if (n >= kSlotCount) {
-        Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
-        return -1;
-    }
     char path[256];
-    if (BuildPath(file, path) != 0) {
-        Log(HJK_LOG_LIB_INFO, "|: FileName Error");
+    int n = BeginFileLoad(tex, file, path);
+    if (n < 0)
         return -1;
-    }
-    if (!IsReady()) {
-        Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
-        return -1;
-    }
     ResetSlot(n, 1);
 
     // One archive reader per call; its FileSize decides whether a loose file is there.
@@ -617,12 +602,7 @@ void CHJKDxDrawGraphics::LoaderMain(int n)
     } else if (!IsReady()) {
         Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
     } else {
-        ResetSlot(slot, 0);
-        int result = LoadByFormat(slot, path, request.colourKey);
-        if (result != 0)
-            Log(HJK_LOG_LIB_INFO, "|: Failed. tex[%d] texfile %s", slot, path);
-        else
-            Log(HJK_LOG_LIB_INFO, "|: Succeeded. tex[%d] texfile %s", slot, path);
+        LoadSlotFile(slot, path, request.colourKey);
     }
     loading[n] = 0;
     loaderFinished[n] = true;

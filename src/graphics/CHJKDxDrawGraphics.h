@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+class CBmp;
 class CHJKWinApp;
 struct HJKImage;
 struct SDL_Window;
@@ -96,12 +97,16 @@ private:
     };
 
     int BuildPath(const char* file, char* path);
+    int BeginFileLoad(int tex, const char* file, char* path);
     void ResetSlot(int n, int size);
+    int LoadSlotFile(int n, const char* path, uint32_t colourKey);
     int LoadByFormat(int n, const char* path, uint32_t colourKey);
     int LoadBmpFile(int n, const char* path, uint32_t colourKey);
     int LoadPngFile(int n, const char* path, uint32_t colourKey);
     int LoadBmpMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
     int LoadPngMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
+    int StoreBmpImage(int n, const char* name, const CBmp& bmp, bool decoded, HJKImage& image, uint32_t colourKey);
+    int StoreImage(int n, const char* name, HJKImage& image, uint32_t colourKey);
     int StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image, uint32_t colourKey);
     uint32_t ResolveColourKey(uint32_t colourKey, uint32_t topLeft);
     int CreateSlotTexture(int n, HJKImage& image);

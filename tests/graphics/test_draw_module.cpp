@@ -291,6 +291,37 @@ TEST_F(DrawModuleTest, RenderTargetTextureIsDrawnIntoAndDrawnFrom)
     EXPECT_EQ(0x000000u, dump.At(600, 900));
 }
 
+TEST(DrawModuleWindow, WindowCoordinatesMapToThePictureBetweenFrames)
+{
+    CHJKWinApp app;
+    CHJKDxDraw draw;
+    ASSERT_TRUE(draw.Initialize(&app));
+    ASSERT_TRUE(draw.SecondInitialize());
+    SDL_Window* window = app.GetWindowHandle();
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    ASSERT_NE(nullptr, renderer);
+    // The user makes the window twice as large and wider than the picture's aspect.
+    SDL_SetWindowSize(window, 1600, 960);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    ASSERT_EQ(1600, w);
+    for (int frame = 0; frame < 2; ++frame) {
+        draw.BeginFrame();
+        draw.Clear();
+        draw.Renderer2d->FillRect(0, 0, 10, 10, 0xFFFFFFFF);
+        draw.EndFrame();
+        // Between frames, as the input module asks: the picture is 1280 x 960, centred.
+        float x = 0, y = 0;
+        SDL_RenderWindowToLogical(renderer, 160 + 1280 / 2, 960 / 2, &x, &y);
+        EXPECT_NEAR(320.0f, x, 0.5f);
+        EXPECT_NEAR(240.0f, y, 0.5f);
+        SDL_RenderWindowToLogical(renderer, 160, 0, &x, &y);
+        EXPECT_NEAR(0.0f, x, 0.5f);
+    }
+    // The picture itself stays 640 x 480.
+    EXPECT_EQ(640, graphics_test::Snapshot(draw).width);
+}
+
 TEST_F(DrawModuleTest, BasePathMustFit)
 {
     std::string longDir(300, 'd');
