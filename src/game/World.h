@@ -176,7 +176,8 @@ void DropBomb();
 void OptionPosition(int k, double* x, double* y);
 void LoseShip();
 
-// PlayerShots.cpp
+// PlayerShots.cpp. The Spawn/Create operations that return int give the slot, or -1 when the table
+// was full (or, for enemies, the kind has no parameters).
 int SpawnPlayerShot(double x, double y, int angleDegrees, int kind);
 void UpdatePlayerShots();
 double AngleDiff(double a, double b);

@@ -72,6 +72,20 @@ TEST_F(EnemiesTest, HugeGroupMarkerFillsTheTableAndStops)
     EXPECT_EQ(enemies[127].kind, 0);
 }
 
+TEST_F(EnemiesTest, MemberSpawnedBeyondTheAreaGoesInItsFirstUpdate)
+{
+    scrollSpeed = 0.1;
+    enemySpeedBase = 30;
+    tileMap[3][39] = 13;  // a pair: the second member 30 x 32 / 0.1 / 2 = 4800 pixels further out
+    tileMap[3][40] = 8;
+    ScrollToColumn(40);
+    SpawnColumnEnemies();
+    ASSERT_EQ(ActiveEnemies(), 2);
+    EXPECT_EQ(enemies[1].x, 656 + 4800);
+    UpdateEnemies();
+    EXPECT_EQ(ActiveEnemies(), 1);
+}
+
 TEST_F(EnemiesTest, ColumnZeroIsNeverTheGroupMarker)
 {
     tileMap[3][0] = 15;

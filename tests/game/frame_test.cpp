@@ -32,6 +32,13 @@ TEST_F(FrameTest, StageShorterThanTheScreenClearsAtOnce)
     EXPECT_EQ(ActiveEnemies(), 0);
 }
 
+TEST_F(FrameTest, RunningFrameIsDrawn)
+{
+    draw.Forget();
+    InGameFrame();
+    EXPECT_FALSE(draw.calls.empty());
+}
+
 TEST_F(FrameTest, ScrollStandsWhileTheBossTimerRuns)
 {
     scrollX = 100;
@@ -74,7 +81,10 @@ TEST_F(FrameTest, EndingFrameRunsNoOtherStep)
     lives = 3;
     ShipReady(300, 200);
     int frame = gameFrame;
-    EXPECT_FALSE(StepWorld());
+    draw.Forget();
+    InGameFrame();
+    EXPECT_EQ(sceneCode, SCENE_RESULT);
+    EXPECT_TRUE(draw.calls.empty());
     EXPECT_EQ(effects[0].age, 0);
     EXPECT_EQ(shipAge, 1000);
     EXPECT_EQ(gameFrame, frame + 1);
