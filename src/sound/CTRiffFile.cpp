@@ -3,6 +3,7 @@
 #include "sound/CTWaveFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -17,6 +18,7 @@ const int kImaStepTable[89] = {
     1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,
     7132,  7845,  8630,  9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 const int kMsAdaptTable[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
+const int kMaxMsDelta = INT_MAX / 768;
 
 int16_t Clamp16(int value)
 {
@@ -79,7 +81,8 @@ struct MsChannel {
         int16_t sample = Clamp16(predicted + signedNibble * delta);
         sample2 = sample1;
         sample1 = sample;
-        delta = std::max((kMsAdaptTable[nibble] * delta) >> 8, 16);
+        // Damaged data can make the step grow without end; keep it where the sums cannot overflow.
+        delta = std::clamp((kMsAdaptTable[nibble] * delta) >> 8, 16, kMaxMsDelta);
         return sample;
     }
 };

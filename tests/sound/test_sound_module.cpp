@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -302,6 +304,47 @@ TEST_F(SoundModule, MidiFilesFailCleanlyWithoutASynthesizer)
     // Sampled sounds are unaffected.
     ASSERT_TRUE(WritePcm16Wave("still.wav", 1, 44100, std::vector<int16_t>(100, 1)));
     EXPECT_TRUE(sound->Load(21, "still.wav", false));
+}
+
+// With the system's SoundFont: slots whose names end in "mid" or "MID" belong to the MIDI player.
+TEST(SoundModuleMidi, MidiSlotsPlayThroughTheSynthesizer)
+{
+    FakeClock clock;
+    FakeApp app;
+    HJKSoundOptions options;
+    options.clock = &clock;
+    options.deviceOutput = false;
+    CHJKWinDirectSound7 sound(options);
+    ASSERT_TRUE(sound.Initialize(&app));
+    // Program 0, a long note at tick 0; end of track after four quarter notes.
+    const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 16,
+                                       0, 0xC0, 0, 0, 0x90, 60, 110, 0x83, 0x00, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    ASSERT_TRUE(WriteBytes("tune.MID", midi));
+    EXPECT_TRUE(sound.Load(40, "tune.MID", false));
+    EXPECT_EQ(sound.GetFileName(40), nullptr);
+    EXPECT_EQ(sound.GetVolume(40), 100);
+    EXPECT_FALSE(sound.SetPosition(40, 100));
+    EXPECT_TRUE(sound.Play(40, false));
+    EXPECT_EQ(sound.GetState(40), 2);
+    clock.Advance(20);
+    // The player's timer thread sends the note within a few periods.
+    std::vector<float> out(2 * 441);
+    float peak = 0.0f;
+    for (int i = 0; i < 200 && peak < 0.01f; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sound.GetMixer()->Render(out.data(), 441);
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_TRUE(sound.Pause(40));
+    EXPECT_EQ(sound.GetState(40), 1);
+    EXPECT_TRUE(sound.Resume(40));
+    EXPECT_TRUE(sound.Stop(40));
+    EXPECT_EQ(sound.GetState(40), 0);
+    EXPECT_TRUE(sound.Release(40));
+    EXPECT_FALSE(sound.Release(40));
+    EXPECT_TRUE(sound.Finalize());
 }
 
 TEST_F(SoundModule, RegisteredFormatsAndDirectory)
