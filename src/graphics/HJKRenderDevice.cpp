@@ -545,7 +545,7 @@ int CHJKRenderDevice::DrawStrip(const HJKVertex* vertices, int count, HJKDeviceT
         drawIndices[indexCount++] = i + 1;
         drawIndices[indexCount++] = i + 2;
     }
-    return Submit(vertices, count, indexCount, texture);
+    return Submit(vertices, count, indexCount, texture, false);
 }
 
 int CHJKRenderDevice::DrawQuads(const HJKVertex* vertices, int quadCount, HJKDeviceTexture* texture)
@@ -562,13 +562,18 @@ int CHJKRenderDevice::DrawQuads(const HJKVertex* vertices, int quadCount, HJKDev
         for (int corner : corners)
             drawIndices[indexCount++] = corner;
     }
-    return Submit(vertices, quadCount * 4, indexCount, texture);
+    return Submit(vertices, quadCount * 4, indexCount, texture, true);
+}
+
+bool CHJKRenderDevice::AxisAligned(const HJKVertex* quad)
+{
+    return quad[0].y == quad[1].y && quad[2].y == quad[3].y && quad[0].x == quad[2].x && quad[1].x == quad[3].x;
 }
 
 // Draws join the batch while texture and blending stay the same; the batch goes to SDL as one
 // geometry call when they change, before anything else touches the target or a texture, and at
 // the present.
-int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture)
+int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads)
 {
     static_assert(sizeof(SDLVertex) == 20, "same layout as SDL_Vertex");
     if (!renderer)
@@ -589,9 +594,16 @@ int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCoun
     for (int i = 0; i < count; ++i) {
         const HJKVertex& v = vertices[i];
         SDLVertex& out = batchVertex[batchVertices + i];
-        // Pixel centres: integer coordinates here, +0.5 in SDL.
-        out.x = v.x + 0.5f;
-        out.y = v.y + 0.5f;
+        // Pixel centres: integer coordinates here, +0.5 in SDL. SDL's software back end cuts the
+        // edges of a rectangle to whole pixels; an edge at x covers the pixels from ceil(x), so
+        // it gets exactly that, and a copy at a fractional position lands where a GPU puts it.
+        if (quads && software && AxisAligned(&vertices[i & ~3])) {
+            out.x = std::ceil(v.x);
+            out.y = std::ceil(v.y);
+        } else {
+            out.x = v.x + 0.5f;
+            out.y = v.y + 0.5f;
+        }
         uint32_t c = v.diffuse;
         if (mode.invertVertices)
             c = (c & 0xFF000000u) | (~c & 0x00FFFFFFu);

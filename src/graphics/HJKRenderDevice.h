@@ -147,7 +147,8 @@ private:
     DrawMode ChooseDrawMode(const HJKVertex* vertices, int count, bool textured);
     SDL_Texture* DerivedTexture(HJKDeviceTexture* texture, uint32_t key);
     void ApplyScaleMode(SDL_Texture* texture);
-    int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture);
+    int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads);
+    static bool AxisAligned(const HJKVertex* quad);
     void Flush();
 
     SDL_Renderer* renderer = nullptr;

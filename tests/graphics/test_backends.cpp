@@ -46,6 +46,8 @@ void DrawTestPicture(CHJKDxDraw& draw)
     draw.GetDevice()->SetRenderState(HJK_RS_ALPHAFUNC, HJK_CMP_GREATEREQUAL);
     draw.GetDevice()->SetRenderState(HJK_RS_ALPHAREF, 102);
     r.CopyRender(0, 10, 20, 32, 0, 32, 32, 0);
+    r.CopyRender(0, 10.6, 60.3, 32, 0, 32, 32, 0);
+    r.CopyRender(0, 50.4, 60.7, 32, 0, 32, 32, 0);
     r.CopyRender(0, 50, 20, 32, 0, 32, 32, 1);
     r.CopyRender(0, 90, 20, 32, 0, 32, 32, 3);
     r.CopyRenderC(0, 160, 36, 0, 64, 32, 32, 0);

@@ -79,6 +79,23 @@ TEST_F(Pixels, HalfPixelRuleCoversExactlyTheCellWithTexelZeroAtItsCorner)
     EXPECT_EQ(32 * 32, 64 * 64 - p.Count(0x0000FF, 0, 0, 64, 64));
 }
 
+TEST_F(Pixels, FractionalPositionsCoverThePixelsWhoseCentresTheQuadHolds)
+{
+    // Left edge at 10.6 - 0.5 = 10.1: the first pixel centre inside is 11; top edge 19.8: row 20.
+    R().CopyRender(0, 10.6, 20.3, 32, 0, 32, 32, 0);
+    // Left edge 59.9: pixel 60.
+    R().CopyRender(0, 60.4, 20.0, 32, 0, 32, 32, 0);
+    Picture p = graphics_test::Snapshot(*draw);
+    EXPECT_EQ(0x0000FFu, p.At(10, 20));
+    EXPECT_EQ(GridTexel(32, 0), p.At(11, 20));
+    EXPECT_EQ(GridTexel(63, 31), p.At(42, 51));
+    EXPECT_EQ(0x0000FFu, p.At(43, 51));
+    EXPECT_EQ(0x0000FFu, p.At(11, 52));
+    EXPECT_EQ(GridTexel(32, 0), p.At(60, 20));
+    EXPECT_EQ(0x0000FFu, p.At(59, 20));
+    EXPECT_EQ(0x0000FFu, p.At(92, 20));
+}
+
 TEST_F(Pixels, MirrorFlags)
 {
     R().CopyRender(0, 10, 20, 32, 0, 32, 32, 1);
