@@ -1,6 +1,7 @@
 // Pixel checks on SDL's software renderer: what reaches the picture for each drawing operation.
 #include "DrawModuleFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 using graphics_test::DrawModuleTest;
@@ -251,6 +252,10 @@ TEST_F(Pixels, AdditiveAndInverseColourBlending)
     R().CopyRender(2, 60, 0, 0, 0, 10, 10, 0);
     Picture p = graphics_test::Snapshot(*draw);
     EXPECT_EQ(0x606060u, p.At(65, 5));
+    // The software back end has no custom blend modes: said once, however often it is drawn.
+    std::vector<std::string> log = graphics_test::ReadLog();
+    EXPECT_EQ(1, std::count(log.begin(), log.end(),
+                            "CHJKRenderDevice::DrawStrip|: inverse colour blending not supported by software, multiplying by the inverted colour"));
     EXPECT_EQ(0x606060u, p.At(5, 5));
     // Target times (1 - source): 0x40 * (1 - 0x40 / 255).
     EXPECT_NEAR(0x30, static_cast<int>(p.At(25, 5) & 0xFF), 1);
