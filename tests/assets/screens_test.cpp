@@ -37,6 +37,11 @@ TEST_P(ImageSetInPlay, SpritesAreCutOutAndDrawn)
         imageSetChoice = set;
         currentImageSet = -10;
         LoadImageSet();
+        int width = 0, height = 0;
+        ASSERT_EQ(screen.HasTexture(0), 1) << "the atlas loads";
+        ASSERT_EQ(screen.GetTextureSize(0, &width, &height), 0);
+        EXPECT_GE(width, 256);
+        EXPECT_GE(height, 256);
         stageChoice = set < 0 ? -2 : set % 4;
         NewGame();
     }
