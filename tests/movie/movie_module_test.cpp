@@ -373,6 +373,27 @@ TEST_F(MovieModuleTest, ASecondLoadReplacesTheMovie)
     EXPECT_TRUE(StepUntil([&] { return picture.At(75, 35) == 0x00FF00u; }));
 }
 
+TEST_F(MovieModuleTest, FinalizeWhilePlayingStopsAndReleases)
+{
+    std::string path = WriteColours("final.avi", 3);
+    ASSERT_EQ(0, movie.Load(path.c_str(), nullptr, nullptr));
+    ASSERT_EQ(0, movie.Play(0, 0, 64, 48, 0, 0, 64, 48));
+    ASSERT_TRUE(StepUntil([&] { return picture.At(5, 5) != kBackground; }));
+    EXPECT_TRUE(movie.Finalize());
+    EXPECT_EQ(0, movie.GetState());
+    picture.Present(movie);
+    EXPECT_EQ(kBackground, picture.At(5, 5));
+    std::string log = ReadLog();
+    EXPECT_TRUE(LogHas(log, "CHJKDxMovie::Finalize", ":Begin"));
+    EXPECT_TRUE(LogHas(log, "CHJKDxMovie::Finalize", ":Succeeded"));
+
+    // The player is created once per run: after Finalize nothing renders any more.
+    CHJKDebugOut().CreateLog();
+    EXPECT_EQ(0, movie.Load(path.c_str(), nullptr, nullptr));
+    EXPECT_EQ(1, movie.GetState());
+    EXPECT_TRUE(LogHas(ReadLog(), "CHJKDxMovie::Load", ": RenderFile Failed"));
+}
+
 TEST(MovieModuleLifecycle, FinalizeWithoutLoadOnlyLogs)
 {
     CHJKDebugOut().CreateLog();
