@@ -57,10 +57,7 @@ CHJKDxMovie::CHJKDxMovie() = default;
 
 CHJKDxMovie::~CHJKDxMovie()
 {
-    if (state == 2 || state == 3)
-        Stop();
-    if (state == 1)
-        Release();
+    StopAndRelease();
     delete graph;
 }
 
@@ -86,10 +83,7 @@ bool CHJKDxMovie::SecondInitialize()
 bool CHJKDxMovie::Finalize()
 {
     Log(HJK_LOG_LIB_INFO, "CHJKDxMovie::Finalize|:Begin");
-    if (state == 2 || state == 3)
-        Stop();
-    if (state == 1)
-        Release();
+    StopAndRelease();
     Log(HJK_LOG_LIB_INFO, "CHJKDxMovie::Finalize|:Succeeded");
     return true;
 }
@@ -273,6 +267,15 @@ void CHJKDxMovie::RefreshWindow()
     window = app ? app->GetWindowHandle() : nullptr;
 }
 
+void CHJKDxMovie::StopAndRelease()
+{
+    if (state == 2 || state == 3)
+        Stop();
+    if (state == 1)
+        Release();
+}
+
+// Only from state 1: the hook goes, the player and its file are given back.
 void CHJKDxMovie::Release()
 {
     RemoveHook();

@@ -46,6 +46,7 @@ private:
     void AttachSound();
     void RemoveHook();
     void RefreshWindow();
+    void StopAndRelease();
     void Release();
     int OpenMovie(const char* file);
 
