@@ -285,9 +285,9 @@ TEST_F(SoundModule, EffectsLoadFromBackslashDataPaths)
 {
     mkdir("data", 0755);
     mkdir("data/sound", 0755);
-    ASSERT_TRUE(WritePcm16Wave("data/sound/shot.wav", 1, 44100, std::vector<int16_t>(100, 7)));
-    EXPECT_TRUE(sound->Load(0, "data\\sound\\shot.wav", false));
-    EXPECT_STREQ(sound->GetFileName(0), "data\\sound\\shot.wav");
+    ASSERT_TRUE(WritePcm16Wave("data/sound/fire.wav", 1, 44100, std::vector<int16_t>(100, 7)));
+    EXPECT_TRUE(sound->Load(1, "data\\sound\\fire.wav", false));
+    EXPECT_STREQ(sound->GetFileName(1), "data\\sound\\fire.wav");
 }
 
 TEST_F(SoundModule, MidiFilesFailCleanlyWithoutASynthesizer)
