@@ -193,9 +193,30 @@ void CHJKWinDirectSound7::Fill(SoundSlot& s)
     uint32_t size = 0;
     if (s.buffer->Lock(0, s.bufferBytes, &region, &size, nullptr, nullptr) != 0)
         return;
-    s.reader->Read(CTIAudioFile::kFromStart, region, &size);
+    size = ReadData(s, CTIAudioFile::kFromStart, region, size);
     s.buffer->Unlock(region, size, nullptr, 0);
-    s.delivered = size;
+}
+
+// Reads from a Read position and keeps delivered as the bytes of the data read so far. A looping
+// stream that reaches the end of its data goes on from the start, so that a file shorter than the
+// ring repeats without a stretch of silence.
+uint32_t CHJKWinDirectSound7::ReadData(SoundSlot& s, int position, void* buffer, uint32_t size)
+{
+    uint32_t got = size;
+    s.reader->Read(position, buffer, &got);
+    if (position == CTIAudioFile::kFromStart)
+        s.delivered = 0;
+    else if (position >= 0)
+        s.delivered = HJKBytesAtTime(*s.reader->GetFormat(), static_cast<uint32_t>(position));
+    s.delivered += got;
+    uint32_t total = got;
+    while (s.stream && s.loop && total < size && got > 0) {
+        got = size - total;
+        s.reader->Read(CTIAudioFile::kFromStart, static_cast<uint8_t*>(buffer) + total, &got);
+        total += got;
+        s.delivered = got;
+    }
+    return total;
 }
 
 void CHJKWinDirectSound7::ReleaseSlot(int slot)
@@ -390,18 +411,13 @@ void CHJKWinDirectSound7::Reposition(SoundSlot& s, uint32_t milliseconds)
     uint32_t lengths[2] = {};
     if (s.buffer->Lock(writeCursor, s.bufferBytes, &regions[0], &lengths[0], &regions[1], &lengths[1]) != 0)
         return;
-    s.reader->Read(static_cast<int>(milliseconds), regions[0], &lengths[0]);
-    if (regions[1])
-        s.reader->Read(CTIAudioFile::kContinue, regions[1], &lengths[1]);
-    else
-        lengths[1] = 0;
+    lengths[0] = ReadData(s, static_cast<int>(milliseconds), regions[0], lengths[0]);
+    lengths[1] = regions[1] ? ReadData(s, CTIAudioFile::kContinue, regions[1], lengths[1]) : 0;
     s.buffer->Unlock(regions[0], lengths[0], regions[1], lengths[1]);
-    // Counted as read, so that the data that follows (or the loop's restart) comes next.
     uint32_t written = lengths[0] + lengths[1];
     s.writeOffset = static_cast<uint32_t>((static_cast<uint64_t>(writeCursor) + written) % s.bufferBytes);
     s.lastWriteCursor = writeCursor;
     s.carry = 0;
-    s.delivered = HJKBytesAtTime(*s.reader->GetFormat(), milliseconds) + written;
     s.seekPending = true;
 }
 

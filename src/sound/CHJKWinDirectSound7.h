@@ -96,6 +96,7 @@ private:
     bool LoadMidi(int slot, const char* file);
     bool LoadSampled(int slot, const char* file, bool stream);
     void Fill(SoundSlot& slot);
+    uint32_t ReadData(SoundSlot& slot, int position, void* buffer, uint32_t size);
     void Refill(SoundSlot& slot);
     void Reposition(SoundSlot& slot, uint32_t milliseconds);
 

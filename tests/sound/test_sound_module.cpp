@@ -478,6 +478,25 @@ TEST_F(StreamModule, ShortStreamEndsByItsDuration)
     EXPECT_EQ(sound->GetPosition(3), 0);
 }
 
+TEST_F(StreamModule, LoopingStreamShorterThanTheRingRepeatsWithoutSilence)
+{
+    std::vector<int16_t> samples = NoiseSamples(2 * 44100 * 25 / 10, 14);  // 2.5 s
+    ASSERT_TRUE(WritePcm16Wave("short_loop.wav", 2, 44100, samples));
+    std::vector<int16_t> file = Channel(samples, 0);
+    ASSERT_TRUE(sound->Load(3, "short_loop.wav", true));
+    sound->Play(3, true);
+    std::vector<int16_t> left;
+    Run(1500, &left);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], file[i % file.size()]) << i;
+    // A jump goes round the same way.
+    EXPECT_TRUE(sound->SetPosition(3, 2000));
+    left.clear();
+    Run(1500, &left);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], file[(i + 2 * 44100) % file.size()]) << i;
+}
+
 TEST_F(StreamModule, OggStreamMatchesTheDecodedFile)
 {
     std::vector<int16_t> tone;
