@@ -27,7 +27,7 @@ bool CHJKDxDraw::Initialize(IHJKApp* app)
         if (!winApp)
             return false;
     }
-    graphics.Bind(winApp, winApp ? winApp->GetWindowHandle() : nullptr);
+    graphics.Bind(winApp ? winApp->GetWindowHandle() : nullptr);
     renderer2d.Bind(&graphics);
     camera.Bind(&graphics);
     return true;
@@ -81,9 +81,9 @@ int CHJKDxDraw::SetCustomSizeFullScreen(bool on)
     return 0;
 }
 
+// Pre-transformed 2D drawing needs no depth buffer, so its depth has nothing to change.
 int CHJKDxDraw::SetDepth32(bool on)
 {
-    graphics.SetDepth32(on);
     return 0;
 }
 

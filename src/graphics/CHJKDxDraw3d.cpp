@@ -59,8 +59,7 @@ HJKMatrix PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar)
 void CHJKDxDraw3d::ApplyCamera()
 {
     CHJKRenderDevice* device = graphics->GetDevice();
-    const HJKMatrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    device->SetTransform(HJK_TRANSFORM_WORLD, identity);
+    device->SetTransform(HJK_TRANSFORM_WORLD, kHJKIdentity);
     device->SetTransform(HJK_TRANSFORM_VIEW, LookAtLH(eye, lookAt, up));
     device->SetTransform(HJK_TRANSFORM_PROJECTION, PerspectiveFovLH(1.0471976f, 1.0f, 0.01f, 100.0f));
 }

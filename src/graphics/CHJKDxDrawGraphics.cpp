@@ -50,9 +50,8 @@ CHJKDxDrawGraphics::~CHJKDxDrawGraphics()
     Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::~CHJKDxDrawGraphics|: End");
 }
 
-void CHJKDxDrawGraphics::Bind(CHJKWinApp* application, SDL_Window* appWindow)
+void CHJKDxDrawGraphics::Bind(SDL_Window* appWindow)
 {
-    app = application;
     window = appWindow;
     ownWindow = false;
     state = 1;
@@ -94,10 +93,6 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    displayMode[0] = static_cast<uint32_t>(mode.w);
-    displayMode[1] = static_cast<uint32_t>(mode.h);
-    displayMode[2] = static_cast<uint32_t>(mode.refresh_rate);
-    displayMode[3] = mode.format;
     Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: D3DDISPLAYMODE: Width=%d Height=%d RefreshRate=%d Format=%d",
         mode.w, mode.h, mode.refresh_rate, static_cast<int>(mode.format));
 
@@ -167,22 +162,17 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
     return true;
 }
 
+// SDL's renderer has no scenes: a frame begun is one that is presented at its end.
 void CHJKDxDrawGraphics::BeginFrame()
 {
-    sceneBegun = false;
-    if (drawEnabled) {
-        sceneBegun = true;
-        device.BeginScene();
-    }
+    sceneBegun = drawEnabled;
 }
 
 void CHJKDxDrawGraphics::EndFrame(const std::function<void(SDL_Renderer*)>& overlay)
 {
     ReapLoaders();
-    if (sceneBegun) {
-        device.EndScene();
+    if (sceneBegun)
         device.Present(overlay);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #include <thread>
 
 class CBmp;
-class CHJKWinApp;
 struct HJKImage;
 struct SDL_Window;
 
@@ -47,7 +46,7 @@ public:
     CHJKDxDrawGraphics& operator=(const CHJKDxDrawGraphics&) = delete;
 
     // window: the application's window, or null to create an own hidden one at device creation.
-    void Bind(CHJKWinApp* app, SDL_Window* window);
+    void Bind(SDL_Window* window);
     bool InitializeAfterUser();
     bool IsReady() const { return state == 3; }
     CHJKRenderDevice* GetDevice() { return &device; }
@@ -58,7 +57,6 @@ public:
     int SetBackBufferSize(int width, int height);
     void SetFullScreen(bool on) { fullScreen = on; }
     void SetCustomSizeFullScreen(bool on) { customSizeFullScreen = on; }
-    void SetDepth32(bool on) { depth32 = on; }
 
     int CreateBlankTexture(int tex, int width, int height, uint32_t colourKey);
     int CreateTextureFromFile(int tex, const char* file, uint32_t colourKey);
@@ -123,12 +121,9 @@ private:
     CHJKRenderDevice device;
     SDL_Window* window = nullptr;
     bool ownWindow = false;
-    uint32_t displayMode[4] = {};
     int32_t clientWidth = 640, clientHeight = 480;
     int32_t backBufferWidth = 640, backBufferHeight = 480;
-    CHJKWinApp* app = nullptr;
     bool customSizeFullScreen = false;
-    bool depth32 = false;
 
     HJKDeviceTexture* texture[kSlotCount] = {};
     HJKDeviceTexture* targetSurface[kSlotCount] = {};

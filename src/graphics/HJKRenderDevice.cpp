@@ -8,9 +8,9 @@
 
 static_assert(sizeof(HJKVertex) == 28, "vertex layout");
 
-namespace {
+const HJKMatrix kHJKIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-const HJKMatrix kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+namespace {
 
 // Derived texture keys: alpha function, reference, "opaque" (blending off), "inverted colour" and
 // "multiplying" (a texel that fails must then be white to leave the target unchanged).
@@ -84,7 +84,7 @@ struct CHJKRenderDevice::DrawMode {
 CHJKRenderDevice::CHJKRenderDevice()
 {
     for (HJKMatrix& m : transforms)
-        m = kIdentity;
+        m = kHJKIdentity;
 }
 
 CHJKRenderDevice::~CHJKRenderDevice()
@@ -362,16 +362,6 @@ bool CHJKRenderDevice::Clear(uint32_t argb)
     SDL_SetRenderDrawColor(renderer, argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF, argb >> 24);
     MarkTargetChanged();
     return SDL_RenderClear(renderer) == 0;
-}
-
-void CHJKRenderDevice::BeginScene()
-{
-    inScene = true;
-}
-
-void CHJKRenderDevice::EndScene()
-{
-    inScene = false;
 }
 
 void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay)

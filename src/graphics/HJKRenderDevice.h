@@ -54,6 +54,8 @@ enum HJKTextureFilter : uint32_t {
     HJK_TEXF_LINEAR = 2,
 };
 
+extern const HJKMatrix kHJKIdentity;
+
 enum HJKTransformKind {
     HJK_TRANSFORM_WORLD = 0,
     HJK_TRANSFORM_VIEW = 1,
@@ -71,7 +73,7 @@ enum HJKTextureError {
 };
 
 // The draw module's device on SDL's renderer: render and sampler states, ARGB textures and render
-// targets, clear, scenes and presentation, and pre-transformed triangle strips whose vertex colour
+// targets, clear, presentation, and pre-transformed triangle strips whose vertex colour
 // modulates one texture.
 //
 // Pixel centres: vertices come with pixel centres on integer coordinates; SDL puts them at +0.5, so the
@@ -127,8 +129,6 @@ public:
     int ReadBackBuffer(std::vector<uint32_t>& pixels, int* width, int* height);
 
     bool Clear(uint32_t argb);
-    void BeginScene();
-    void EndScene();
     // Runs overlay (picture coordinates, back buffer bound) and shows the back buffer in the window.
     void Present(const std::function<void(SDL_Renderer*)>& overlay);
 
@@ -164,7 +164,6 @@ private:
     int pictureHeight = 480;
     HJKDeviceTexture* target = nullptr;
     bool targetBound = false;
-    bool inScene = false;
 
     uint32_t alphaTestEnable = 0;
     uint32_t alphaFunc = HJK_CMP_ALWAYS;
