@@ -36,12 +36,6 @@ Rgb Atlas::Get(int x, int y) const
     return pixels[static_cast<size_t>(y) * width + x];
 }
 
-void Atlas::FillRect(int x, int y, int w, int h, Rgb c)
-{
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) Set(i, j, c);
-}
-
 std::vector<uint8_t> Atlas::EncodeBmp() const
 {
     int rowBytes = (width * 3 + 3) & ~3;

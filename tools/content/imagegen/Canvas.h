@@ -20,9 +20,6 @@ public:
     Atlas(int width, int height, Rgb key);
     void Set(int x, int y, Rgb c);
     Rgb Get(int x, int y) const;
-    void FillRect(int x, int y, int w, int h, Rgb c);
-    int Width() const { return width; }
-    int Height() const { return height; }
     Rgb Key() const { return key; }
     std::vector<uint8_t> EncodeBmp() const;  // 24-bit, bottom-up rows
 

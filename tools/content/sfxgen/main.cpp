@@ -44,15 +44,24 @@ bool ParseEffect(const char* path, Effect* effect)
     if (!ReadContentLines(path, &lines)) return false;
     for (const ContentLine& line : lines) {
         const std::string& key = line.words[0];
+        if (key == "wave" && line.words.size() == 2 && !effect->layers.empty()) {
+            const std::string& wave = line.words[1];
+            if (wave != "square" && wave != "saw" && wave != "triangle" && wave != "sine" && wave != "noise") {
+                ReportLineError(path, line.number, "unknown wave " + wave);
+                return false;
+            }
+            effect->layers.back().wave = wave;
+            continue;
+        }
         std::vector<double> values;
         for (size_t i = 1; i < line.words.size(); ++i) {
             double v;
             if (line.words[i] == "->") continue;
-            if (key != "wave" && !ParseDouble(line.words[i], &v)) {
+            if (!ParseDouble(line.words[i], &v)) {
                 ReportLineError(path, line.number, "not a number: " + line.words[i]);
                 return false;
             }
-            values.push_back(key == "wave" ? 0.0 : v);
+            values.push_back(v);
         }
         if (key == "layer") {
             effect->layers.push_back(Layer());
@@ -68,8 +77,7 @@ bool ParseEffect(const char* path, Effect* effect)
         }
         Layer& layer = effect->layers.back();
         bool ok = true;
-        if (key == "wave" && line.words.size() == 2) layer.wave = line.words[1];
-        else if (key == "start" && values.size() == 1) layer.start = values[0];
+        if (key == "start" && values.size() == 1) layer.start = values[0];
         else if (key == "length" && values.size() == 1) layer.length = values[0];
         else if (key == "attack" && values.size() == 1) layer.attack = values[0];
         else if (key == "decay" && values.size() == 1) layer.decay = values[0];
@@ -86,6 +94,11 @@ bool ParseEffect(const char* path, Effect* effect)
             return false;
         }
     }
+    for (const Layer& layer : effect->layers)
+        if (layer.freqFrom <= 0.0 || layer.freqTo <= 0.0 || layer.length <= 0.0 || layer.start < 0.0) {
+            std::fprintf(stderr, "%s: every layer needs a positive length and frequencies\n", path);
+            return false;
+        }
     return !effect->layers.empty();
 }
 
