@@ -151,6 +151,16 @@ int OpenLibraries(lua_State* L)
     lua_register(L, "xpcall", HandledCall);
     static const char* const osKept[] = {"clock", "time", "date", "difftime", nullptr};
     TrimLibrary(L, LUA_OSLIBNAME, osKept);
+    // Pattern matching backtracks inside C, where the instruction budget cannot stop it: a hostile
+    // pattern could freeze the game for hours. Strings keep every other operation, also as methods.
+    static const char* const stringKept[] = {"byte", "char", "format", "len", "lower", "rep",
+                                             "reverse", "sub", "upper", nullptr};
+    TrimLibrary(L, LUA_STRLIBNAME, stringKept);
+    lua_pushliteral(L, "");
+    lua_getmetatable(L, -1);
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 2);
     return 0;
 }
 

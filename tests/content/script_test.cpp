@@ -340,6 +340,23 @@ TEST_F(ScriptTest, OnlyTheSteeringLibrariesAreOpen)
     EXPECT_EQ(0, world.enemies[5].param);
 }
 
+TEST_F(ScriptTest, PatternMatchingIsGoneButStringMethodsRemain)
+{
+    // A backtracking pattern like this one would run for hours inside C, out of the budget's reach.
+    StageScript("function Enemy0(id)\n"
+                "  local s = string.rep('a', 5000)\n"
+                "  SetParam(0, (string.find == nil and string.match == nil and string.gmatch == nil\n"
+                "               and string.gsub == nil) and 1 or 0)\n"
+                "  SetParam(1, pcall(function() return s:find('.-.-.-.-.-.-.-b') end) and 0 or 1)\n"
+                "  SetParam(2, ('abc'):upper() == 'ABC' and s:len() == 5000 and 1 or 0)\n"
+                "end\n");
+    LoadScript(0);
+    CallEnemyScript(0, 0, 0);
+    EXPECT_EQ(1, world.enemies[0].param);
+    EXPECT_EQ(1, world.enemies[1].param);
+    EXPECT_EQ(1, world.enemies[2].param);
+}
+
 TEST_F(ScriptTest, XpcallStillReportsThroughItsHandler)
 {
     StageScript("function Enemy0(id)\n"
