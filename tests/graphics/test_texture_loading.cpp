@@ -296,6 +296,21 @@ TEST_F(TextureLoading, PackFormLooseFiles)
     EXPECT_EQ("|: Failed. / nowhere.bmp not found", graphics_test::ReadLog().back());
 }
 
+TEST_F(TextureLoading, LoadedSlotBecomesARenderTargetKeepingItsPicture)
+{
+    ASSERT_EQ(0, draw->CreateTexture(14, "white.png", 0));
+    ASSERT_EQ(0, draw->SetRenderTargetTexture(14));
+    int w = 0, h = 0;
+    draw->GetTextureSize(14, &w, &h);
+    EXPECT_EQ(4, w);
+    draw->SetBlendMode(0);
+    R().FillRect(0, 0, 2, 4, 0xFFFF0000);
+    ASSERT_EQ(0, draw->ResetRenderTarget());
+    Picture picture = DrawSlot(14, 4, 4);
+    EXPECT_EQ(0xFF0000u, picture.At(1, 1));
+    EXPECT_EQ(0xFFFFFFu, picture.At(3, 1));
+}
+
 TEST_F(TextureLoading, BackgroundLoadRunsOnceAtATimePerSlot)
 {
     EXPECT_EQ(0, draw->CreateTextureBG(11, "big.bmp", 0xFFFFFF));
