@@ -5,6 +5,8 @@
 #include "game/Display.h"
 #include "game/Game.h"
 
+#include <algorithm>
+
 
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
@@ -80,7 +82,8 @@ void StartSound(int slot) { soundModule->Play(slot, false); }
 
 void ShipReset(bool refillLives)
 {
-    if (refillLives) lives = spareLives + 1;
+    // Computed wide: a damaged settings file may hold the largest int32 as the number of spare ships.
+    if (refillLives) lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
     shipX = kEntryX;
     shipY = kEntryY;
     shipTilt = 0;

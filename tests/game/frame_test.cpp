@@ -11,6 +11,16 @@ namespace {
 
 class FrameTest : public WorldTest {};
 
+TEST_F(FrameTest, LargestSpareShipCountDoesNotOverflow)
+{
+    spareLives = INT32_MAX;
+    ShipReset(true);
+    EXPECT_EQ(INT32_MAX, lives);
+    spareLives = 2;
+    ShipReset(true);
+    EXPECT_EQ(3, lives);
+}
+
 TEST_F(FrameTest, ScrollClampsAtTheEndAndStartsTheClearInTheSameFrame)
 {
     stageLength = 100;
