@@ -221,11 +221,14 @@ void CHJKMoviePlayer::Close()
 
 void CHJKMoviePlayer::Run()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    if (running)
-        return;
-    running = true;
-    clockAnchor = NowTicks();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (running)
+            return;
+        running = true;
+        clockAnchor = NowTicks();
+    }
+    wake.notify_all();
 }
 
 void CHJKMoviePlayer::Halt()
@@ -376,7 +379,7 @@ void CHJKMoviePlayer::DecodeLoop()
         bool readMore = !readerAtEnd && (wantVideo || wantAudio);
         bool drain = readerAtEnd && pendingVideo.empty() && !endOfFile;
         if (!decodePending && !readMore && !drain) {
-            wake.wait_for(guard, std::chrono::milliseconds(5));
+            WaitForChange(guard);
             continue;
         }
         guard.unlock();
@@ -392,6 +395,15 @@ void CHJKMoviePlayer::DecodeLoop()
         }
         guard.lock();
     }
+}
+
+// A running clock frees pictures and sound by itself; a halted one only when the main thread says so.
+void CHJKMoviePlayer::WaitForChange(std::unique_lock<std::mutex>& guard)
+{
+    if (running)
+        wake.wait_for(guard, std::chrono::milliseconds(5));
+    else
+        wake.wait(guard);
 }
 
 bool CHJKMoviePlayer::NeedsMoreVideo()
@@ -496,7 +508,7 @@ void CHJKMoviePlayer::ConvertAndQueue(AVFrame* frame, int64_t time, uint32_t cur
                 freeFrames.pop_back();
                 break;
             }
-            wake.wait_for(guard, std::chrono::milliseconds(5));
+            WaitForChange(guard);
         }
     }
     if (slot < 0)

@@ -63,6 +63,7 @@ private:
     bool OpenStreams();
     bool OpenDecoder(int stream, AVCodecContext** codec);
     void DecodeLoop();
+    void WaitForChange(std::unique_lock<std::mutex>& guard);
     bool NeedsMoreVideo();
     bool NeedsMoreAudio();
     void ReadNextPacket(bool wantVideo, uint32_t generation);

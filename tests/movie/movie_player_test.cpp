@@ -226,12 +226,22 @@ protected:
         return movie;
     }
 
-    // The level of the sound mixed now, after letting the resampler settle.
+    // The level of the sound mixed now, pulled at the pace of a real output (512 frames are 11.6 ms).
     float MixedLevel()
     {
+        std::this_thread::sleep_for(std::chrono::microseconds(11600));
         std::vector<float> out(2 * 512, 0.0f);
         player.MixInto(out.data(), 512, 44100);
         return out[2 * 400];
+    }
+
+    // The level once the mixer gets sound that passes the test (the next pull, past the
+    // resampler's first samples), or 0 when none comes.
+    float WaitForLevel(const std::function<bool(float)>& accept)
+    {
+        if (!WaitFor([&] { return accept(MixedLevel()); }))
+            return 0.0f;
+        return MixedLevel();
     }
 };
 
@@ -251,8 +261,7 @@ TEST_F(MovieSoundTest, SoundFollowsTheClock)
 
         player.Seek(2 * kSecond);
         player.Run();
-        ASSERT_TRUE(WaitFor([&] { return MixedLevel() != 0.0f; }));
-        EXPECT_NEAR(3 * 4096 / 32768.0, MixedLevel(), 0.01);
+        EXPECT_NEAR(3 * 4096 / 32768.0, WaitForLevel([](float level) { return level != 0.0f; }), 0.01);
 
         player.Halt();
         EXPECT_EQ(0.0f, MixedLevel());
@@ -267,15 +276,11 @@ TEST_F(MovieSoundTest, SeekingBackInASoundOnlyMovieRefillsTheSound)
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
     player.Seek(3 * kSecond);
     player.Run();
-    ASSERT_TRUE(WaitFor([&] { return MixedLevel() != 0.0f; }));
-    EXPECT_NEAR(4 * 4096 / 32768.0, MixedLevel(), 0.01);
+    EXPECT_NEAR(4 * 4096 / 32768.0, WaitForLevel([](float level) { return level != 0.0f; }), 0.01);
 
     player.Seek(kSecond);
-    ASSERT_TRUE(WaitFor([&] {
-        float level = MixedLevel();
-        return level != 0.0f && level < 0.45f;
-    }));
-    EXPECT_NEAR(2 * 4096 / 32768.0, MixedLevel(), 0.01);
+    float level = WaitForLevel([](float mixed) { return mixed != 0.0f && mixed < 0.45f; });
+    EXPECT_NEAR(2 * 4096 / 32768.0, level, 0.01);
 }
 
 TEST_F(MovieSoundTest, ASoundOnlyMovieEnds)
