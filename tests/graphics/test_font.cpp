@@ -125,6 +125,21 @@ TEST_F(Fonts, ItalicSlantsTheLetters)
     EXPECT_GT(slanted.right - slanted.left, upright.right - upright.left + 4);
 }
 
+TEST_F(Fonts, WidthNarrowsTheCharacters)
+{
+    ASSERT_EQ(0, Make(10, 24, 0));
+    font->DrawText(10, 0, 0, "MMMMMMMM");
+    font->SetFontSize(10, 24, 6);
+    ASSERT_EQ(0, font->ChangeFont(10));
+    EXPECT_EQ(24, font->DrawText(10, 0, 40, "MMMMMMMM"));
+    Picture p = graphics_test::Snapshot(*draw);
+    Extent natural = LitExtent(p, 0, 0, 640, 30);
+    Extent narrow = LitExtent(p, 0, 40, 640, 70);
+    // Eight characters of an average width of 6 pixels instead of the face's own 12.
+    EXPECT_NEAR(48, narrow.right + 1, 6);
+    EXPECT_GT(natural.right, narrow.right * 3 / 2);
+}
+
 TEST_F(Fonts, BoldDrawsHeavierStrokes)
 {
     ASSERT_EQ(0, Make(5, 24, 0));
