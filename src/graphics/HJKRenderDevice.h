@@ -91,6 +91,12 @@ enum HJKTextureError {
 // every texel that passes is opaque. The test thus compares the texel's alpha; the vertex alpha takes
 // no part in it (exact for vertex alpha 0xFF, which is how the game draws). Untextured draws with the
 // test on are dropped when every vertex fails it and drawn as they are otherwise.
+//
+// Blending: the table's alpha, additive and opaque modes are SDL's own; target x (1 - source colour)
+// is a custom blend mode where the back end has it, otherwise (said once in the log) a multiply by the
+// inverted colour, exact for untextured draws and white vertex colours.
+//
+// Consecutive draws with the same texture and blending go to SDL as one geometry call.
 class CHJKRenderDevice : public IHJKRenderDevice, public CHJKBase {
 public:
     CHJKRenderDevice();
