@@ -17,6 +17,7 @@ extern "C" {
 namespace {
 
 const int64_t kTicksPerSecond = 10000000;  // 100 ns units
+const int64_t kLatestPosition = kTicksPerSecond * 3600 * 24 * 365;  // keeps clock sums far from overflow
 const AVRational kTickBase = {1, 10000000};
 const int kFrameCount = 4;                 // one shown, the rest queued ahead of the clock
 const int kMaxVideoSide = 8192;
@@ -246,7 +247,7 @@ void CHJKMoviePlayer::Seek(int64_t position)
         return;
     {
         std::lock_guard<std::mutex> guard(lock);
-        clockBase = std::max<int64_t>(position, 0);
+        clockBase = std::clamp<int64_t>(position, 0, kLatestPosition);
         clockAnchor = NowTicks();
         primed = false;
         requestedSeek = clockBase;

@@ -171,6 +171,36 @@ TEST_F(MoviePlayerTest, SeekBeyondTheEndEndsOnceRunning)
     EXPECT_TRUE(WaitFor([&] { return player.HasEnded(); }));
 }
 
+TEST_F(MoviePlayerTest, PositionsOutsideTheMovieAreKeptInRange)
+{
+    TestMovie movie = Colours("range.avi", 1);
+    ASSERT_EQ(0, WriteTestMovie(movie));
+    ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
+    player.Seek(-5 * kSecond);
+    EXPECT_EQ(0, player.GetPosition());
+    ASSERT_TRUE(WaitForColour(kSecondColours[0]));
+
+    player.Seek(INT64_MAX);
+    player.Run();
+    EXPECT_TRUE(WaitFor([&] { return player.HasEnded(); }));
+    EXPECT_GT(player.GetPosition(), 0);
+}
+
+TEST_F(MoviePlayerTest, AStalledGameSeesThePictureDueNow)
+{
+    // The main thread misses presents for a while: the next one shows what is due, not the backlog.
+    TestMovie movie = Colours("stall.avi", 3);
+    ASSERT_EQ(0, WriteTestMovie(movie));
+    ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
+    ASSERT_TRUE(WaitForColour(kSecondColours[0]));
+    player.Run();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    const CHJKMovieFrame* frame = player.UpdateShownFrame();
+    ASSERT_NE(nullptr, frame);
+    EXPECT_EQ(kSecondColours[1], PixelAt(*frame, 0, 0));
+    EXPECT_GE(frame->time, kSecond);
+}
+
 TEST_F(MoviePlayerTest, HaltKeepsThePosition)
 {
     TestMovie movie = Colours("halt.avi", 3);
