@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -347,6 +348,22 @@ TEST_F(MovieModuleTest, DirectoryPrefixesTheFileName)
     EXPECT_EQ(-1, movie.SetDirectory(nullptr));
     width = 0;
     movie.Load("prefixed.avi", &width, nullptr);
+    EXPECT_EQ(64, width);
+}
+
+TEST_F(MovieModuleTest, DataPathsAreWrittenWithBackslashes)
+{
+    std::filesystem::create_directories("data/movie");
+    TestMovie clip;
+    clip.path = "data/movie/clip.avi";
+    clip.colour = [](int, int, int) { return 0x00FF00u; };
+    ASSERT_EQ(0, WriteTestMovie(clip));
+    long width = 0;
+    EXPECT_EQ(0, movie.Load("data\\movie\\clip.avi", &width, nullptr));
+    EXPECT_EQ(64, width);
+    EXPECT_EQ(0, movie.SetDirectory("data\\movie\\"));
+    width = 0;
+    EXPECT_EQ(0, movie.Load("clip.avi", &width, nullptr));
     EXPECT_EQ(64, width);
 }
 
