@@ -49,7 +49,8 @@ public:
     void Halt();
     void Seek(int64_t position);
     int64_t GetPosition();
-    // True once the clock has passed the end of every stream, or reading the file failed.
+    // True once the clock has passed the end of what could be read of every stream (a read error
+    // ends the file there); always true with no file open.
     bool HasEnded();
 
     // Main thread: makes the newest picture due at the clock the shown one and returns it
@@ -130,7 +131,6 @@ private:
     int64_t clockBase = 0;
     int64_t clockAnchor = 0;            // steady-clock time at which clockBase held
     bool endOfFile = false;
-    bool failed = false;
     int64_t streamEnd = 0;
     std::vector<CHJKMovieFrame> frames;
     std::vector<int> freeFrames;

@@ -22,7 +22,6 @@ public:
     // A rectangle outside the video is refused (-1) and the previous source stays.
     int SetSourcePosition(int x, int y, int width, int height);
     void SetVisible(bool on) { visible = on; }
-    bool IsVisible() const { return visible; }
 
     // Uploads frame when it is new and draws the window; an invisible window gives its texture back.
     void Draw(SDL_Renderer* renderer, const CHJKMovieFrame* frame);
