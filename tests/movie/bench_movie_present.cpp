@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -64,5 +65,6 @@ int main()
     player.Finalize();
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
+    std::filesystem::remove_all(folder);
     return 0;
 }

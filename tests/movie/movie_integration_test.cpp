@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -44,6 +45,7 @@ protected:
             module->Finalize();
         for (IHJKModule*& module : moduleTable)
             module = nullptr;
+        std::filesystem::remove_all(folder);
     }
 
     // One pass of the frame loop's module hooks, with the game's frame cleared to its colour.

@@ -81,7 +81,11 @@ protected:
         ASSERT_TRUE(movie.SecondInitialize());
     }
 
-    void TearDown() override { movie.Finalize(); }
+    void TearDown() override
+    {
+        movie.Finalize();
+        std::filesystem::remove_all(folder);
+    }
 
     // Ten frames a second, one colour per second; the right half's blue differs from the left's.
     std::string WriteColours(const char* name, int seconds)
@@ -302,6 +306,21 @@ TEST_F(MovieModuleTest, AFileThatCannotBeDecodedStillLoadsAndShowsNothing)
     // With nothing to play, the next frame step ends playback.
     movie.BeginFrame();
     EXPECT_EQ(1, movie.GetState());
+}
+
+TEST_F(MovieModuleTest, ACutOffFilePlaysWhatItHasAndEnds)
+{
+    std::string path = WriteColours("cut.mkv", 3);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    ASSERT_EQ(0, movie.Load(path.c_str(), nullptr, nullptr));
+    EXPECT_TRUE(LogHas(ReadLog(), "", ": RenderFile Succeeded"));
+    ASSERT_EQ(0, movie.Play(0, 0, 64, 48, 0, 0, 64, 48));
+    bool sawPicture = false;
+    ASSERT_TRUE(StepUntil([&] {
+        sawPicture = sawPicture || picture.At(5, 5) == kSecondColours[0];
+        return movie.GetState() == 1;
+    }));
+    EXPECT_TRUE(sawPicture);
 }
 
 TEST_F(MovieModuleTest, FileNamesAreUtf8WithinAHundredUnits)

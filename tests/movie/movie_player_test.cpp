@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -50,6 +51,12 @@ protected:
     {
         folder = MakeTempFolder();
         ASSERT_FALSE(folder.empty());
+    }
+
+    void TearDown() override
+    {
+        player.Close();
+        std::filesystem::remove_all(folder);
     }
 
     // Ten frames a second, one colour per second, left half and right half told apart by their blue.

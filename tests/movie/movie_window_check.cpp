@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -106,5 +107,6 @@ int main(int argc, char** argv)
     printf("state after the end %d\n", player.GetState());
     for (IHJKModule* module : modules)
         module->Finalize();
+    std::filesystem::remove_all(folder);
     return 0;
 }
