@@ -2,6 +2,7 @@
 
 #include "app/IHJKSound.h"
 #include "fakes/RecordingDraw.h"
+#include "fakes/ScratchDirectory.h"
 
 #include <cstdint>
 #include <string>
@@ -89,16 +90,3 @@ struct FakeWorld {
     void Reset();
 };
 extern FakeWorld world;
-
-// A scratch working directory for data files, removed with everything in it at the end.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    // Writes `text` to a path written with backslashes, making its folders.
-    void Write(const char* path, const std::string& text) const;
-
-private:
-    std::string previous;
-    std::string root;
-};

@@ -40,7 +40,7 @@ protected:
     RecordingDraw draw;
     ScriptedInput input;
     CountingSound sound;
-    ScratchFolder scratch;
+    ScratchDirectory scratch;
 };
 
 TEST(KeyRepeatTest, RepeatsAtThePressThenEveryFourthThenEverySecondFrame)

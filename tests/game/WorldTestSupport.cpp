@@ -141,31 +141,6 @@ int WorldTest::ActiveItems() const
     return n;
 }
 
-ScratchFolder::ScratchFolder()
-{
-    previous = std::filesystem::current_path().string();
-    char pattern[] = "/tmp/veltorix-world-XXXXXX";
-    root = mkdtemp(pattern);
-    std::filesystem::current_path(root);
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-}
-
-void ScratchFolder::Write(const char* path, const std::string& bytes) const
-{
-    std::string host = path;
-    for (char& c : host)
-        if (c == '\\') c = '/';
-    std::filesystem::path full = std::filesystem::path(root) / host;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary).write(bytes.data(), bytes.size());
-}
-
 std::string StageFile(int length, int section1, int section2, const int* tiles)
 {
     std::vector<int32_t> words(3 + 15 * size_t(length), 0);

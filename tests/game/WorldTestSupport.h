@@ -3,6 +3,7 @@
 #include "app/IHJKInput.h"
 #include "app/IHJKSound.h"
 #include "fakes/RecordingDraw.h"
+#include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -99,19 +100,6 @@ protected:
 
 // Clears every table and the game state as a fresh program would have them.
 void ResetWorldState();
-
-// A temporary working directory for data files, left and removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    // Writes a file named with backslashes, making its folders.
-    void Write(const char* path, const std::string& bytes) const;
-
-private:
-    std::string previous;
-    std::string root;
-};
 
 // The bytes of a "stage.dat" of `length` columns with the given section columns, all tiles 0 but
 // those set through `tiles` (row, column, code triples ending with a negative row).

@@ -140,7 +140,7 @@ int main()
     inputModule = &input;
     soundModule = &sound;
     drawModule = &draw;
-    ScratchFolder folder;
+    ScratchDirectory folder;
     folder.Write("stage_edit\\stage.dat", StageFile(2000, 105, 305, nullptr));
     folder.Write("stage_edit\\enemy.lua", kScript);
     ResetWorldState();

@@ -345,7 +345,7 @@ TEST(AngleDiff, WrapsOnceAroundTheCircle)
 
 class NewGameTest : public WorldTest {
 protected:
-    ScratchFolder folder;
+    ScratchDirectory folder;
 
     void SetUp() override
     {

@@ -208,7 +208,7 @@ void Watch(Milestones& m, int startLives)
 
 class GoldenRunTest : public WorldTest {
 protected:
-    ScratchFolder folder;
+    ScratchDirectory folder;
 };
 
 TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)

@@ -13,7 +13,7 @@ namespace {
 
 class ScriptWorldTest : public WorldTest {
 protected:
-    ScratchFolder folder;
+    ScratchDirectory folder;
 
     // A game on a stage with one kind-0 marker entering in the first frame and the given script.
     void StartGame(const std::string& script)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// A scratch working directory for data files: the test runs inside it, and it is removed with
+// everything in it at the end.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    // Writes `text` to a path written with backslashes, making its folders.
+    void Write(const char* path, const std::string& text) const;
+
+private:
+    std::string previous;
+    std::string root;
+};
