@@ -1,0 +1,218 @@
+// The whole program played through its real frame loop, modules and game code, in a copy of the
+// generated game folder, with a virtual pad: title, menu, a game to its end, the result screen, back
+// to the title and out through the menu's last item. Each test runs in a process of its own (one
+// application object per process).
+#include "e2e/GameRun.h"
+
+#include "app/CHJKWinApp.h"
+#include "app/IHJKSound.h"
+#include "content/ScriptWorld.h"
+#include "game/Game.h"
+#include "game/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Far more frames than either game needs; a run that gets here is stuck.
+const int kFrameLimit = 60000;
+// Frames the result screen is shown before the shot button is pressed.
+const int kResultFrames = 30;
+
+std::string FileInSlot(int slot)
+{
+    const char* name = soundModule->GetFileName(slot);
+    return name ? name : "";
+}
+
+// Plays one game from the title and leaves through the menu; `Fly` steers the ship.
+class OneGame : public Director {
+public:
+    SceneLog scenes;
+    bool timedOut = false;
+    int resultLives = -1;
+    int resultScore = -1;
+    int padsSeen = 0;
+    int frames = 0;
+
+    bool AfterFrame(CHJKWinApp&, VirtualPad& pad) override
+    {
+        if (++frames > kFrameLimit) {
+            timedOut = true;
+            return true;
+        }
+        if (frames == 1)
+            padsSeen = inputModule->GetPadCount();
+        scenes.Note(sceneCode);
+        switch (sceneCode) {
+        case SCENE_TITLE:
+        case SCENE_TITLE_MENU:
+            // Item 0 starts the game; after it, item 2 ("終わり") ends the program.
+            ThroughMenu(pad, resultLives < 0 ? 0 : 2);
+            break;
+        case SCENE_IN_GAME:
+            Fly(pad);
+            break;
+        case SCENE_RESULT:
+            if (scenes.FramesInScene() == 1) {
+                resultLives = lives;
+                resultScore = score;
+            }
+            if (scenes.FramesInScene() > kResultFrames)
+                pad.Tap(VirtualPad::SHOT);
+            else
+                pad.ReleaseAll();
+            break;
+        default:
+            pad.ReleaseAll();
+            break;
+        }
+        return false;
+    }
+
+protected:
+    virtual void Fly(VirtualPad& pad) = 0;
+};
+
+// Fires all the time and keeps level with the boss (or the middle of the screen before it comes).
+class ClearingGame : public OneGame {
+public:
+    bool sawWarning = false, sawBossFight = false, sawBossFall = false, sawClearText = false;
+    int bossDamage = 0;
+    std::string stageMusic, bossMusic;
+    std::vector<std::string> effectSounds;
+
+protected:
+    void Fly(VirtualPad& pad) override
+    {
+        const Enemy* boss = LivingBoss();
+        if (bossTimer > 0 && bossTimer < BOSS_FIGHT_AGE)
+            sawWarning = true;
+        if (boss && !boss->defeated && bossTimer >= BOSS_FIGHT_AGE) {
+            sawBossFight = true;
+            if (bossLifeAtFight < 0)
+                bossLifeAtFight = boss->life;
+            bossDamage = bossLifeAtFight - boss->life;
+            bossMusic = FileInSlot(SOUND_BOSS_MUSIC);
+        }
+        if (bossTimer < 0)
+            sawBossFall = true;
+        if (clearTimer >= 300)
+            sawClearText = true;
+        if (gameFrame == 10) {
+            stageMusic = FileInSlot(SOUND_STAGE_MUSIC);
+            for (int slot : {SOUND_SHOT, SOUND_EXPLOSION, SOUND_HIT, SOUND_BOMB, SOUND_POWER_UP, SOUND_CURSOR,
+                             SOUND_WARNING, SOUND_FANFARE})
+                effectSounds.push_back(FileInSlot(slot));
+        }
+        Steer(pad, 150, boss ? boss->y : 240, true);
+    }
+
+private:
+    int bossLifeAtFight = -1;
+};
+
+// Never fires and flies into the nearest enemy until the last ship is lost.
+class LosingGame : public OneGame {
+public:
+    bool sawGameOverWait = false;
+
+protected:
+    void Fly(VirtualPad& pad) override
+    {
+        if (lives == 0 && gameOverTimer > 0)
+            sawGameOverWait = true;
+        const Enemy* target = NearestEnemy();
+        Steer(pad, target ? target->x : 320, target ? target->y : 240, false);
+    }
+};
+
+std::string Listed(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+// What every run leaves behind: the scenes in order, one game counted in "save.dat" with its score as
+// the hi-score of stage 0 with the player's own rules (entry 2 * 0 + 1), and a log with the start-up
+// and the image set's load but no engine error or emergency at all.
+void ExpectOneGameRecorded(const OneGame& game)
+{
+    std::printf("%d frames; result: lives %d, score %d\n", game.frames, game.resultLives, game.resultScore);
+    ASSERT_FALSE(game.timedOut) << "the game did not come back to the title menu";
+    EXPECT_GE(game.padsSeen, 1) << "the input module does not see the pad";
+    const std::vector<int32_t> scenes = {SCENE_TITLE, SCENE_TITLE_MENU, SCENE_TITLE_TO_GAME, SCENE_IN_GAME,
+                                         SCENE_RESULT, SCENE_TITLE, SCENE_TITLE_MENU};
+    EXPECT_EQ(scenes, game.scenes.Scenes());
+
+    SaveFile save = ReadSaveFile("save.dat");
+    EXPECT_EQ(36, save.size);
+    EXPECT_EQ(1, save.attemptCount);
+    EXPECT_EQ(game.resultScore, save.hiScores[1]);
+    for (int entry : {0, 2, 3, 4, 5, 6, 7})
+        EXPECT_EQ(0, save.hiScores[entry]) << entry;
+
+    std::string report = FileBytes("report.html");
+    EXPECT_NE(std::string::npos, report.find("CHJKDxDrawGraphics::InitializeAfterUser"));
+    EXPECT_NE(std::string::npos, report.find("Succeeded. tex[0] texfile data\\image\\img00.bmp"));
+    std::vector<std::string> failures = ReportFailures("report.html");
+    EXPECT_TRUE(failures.empty()) << "engine errors in report.html:" << Listed(failures);
+}
+
+TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
+{
+    PlayFolder folder;
+    // The player's own rules: stage 0, a fast scroll and a strong ship, so the clear is certain and quick.
+    ConfigFile config;
+    config.scrollSpeed = 6.0;
+    config.spareLives = 100;
+    config.startPower = 24;
+    config.shotInterval = 4;
+    config.homingStrength = 20.0;
+    config.startOptions = 4;
+    config.Write("config.dat");
+
+    ClearingGame game;
+    ASSERT_EQ(0, RunGame(game, 0.0));
+    ExpectOneGameRecorded(game);
+
+    EXPECT_TRUE(game.sawWarning);
+    EXPECT_TRUE(game.sawBossFight);
+    EXPECT_GT(game.bossDamage, 0) << "shots hit the boss";
+    EXPECT_TRUE(game.sawBossFall);
+    EXPECT_TRUE(game.sawClearText);
+    EXPECT_EQ("data\\bgm\\bgm00.ogg", game.stageMusic);
+    EXPECT_EQ("data\\bossbgm\\bossbgm00.ogg", game.bossMusic);
+    const std::vector<std::string> effects = {"data\\sound\\shot.wav",  "data\\sound\\fire.wav",
+                                              "data\\sound\\guard.wav", "data\\sound\\bomb.wav",
+                                              "data\\sound\\power.wav", "data\\sound\\cursor.wav",
+                                              "data\\sound\\beep.wav",  "data\\sound\\fun.wav"};
+    EXPECT_EQ(effects, game.effectSounds);
+    EXPECT_GT(game.resultLives, 0) << "the result screen shows a cleared stage";
+    EXPECT_GT(game.resultScore, 0);
+}
+
+TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
+{
+    PlayFolder folder;
+    ConfigFile config;
+    config.scrollSpeed = 3.0;
+    config.spareLives = 0;
+    config.startBombs = 0;
+    config.Write("config.dat");
+
+    LosingGame game;
+    ASSERT_EQ(0, RunGame(game, 0.0));
+    ExpectOneGameRecorded(game);
+    EXPECT_TRUE(game.sawGameOverWait);
+    EXPECT_EQ(0, game.resultLives) << "the result screen shows a game over";
+}
+
+}  // namespace
