@@ -127,22 +127,28 @@ int CHJKDebugOut::WriteLog(int level, const char* text)
 
 int CHJKDebugOut::Log(int level, const char* format, ...)
 {
-    char buffer[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    int result = WriteFormatted(level, format, args);
     va_end(args);
-    return WriteLog(level, buffer);
+    return result;
 }
 
 int CHJKDebugOut::LogInfo(const char* format, ...)
 {
-    char buffer[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    int result = WriteFormatted(HJK_LOG_INFO, format, args);
     va_end(args);
-    return WriteLog(HJK_LOG_INFO, buffer);
+    return result;
+}
+
+// Entries are cut at 255 characters.
+int CHJKDebugOut::WriteFormatted(int level, const char* format, va_list args)
+{
+    char buffer[256];
+    vsnprintf(buffer, sizeof buffer, format, args);
+    return WriteLog(level, buffer);
 }
 
 int CHJKDebugOut::DeleteLog()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdarg>
+
 // Root of every engine object: each can append entries to the HTML log "report.html".
 
 enum HJKLogLevel {
@@ -26,6 +28,8 @@ public:
     const char* GetLogFileName() const { return logFileName; }
 
 private:
+    int WriteFormatted(int level, const char* format, va_list args);
+
     char* logFileName;
 };
 
