@@ -191,7 +191,7 @@ protected:
         Steer(pad, 150, boss ? boss->y : 240 + 120 * std::sin(gameFrame / 90.0), true);
         if (gameFrame == 300 && everyMoment)
             Save("game_credits");
-        if (!tookPlay && gameFrame > 820 && shipAge > SHIP_SAFE_AGE && InUse(enemies) >= 4 && InUse(effects) >= 2 && InUse(enemyShots) >= 3 &&
+        if (!tookPlay && gameFrame > 820 && shipAge > SHIP_SAFE_AGE && InUse(enemies) >= 3 && InUse(effects) >= 1 && InUse(enemyShots) >= 2 &&
             InUse(playerShots) >= 4) {
             Save("play");
             tookPlay = true;
@@ -253,8 +253,14 @@ public:
         if (frames == 1)
             start = now, cpuStart = Cpu();
         // The first second covers start-up; measure after it.
-        if (frames > 60)
+        if (frames > 60) {
             rates.push_back(app.GetFrameRate());
+            if (rates.back() < slowest) {
+                slowest = rates.back();
+                slowestFrame = frames;
+                slowestScene = sceneCode;
+            }
+        }
         if (sceneCode == SCENE_IN_GAME || sceneCode == SCENE_TITLE_TO_GAME)
             Steer(pad, 150, 240 + 120 * std::sin(gameFrame / 90.0), true);
         else if (sceneCode == SCENE_TITLE && frames < 120)
@@ -272,6 +278,8 @@ public:
                     "1st percentile %.2f, max %.2f; CPU %.2f s per s of wall time\n",
                     SDL_GetCurrentVideoDriver(), frames, wall, frames / wall, sum / rates.size(), rates.front(),
                     rates[rates.size() / 100], rates.back(), cpu / wall);
+        // The rate is measured over the wait that ends a frame, so the slow frame is the one before.
+        std::printf("slowest: frame %d, scene %d\n", slowestFrame - 1, slowestScene);
         return true;
     }
 
@@ -285,6 +293,8 @@ private:
     int frames = 0;
     double start = 0, cpuStart = 0;
     std::vector<double> rates;
+    double slowest = 1e9;
+    int slowestFrame = 0, slowestScene = 0;
 };
 
 // The ship survives long enough for everything to be seen.
@@ -341,8 +351,9 @@ int RunScene(const std::string& name)
         config.musicChoice = test ? -2 : set % 4;
         config.bossMusicChoice = test ? -2 : set % 2;
         config.stageChoice = test ? -2 : set % 4;
-        config.startPoint = 2;
-        config.scrollSpeed = 4.0;
+        // The test stage is short: from its start and slowly, so that the play comes before the boss.
+        config.startPoint = test ? 1 : 2;
+        config.scrollSpeed = test ? 1.5 : 4.0;
         config.Write("config.dat");
         PlayShots shots(name + "_", false);
         return RunGame(shots, 0.0);
