@@ -1,12 +1,14 @@
 // The whole program played through its real frame loop, modules and game code, in a copy of the
 // generated game folder, with a virtual pad: title, menu, a game to its end, the result screen, back
-// to the title and out through the menu's last item. Each test runs in a process of its own (one
-// application object per process).
+// to the title and out through the menu's last item; and the settings screen with the unattended demo.
+// Each test runs in a process of its own (one application object per process).
 #include "e2e/GameRun.h"
 
 #include "app/CHJKWinApp.h"
 #include "app/IHJKSound.h"
+#include "content/Scenes.h"
 #include "content/ScriptWorld.h"
+#include "content/Settings.h"
 #include "game/Game.h"
 #include "game/World.h"
 
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,13 +33,11 @@ std::string FileInSlot(int slot)
     return name ? name : "";
 }
 
-// Plays one game from the title and leaves through the menu; `Fly` steers the ship.
-class OneGame : public Director {
+// Counts the frames, notes the scenes and stops a run that is stuck; `Step` moves the pad.
+class WatchedRun : public Director {
 public:
     SceneLog scenes;
     bool timedOut = false;
-    int resultLives = -1;
-    int resultScore = -1;
     int padsSeen = 0;
     int frames = 0;
 
@@ -49,6 +50,23 @@ public:
         if (frames == 1)
             padsSeen = inputModule->GetPadCount();
         scenes.Note(sceneCode);
+        Step(pad);
+        return false;
+    }
+
+protected:
+    virtual void Step(VirtualPad& pad) = 0;
+};
+
+// Plays one game from the title and leaves through the menu; `Fly` steers the ship.
+class OneGame : public WatchedRun {
+public:
+    int resultLives = -1;
+    int resultScore = -1;
+
+protected:
+    void Step(VirtualPad& pad) override
+    {
         switch (sceneCode) {
         case SCENE_TITLE:
         case SCENE_TITLE_MENU:
@@ -72,10 +90,8 @@ public:
             pad.ReleaseAll();
             break;
         }
-        return false;
     }
 
-protected:
     virtual void Fly(VirtualPad& pad) = 0;
 };
 
@@ -132,6 +148,35 @@ protected:
     }
 };
 
+// Title, settings (the image set one step right, then back), the title left alone until the demo
+// has played, and out through the menu.
+class SettingsThenDemo : public WatchedRun {
+public:
+    bool sawDemo = false;
+
+protected:
+    void Step(VirtualPad& pad) override
+    {
+        if (sceneCode == SCENE_SETTINGS) {
+            if (imageSetChoice == 0 && settingsCursor != 1)
+                pad.TapStick(0, 1);
+            else if (imageSetChoice == 0)
+                pad.TapStick(1, 0);
+            else
+                pad.Tap(VirtualPad::BOMB);
+            return;
+        }
+        if (sceneCode == SCENE_IN_GAME) {
+            sawDemo = sawDemo || (demoPlay && lives == 0);
+            return;
+        }
+        if (!sawDemo && scenes.Scenes().size() > 4)
+            pad.ReleaseAll();
+        else
+            ThroughMenu(pad, sawDemo ? 2 : 1);
+    }
+};
+
 std::string Listed(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -140,9 +185,18 @@ std::string Listed(const std::vector<std::string>& lines)
     return text;
 }
 
-// What every run leaves behind: the scenes in order, one game counted in "save.dat" with its score as
-// the hi-score of stage 0 with the player's own rules (entry 2 * 0 + 1), and a log with the start-up
-// and the image set's load but no engine error or emergency at all.
+// The log holds the start-up and the load of the image set, and no engine error or emergency at all.
+void ExpectCleanReport(const std::string& imageSet)
+{
+    std::string report = FileBytes("report.html");
+    EXPECT_NE(std::string::npos, report.find("CHJKDxDrawGraphics::InitializeAfterUser"));
+    EXPECT_NE(std::string::npos, report.find("Succeeded. tex[0] texfile " + imageSet)) << imageSet;
+    std::vector<std::string> failures = ReportFailures("report.html");
+    EXPECT_TRUE(failures.empty()) << "engine errors in report.html:" << Listed(failures);
+}
+
+// What a game leaves behind: the scenes in order, the game counted in "save.dat" with its score as the
+// hi-score of stage 0 with the player's own rules (entry 2 * 0 + 1), and a clean log.
 void ExpectOneGameRecorded(const OneGame& game)
 {
     std::printf("%d frames; result: lives %d, score %d\n", game.frames, game.resultLives, game.resultScore);
@@ -159,11 +213,7 @@ void ExpectOneGameRecorded(const OneGame& game)
     for (int entry : {0, 2, 3, 4, 5, 6, 7})
         EXPECT_EQ(0, save.hiScores[entry]) << entry;
 
-    std::string report = FileBytes("report.html");
-    EXPECT_NE(std::string::npos, report.find("CHJKDxDrawGraphics::InitializeAfterUser"));
-    EXPECT_NE(std::string::npos, report.find("Succeeded. tex[0] texfile data\\image\\img00.bmp"));
-    std::vector<std::string> failures = ReportFailures("report.html");
-    EXPECT_TRUE(failures.empty()) << "engine errors in report.html:" << Listed(failures);
+    ExpectCleanReport("data\\image\\img00.bmp");
 }
 
 TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
@@ -213,6 +263,42 @@ TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
     ExpectOneGameRecorded(game);
     EXPECT_TRUE(game.sawGameOverWait);
     EXPECT_EQ(0, game.resultLives) << "the result screen shows a game over";
+}
+
+TEST(PlayThrough, SettingsChangedAndSavedThenTheDemoPlaysUnattended)
+{
+    PlayFolder folder;
+    ConfigFile config;
+    config.scrollSpeed = 8.0;
+    config.Write("config.dat");
+
+    SettingsThenDemo run;
+    ASSERT_EQ(0, RunGame(run, 0.0));
+    ASSERT_FALSE(run.timedOut) << "the run did not come back to the title menu";
+    const std::vector<int32_t> scenes = {SCENE_TITLE, SCENE_TITLE_MENU, SCENE_TITLE_TO_SETTINGS, SCENE_SETTINGS,
+                                         SCENE_TITLE, SCENE_IN_GAME, SCENE_TITLE, SCENE_TITLE_MENU};
+    EXPECT_EQ(scenes, run.scenes.Scenes());
+    EXPECT_TRUE(run.sawDemo);
+
+    // The settings screen saved the whole file with the new image set; the rest is as written.
+    std::string saved = FileBytes("config.dat");
+    ASSERT_EQ(114u, saved.size());
+    int32_t imageSet = 0;
+    std::memcpy(&imageSet, saved.data() + 4, 4);
+    EXPECT_EQ(1, imageSet);
+    EXPECT_EQ(1, saved[17]) << "custom settings stay on";
+    double scroll = 0;
+    std::memcpy(&scroll, saved.data() + 22, 8);
+    EXPECT_EQ(8.0, scroll);
+
+    // The demo is no game: nothing counted, no score kept.
+    SaveFile save = ReadSaveFile("save.dat");
+    EXPECT_EQ(36, save.size);
+    EXPECT_EQ(0, save.attemptCount);
+    for (int entry = 0; entry < 8; ++entry)
+        EXPECT_EQ(0, save.hiScores[entry]) << entry;
+    // Leaving the settings loaded the new image set.
+    ExpectCleanReport("data\\image\\img01.bmp");
 }
 
 }  // namespace
