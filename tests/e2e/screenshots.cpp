@@ -189,6 +189,9 @@ protected:
         const Enemy* boss = LivingBoss();
         // Dodge nothing, but keep level with the boss; fire everywhere else.
         Steer(pad, 150, boss ? boss->y : 240 + 120 * std::sin(gameFrame / 90.0), true);
+        // The attempt count shows until the scroll reaches 150 pixels; the credits slide in.
+        if (gameFrame == 30 && everyMoment)
+            Save("game_start");
         if (gameFrame == 300 && everyMoment)
             Save("game_credits");
         if (!tookPlay && gameFrame > 820 && shipAge > SHIP_SAFE_AGE && InUse(enemies) >= 3 && InUse(effects) >= 1 && InUse(enemyShots) >= 2 &&
