@@ -189,6 +189,10 @@ protected:
         const Enemy* boss = LivingBoss();
         // Dodge nothing, but keep level with the boss; fire everywhere else.
         Steer(pad, 150, boss ? boss->y : 240 + 120 * std::sin(gameFrame / 90.0), true);
+        // One bomb: 720 shots tinted with the image set's bomb colour.
+        pad.SetButton(VirtualPad::BOMB, everyMoment && gameFrame == 500);
+        if (gameFrame == 510 && everyMoment)
+            Save("bomb");
         // The attempt count shows until the scroll reaches 150 pixels; the credits slide in.
         if (gameFrame == 30 && everyMoment)
             Save("game_start");
