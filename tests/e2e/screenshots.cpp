@@ -166,26 +166,41 @@ private:
     bool tookMiddle = false;
 };
 
-// A game with a strong ship: the play, the warning, the boss, the clear and the result.
-class PlayShots : public Shots {
+// A game started from the menu, its moments taken by `InGame`, and the result screen (`result`).
+class GameShots : public Shots {
 public:
-    explicit PlayShots(std::string prefix, bool everyMoment) : Shots(std::move(prefix)), everyMoment(everyMoment) {}
+    GameShots(std::string prefix, const char* result) : Shots(std::move(prefix)), result(result) {}
 
 protected:
+    virtual bool InGame(VirtualPad& pad) = 0;
+
     bool Moment(CHJKWinApp&, VirtualPad& pad) override
     {
-        if (sceneCode == SCENE_RESULT) {
-            pad.ReleaseAll();
-            if (scenes.FramesInScene() == 10) {
-                Save("result_clear");
-                return true;
-            }
-            return false;
-        }
-        if (sceneCode != SCENE_IN_GAME) {
+        if (sceneCode == SCENE_IN_GAME)
+            return InGame(pad);
+        if (sceneCode != SCENE_RESULT) {
             ThroughMenu(pad, 0);
             return false;
         }
+        pad.ReleaseAll();
+        if (scenes.FramesInScene() < 10)
+            return false;
+        Save(result);
+        return true;
+    }
+
+private:
+    const char* result;
+};
+
+// A game with a strong ship: the play, the warning, the boss, the clear and the result.
+class PlayShots : public GameShots {
+public:
+    PlayShots(std::string prefix, bool everyMoment) : GameShots(std::move(prefix), "result_clear"), everyMoment(everyMoment) {}
+
+protected:
+    bool InGame(VirtualPad& pad) override
+    {
         const Enemy* boss = LivingBoss();
         // Dodge nothing, but keep level with the boss; fire everywhere else.
         Steer(pad, 150, boss ? boss->y : 240 + 120 * std::sin(gameFrame / 90.0), true);
@@ -222,25 +237,13 @@ private:
 };
 
 // A game that is lost: the game-over text, then the result screen.
-class GameOverShots : public Shots {
+class GameOverShots : public GameShots {
 public:
-    GameOverShots() : Shots("") {}
+    GameOverShots() : GameShots("", "result_gameover") {}
 
 protected:
-    bool Moment(CHJKWinApp&, VirtualPad& pad) override
+    bool InGame(VirtualPad& pad) override
     {
-        if (sceneCode == SCENE_RESULT) {
-            pad.ReleaseAll();
-            if (scenes.FramesInScene() == 10) {
-                Save("result_gameover");
-                return true;
-            }
-            return false;
-        }
-        if (sceneCode != SCENE_IN_GAME) {
-            ThroughMenu(pad, 0);
-            return false;
-        }
         if (lives == 0 && gameOverTimer == static_cast<int>(3200 / scrollSpeed) + 60)
             Save("gameover_text");
         // Into the nearest enemy, without firing.
