@@ -50,6 +50,23 @@ std::string FileBytes(const char* path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+int CountPixels(const char* path, uint32_t rgb)
+{
+    SDL_Surface* loaded = SDL_LoadBMP(path);
+    SDL_Surface* picture = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_FreeSurface(loaded);
+    if (!picture)
+        return -1;
+    int count = 0;
+    for (int y = 0; y < picture->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < picture->w; ++x)
+            count += (row[x] & 0xFFFFFF) == rgb ? 1 : 0;
+    }
+    SDL_FreeSurface(picture);
+    return count;
+}
+
 extern "C" int __wrap__Z9GameFramev()
 {
     int result = __real__Z9GameFramev();

@@ -47,6 +47,10 @@ SaveFile ReadSaveFile(const char* path);
 
 std::string FileBytes(const char* path);
 
+// How many pixels of a BMP file (as SaveBackBuffer writes them) have the colour `rgb` (0xRRGGBB); -1
+// when the file cannot be read.
+int CountPixels(const char* path, uint32_t rgb);
+
 // Entries of "report.html" logged at level 1 (engine error) or 2 (engine emergency), as text.
 std::vector<std::string> ReportFailures(const char* path);
 

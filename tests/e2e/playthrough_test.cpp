@@ -81,6 +81,8 @@ protected:
                 resultLives = lives;
                 resultScore = score;
             }
+            if (scenes.FramesInScene() == 2)
+                drawModule->SaveBackBuffer("result.bmp");
             if (scenes.FramesInScene() > kResultFrames)
                 pad.Tap(VirtualPad::SHOT);
             else
@@ -247,6 +249,10 @@ TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
     EXPECT_EQ(effects, game.effectSounds);
     EXPECT_GT(game.resultLives, 0) << "the result screen shows a cleared stage";
     EXPECT_GT(game.resultScore, 0);
+    // The result screen as presented: the image set's background and its white text.
+    EXPECT_GT(CountPixels("result.bmp", 0x14183C), 640 * 480 / 2);
+    EXPECT_GT(CountPixels("result.bmp", 0xFFFFFF), 200);
+    EXPECT_EQ(0, CountPixels("result.bmp", 0xFF0000));
 }
 
 TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
@@ -263,6 +269,9 @@ TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
     ExpectOneGameRecorded(game);
     EXPECT_TRUE(game.sawGameOverWait);
     EXPECT_EQ(0, game.resultLives) << "the result screen shows a game over";
+    // The result screen as presented: black, with the score and the prompt in red.
+    EXPECT_GT(CountPixels("result.bmp", 0x000000), 640 * 480 / 2);
+    EXPECT_GT(CountPixels("result.bmp", 0xFF0000), 200);
 }
 
 TEST(PlayThrough, SettingsChangedAndSavedThenTheDemoPlaysUnattended)
