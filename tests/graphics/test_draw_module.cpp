@@ -62,6 +62,7 @@ TEST(DrawModuleLifecycle, InitializeTakesTheApplicationWindowAndRejectsOtherAppl
     EXPECT_FALSE(refused.Initialize(&other));
 
     CHJKWinApp app;
+    ASSERT_EQ(0, app.Start(nullptr, nullptr, nullptr, 0));
     ASSERT_NE(nullptr, app.GetWindowHandle());
     {
         CHJKDxDraw draw;
@@ -294,6 +295,7 @@ TEST_F(DrawModuleTest, RenderTargetTextureIsDrawnIntoAndDrawnFrom)
 TEST(DrawModuleWindow, WindowCoordinatesMapToThePictureBetweenFrames)
 {
     CHJKWinApp app;
+    ASSERT_EQ(0, app.Start(nullptr, nullptr, nullptr, 0));
     CHJKDxDraw draw;
     ASSERT_TRUE(draw.Initialize(&app));
     ASSERT_TRUE(draw.SecondInitialize());

@@ -1,5 +1,6 @@
-// A stand-in for the application object: the input module asks it for its window. Start creates a
-// hidden 640 x 480 window on SDL's current video driver; without Start there is no window.
+// A stand-in for the application object, linked instead of the application library, which would
+// bring every other module along. Start creates a hidden resizable 640 x 480 window, as the real
+// one does before the modules' Initialize; without Start there is no window.
 #include "app/CHJKWinApp.h"
 
 #include <SDL.h>
@@ -18,7 +19,8 @@ int CHJKWinApp::Start(void*, void*, char*, int)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
         return -1;
-    window = SDL_CreateWindow("input test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return -1;
