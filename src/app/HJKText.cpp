@@ -2,19 +2,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace {
 
-std::string Convert(const char* text, const char* to, const char* from)
-{
-    std::string result;
-    if (!text)
-        return result;
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return text;
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+// Replaces result with text converted by an open converter.
+void ConvertWith(iconv_t converter, const char* text, std::string& result)
+{
+    result.clear();
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(text);
     size_t inLeft = strlen(text);
     char buffer[256];
@@ -31,6 +28,17 @@ std::string Convert(const char* text, const char* to, const char* from)
             iconv(converter, nullptr, nullptr, nullptr, nullptr);
         }
     }
+}
+
+std::string Convert(const char* text, const char* to, const char* from)
+{
+    std::string result;
+    if (!text)
+        return result;
+    iconv_t converter = iconv_open(to, from);
+    if (converter == kNoConverter)
+        return text;
+    ConvertWith(converter, text, result);
     iconv_close(converter);
     return result;
 }
@@ -45,4 +53,23 @@ std::string HJKShiftJisToUtf8(const char* text)
 std::string HJKUtf8ToShiftJis(const char* text)
 {
     return Convert(text, "CP932", "UTF-8");
+}
+
+HJKShiftJisDecoder::HJKShiftJisDecoder() : converter(iconv_open("UTF-8", "CP932")) {}
+
+HJKShiftJisDecoder::~HJKShiftJisDecoder()
+{
+    if (converter != kNoConverter)
+        iconv_close(converter);
+}
+
+const std::string& HJKShiftJisDecoder::Convert(const char* text)
+{
+    if (!text)
+        result.clear();
+    else if (converter == kNoConverter)
+        result.assign(text);
+    else
+        ConvertWith(converter, text, result);
+    return result;
 }

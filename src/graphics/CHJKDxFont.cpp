@@ -276,7 +276,7 @@ int CHJKDxFont::DrawWithColour(int font, int x, int y, const char* text, uint32_
     if (!record.created || !record.font || !text)
         return -1;
     CHJKFontFace& face = *record.font;
-    std::string utf8 = HJKShiftJisToUtf8(text);
+    const std::string& utf8 = decoder.Convert(text);
     if (utf8.empty())
         return 0;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HJKText.h"
 #include "app/IHJKDraw.h"
 
 #include <cstdint>
@@ -69,4 +70,5 @@ private:
     int32_t drawAreaWidth = 640, drawAreaHeight = 480;
     FontRecord fonts[kFontCount];
     FT_LibraryRec_* library = nullptr;
+    HJKShiftJisDecoder decoder;  // the strings are drawn every frame
 };
