@@ -131,7 +131,6 @@ public:
     const std::vector<uint32_t>* ReadTexture(HJKDeviceTexture* texture);
     // Draw into texture, or into the back buffer for null.
     int SetRenderTarget(HJKDeviceTexture* texture);
-    HJKDeviceTexture* GetRenderTarget() const { return target; }
     int ReadBackBuffer(std::vector<uint32_t>& pixels, int* width, int* height);
 
     bool Clear(uint32_t argb);

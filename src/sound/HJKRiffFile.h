@@ -41,7 +41,6 @@ public:
     const HJKWaveFormat& GetFormat() const { return format; }
     const std::vector<uint8_t>& GetExtra() const { return extra; }
     uint32_t GetRemaining() const { return dataChunk.size; }
-    uint32_t GetDataOffset() const { return dataChunk.dataOffset; }
 
 private:
     bool ReadAt(uint32_t offset, void* buffer, uint32_t bytes);
