@@ -1,20 +1,16 @@
 #include "app/HJKDebugOut.h"
+#include "fakes/LogFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 std::string ReadLog()
 {
-    std::ifstream in("report.html", std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return ReadWholeFile("report.html");
 }
 
 const std::string kTrailer = "</body>\r\n</html>";

@@ -1,5 +1,6 @@
 #include "GraphicsTestSupport.h"
 
+#include "fakes/LogFile.h"
 #include "graphics/CHJKDxDraw.h"
 
 #include <SDL.h>
@@ -7,8 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,14 +16,6 @@ namespace graphics_test {
 namespace {
 
 size_t logStart = 0;
-
-std::string ReadWholeFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close, size_t from, size_t* end)
 {

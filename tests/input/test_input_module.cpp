@@ -1,32 +1,14 @@
 #include "app/CHJKWinApp.h"
+#include "fakes/LogFile.h"
 #include "input/CHJKDxInput.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-std::string ReadLog(const char* fileName)
-{
-    std::string text;
-    if (FILE* file = fopen(fileName, "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
-        fclose(file);
-    }
-    return text;
-}
-
-std::string Entry(const char* head, const char* message)
-{
-    return std::string("<span class=\"sec1\">") + head + "</span><span class=\"sec2\">" + message + "</span>";
-}
 
 class InputModuleTest : public testing::Test {
 protected:
@@ -155,7 +137,7 @@ TEST_F(InputModuleTest, LogsItsLifecycle)
     EXPECT_TRUE(input->Finalize());
     delete input;
     input = nullptr;
-    std::string log = ReadLog(logName.c_str());
+    std::string log = ReadWholeFile(logName.c_str());
     const char* expected[][2] = {
         {"CHJKDxPad::Initialize", ": Find 1 Pad(s)"},
         {"CHJKDxPad::Initialize", ": Pad(0) Inited"},
@@ -167,7 +149,7 @@ TEST_F(InputModuleTest, LogsItsLifecycle)
     };
     size_t position = 0;
     for (const auto& entry : expected) {
-        size_t found = log.find(Entry(entry[0], entry[1]), position);
+        size_t found = log.find(LogEntry(entry[0], entry[1]), position);
         ASSERT_NE(std::string::npos, found) << entry[0] << entry[1];
         EXPECT_EQ(0u, log.rfind("<span class=\"lib_info\">", found) + strlen("<span class=\"lib_info\">") - found)
             << entry[0] << entry[1] << " is engine information";

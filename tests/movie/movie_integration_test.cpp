@@ -1,6 +1,7 @@
 // The movie module with the real draw and sound modules: the picture reaches the presented frame
 // through the draw module's overlay, the sound reaches the mixer's output.
 #include "app/CHJKWinApp.h"
+#include "fakes/LogFile.h"
 #include "graphics/CHJKDxDraw.h"
 #include "graphics/HJKRenderDevice.h"
 #include "movie/CHJKDxMovie.h"
@@ -11,9 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -102,12 +101,10 @@ TEST_F(MovieIntegrationTest, PictureAndSoundReachTheGamesOutput)
 
     draw.SetClearColor(0xFF203040);
     ASSERT_EQ(0, movie.Load(spec.path.c_str(), nullptr, nullptr));
-    std::ifstream log("report.html", std::ios::binary);
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_NE(std::string::npos, text.str().find(": SetWindowsHookEx Done"));
-    EXPECT_EQ(std::string::npos, text.str().find("SetProp Error"));
-    EXPECT_EQ(std::string::npos, text.str().find("put_Owner Failed"));
+    std::string log = ReadWholeFile("report.html");
+    EXPECT_NE(std::string::npos, log.find(": SetWindowsHookEx Done"));
+    EXPECT_EQ(std::string::npos, log.find("SetProp Error"));
+    EXPECT_EQ(std::string::npos, log.find("put_Owner Failed"));
 
     ASSERT_EQ(0, movie.Play(200, 100, 256, 192, 0, 0, 64, 48));
     ASSERT_TRUE(FramesUntil([&] { return PresentedAt(210, 200) == 0xFF0000u; }));

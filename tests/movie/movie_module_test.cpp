@@ -1,4 +1,5 @@
 #include "app/CHJKWinApp.h"
+#include "fakes/LogFile.h"
 #include "movie/CHJKDxMovie.h"
 #include "movie/MovieFixture.h"
 
@@ -8,9 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -24,16 +23,13 @@ const uint32_t kSecondColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF0
 
 std::string ReadLog()
 {
-    std::ifstream file("report.html", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadWholeFile("report.html");
 }
 
 // The log keeps a line's head and message in two columns.
 bool LogHas(const std::string& log, const std::string& head, const std::string& message)
 {
-    return log.find("<span class=\"sec1\">" + head + "</span><span class=\"sec2\">" + message + "</span>") != std::string::npos;
+    return log.find(LogEntry(head, message)) != std::string::npos;
 }
 
 // The game's picture as the draw module hands it to the overlay: a 640 x 480 software renderer.
