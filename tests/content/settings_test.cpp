@@ -177,7 +177,8 @@ TEST_F(SettingsTest, StageRulesReplaceOnlyTheRuleEntries)
 
 TEST_F(SettingsTest, ShortFileLeavesTheUnreadFieldsAsTheyWere)
 {
-    std::string bytes(20, '\0');
+    // Room for all of startPoint, of which the file gets the first two bytes.
+    std::string bytes(22, '\0');
     Put<int32_t>(bytes, 0, -2);
     bytes[16] = 0;
     bytes[17] = 1;
