@@ -42,7 +42,9 @@ void WriteBytes(const std::string& path, const Bytes& bytes, const char* mode)
     FILE* file = fopen(path.c_str(), mode);
     if (!file)
         return;
-    fwrite(bytes.data(), 1, bytes.size(), file);
+    // An empty vector's data() may be null, which fwrite must not be given.
+    if (!bytes.empty())
+        fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
 }
 
