@@ -6,26 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ScopedWorkDir::ScopedWorkDir()
-{
-    char buffer[4096];
-    previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
-    char pattern[] = "/tmp/hjk_archive_XXXXXX";
-    path = mkdtemp(pattern) ? pattern : "";
-    if (!path.empty() && chdir(path.c_str()) != 0)
-        path.clear();
-}
-
-ScopedWorkDir::~ScopedWorkDir()
-{
-    if (chdir(previous.c_str()) != 0)
-        return;
-    if (!path.empty()) {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-}
-
 Bytes PatternBytes(size_t size, uint32_t salt)
 {
     Bytes bytes(size);

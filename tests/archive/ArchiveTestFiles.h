@@ -1,21 +1,11 @@
 #pragma once
 
+// Pack files are always named relative to the working directory: each test runs in a ScratchDirectory.
+#include "fakes/ScratchDirectory.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// A fresh temporary directory that is the working directory for the life of the object (pack files
-// are always named relative to it); removed again with everything in it.
-class ScopedWorkDir {
-public:
-    ScopedWorkDir();
-    ~ScopedWorkDir();
-    const std::string& Path() const { return path; }
-
-private:
-    std::string path;
-    std::string previous;
-};
 
 using Bytes = std::vector<uint8_t>;
 

@@ -43,7 +43,7 @@ protected:
         return bytes;
     }
 
-    ScopedWorkDir dir;
+    ScratchDirectory dir;
 };
 }
 

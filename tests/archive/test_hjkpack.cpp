@@ -24,7 +24,7 @@ protected:
         WriteBytes("data/image/img00.csv", PatternBytes(300, 2));
         WriteBytes("loose.txt", PatternBytes(10, 3));
     }
-    ScopedWorkDir dir;
+    ScratchDirectory dir;
 };
 }
 
@@ -86,7 +86,7 @@ TEST_F(HjkpackTest, VerifyChecksEveryEntry)
 TEST_F(HjkpackTest, WorksInAnotherDirectory)
 {
     std::string here = dir.Path();
-    ScopedWorkDir other;
+    ScratchDirectory other;
     ASSERT_EQ(RunTool("-C " + here + " add 0 1 loose.txt").exitCode, 0);
     EXPECT_EQ(FileLength(here + "/pack0000.ind"), 12 + 10);
     EXPECT_EQ(FileLength("pack0000.ind"), -1);

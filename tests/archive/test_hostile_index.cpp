@@ -35,7 +35,7 @@ int ReadWatched(const char* name, uint32_t key)
 // A damaged or hostile index must not make the reader allocate what the data file cannot hold.
 TEST(TarnwispHostileIndex, OversizedEntryIsRefusedBeforeAllocating)
 {
-    ScopedWorkDir dir;
+    ScratchDirectory dir;
     ASSERT_FALSE(dir.Path().empty());
     WriteBytes("pack0000.dat", PatternBytes(100, 1));
     Bytes index = IndexRecord(0, 0x7FFFFFF0u, 0, "huge");
@@ -52,7 +52,7 @@ TEST(TarnwispHostileIndex, OversizedEntryIsRefusedBeforeAllocating)
 // The watch itself works: a real entry is allocated at its size.
 TEST(TarnwispHostileIndex, GenuineEntryIsAllocatedAtItsSize)
 {
-    ScopedWorkDir dir;
+    ScratchDirectory dir;
     ASSERT_FALSE(dir.Path().empty());
     WriteBytes("src.bin", PatternBytes(300000, 2));
     TarnwispPack writer;

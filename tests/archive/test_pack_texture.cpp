@@ -55,7 +55,7 @@ protected:
         return graphics_test::ReadBmp(file.c_str());
     }
 
-    ScopedWorkDir dir;
+    ScratchDirectory dir;
     std::unique_ptr<CHJKDxDraw> draw;
 };
 }

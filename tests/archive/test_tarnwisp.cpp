@@ -71,7 +71,7 @@ TEST(TarnwispCheck, EverySeedDiffersByOffsetAndByKey)
 class TarnwispTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(dir.Path().empty()); }
-    ScopedWorkDir dir;
+    ScratchDirectory dir;
 };
 
 // The stored form, decoded here independently: index record fields, XOR with the MT19937 stream of
@@ -152,7 +152,7 @@ TEST_F(TarnwispTest, GapInPackNumbersEndsTheList)
 TEST_F(TarnwispTest, LaterRecordReplacesTheSameName)
 {
     for (int secondPack : {1, 0}) {
-        ScopedWorkDir fresh;
+        ScratchDirectory fresh;
         Pack("src.bin", "same", 0, PatternBytes(50, 5));
         Bytes second = Pack("src.bin", "same", secondPack, PatternBytes(70, 6));
         TarnwispOpen reader;

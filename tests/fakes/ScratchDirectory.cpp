@@ -14,15 +14,20 @@ ScratchDirectory::ScratchDirectory()
     char* cwd = getcwd(nullptr, 0);
     previous = cwd;
     free(cwd);
-    char pattern[] = "/tmp/veltorix-content-XXXXXX";
-    root = mkdtemp(pattern);
-    EXPECT_EQ(0, chdir(root.c_str()));
+    char pattern[] = "/tmp/veltorix-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    root = made ? made : "";
+    EXPECT_FALSE(root.empty());
+    if (!root.empty()) {
+        EXPECT_EQ(0, chdir(root.c_str()));
+    }
 }
 
 ScratchDirectory::~ScratchDirectory()
 {
     EXPECT_EQ(0, chdir(previous.c_str()));
-    std::filesystem::remove_all(root);
+    if (!root.empty())
+        std::filesystem::remove_all(root);
 }
 
 void ScratchDirectory::Write(const char* path, const std::string& text) const
