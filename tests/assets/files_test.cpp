@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -324,6 +325,35 @@ TEST_P(ImageSets, AtlasHoldsEverySpriteOfItsLayout)
     }
     for (int t = 0; t < 8; ++t)
         EXPECT_EQ(Opaque(bmp, tileSheetX + t * 32, tileSheetY, 32, 32), 32 * 32) << "tile " << t;
+    // Background decorations (tiles 1..3) must not read as enemies or items: they show, yet no colour
+    // they add to the backdrop's own strays from the backdrop colour (the commonest of tile 0) by more
+    // than 40% of a channel's range, where every sprite is drawn at full strength.
+    std::map<uint32_t, int> backdropColours;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ++backdropColours[bmp.At(tileSheetX + x, tileSheetY + y)];
+    uint32_t backdrop = std::max_element(backdropColours.begin(), backdropColours.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    for (int t = 1; t < 4; ++t) {
+        int shown = 0, strongest = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint32_t c = bmp.At(tileSheetX + t * 32 + x, tileSheetY + y);
+                if (backdropColours.count(c)) continue;  // the backdrop's own pattern
+                ++shown;
+                for (int shift : {0, 8, 16})
+                    strongest = std::max(strongest, std::abs(static_cast<int>(c >> shift & 0xFF) -
+                                                             static_cast<int>(backdrop >> shift & 0xFF)));
+            }
+        EXPECT_GT(shown, 0) << "decoration tile " << t;
+        EXPECT_LE(strongest, 102) << "decoration tile " << t;
+    }
+    // "Score: " is printed at x 0 in the 24 px menu font and ends near x 75; the score's last digit
+    // sits at x 170 and the others step left by digitWidth + 2. The leftmost digit of a six-digit
+    // score must start at x 90 or beyond, a gap wider than any between the label's letters, so the
+    // number never runs into its label (the same holds for "HiScore: " and its number at x 400).
+    EXPECT_GE(170 - 5 * (digitWidth + 2), 90) << "digit width " << digitWidth;
+    EXPECT_GE(digitHeight, 20) << "digits stay tall enough to read";
     for (int d = 0; d < 10; ++d)
         EXPECT_GT(Opaque(bmp, digitSheetX + d % 5 * digitWidth, digitSheetY + d / 5 * digitHeight, digitWidth,
                          digitHeight),
@@ -352,7 +382,7 @@ TEST(ImageSetsTogether, FlagsAppearInBothStatesAndSomeSetsUseTheirOwnLayout)
             hud += hudIcons;
             bar += bossBarImage;
             rotate += rotateEnemyShots;
-            ownLayout += shipSprite.frameCount != 3 || enemySprite.originX != 128 || digitWidth != 16;
+            ownLayout += shipSprite.frameCount != 3 || enemySprite.originX != 128;
         }
     }
     drawModule = previousDraw;

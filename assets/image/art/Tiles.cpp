@@ -43,23 +43,26 @@ void PaintBackdrop(Cell& cell, const ImageSet& set, int tile)
     }
 }
 
+// Decorations lie far behind the play: the decoration colour faded most of the way into the
+// backdrop, no outline, and shapes that no sprite has (faint specks, a thin crescent, long wisps),
+// so that none of them reads as an enemy or an item.
 void PaintDecoration(Cell& cell, const ImageSet& set, int tile)
 {
-    Rgb c = set.Colour("deco" + std::to_string(tile));
+    Rgb bg = set.Colour("bg"), c = set.Colour("deco" + std::to_string(tile));
+    auto faded = [&](double strength) { return Flat(Mix(bg, c, strength)); };
     switch (tile) {
-    case 1: {  // a four-pointed sparkle
-        cell.Fill(Polygon({16, 4, 18.5, 13.5, 28, 16, 18.5, 18.5, 16, 28, 13.5, 18.5, 4, 16, 13.5, 13.5}), Flat(c));
-        cell.Fill(Circle(16, 16, 2.5), Flat(Shade(c, 1.5)));
+    case 1: {  // a scatter of distant specks
+        static const double specks[5][3] = {{6, 9, 0.35}, {13, 22, 0.25}, {20, 6, 0.25}, {25, 17, 0.35}, {9, 27, 0.2}};
+        for (const auto& s : specks) cell.Fill(Box(s[0], s[1], set.pixel, set.pixel), faded(s[2]));
         break;
     }
-    case 2:  // a small planet with a ring
-        cell.Fill(Circle(16, 16, 8), VerticalGradient(8, Shade(c, 1.3), 24, Shade(c, 0.7)));
-        cell.Fill(Minus(Ellipse(16, 17, 14, 3.5), Union(Ellipse(16, 17, 11, 2), Box(0, 0, 32, 15))),
-                  Flat(Shade(c, 1.4)));
+    case 2:  // a thin crescent moon
+        cell.Fill(Minus(Circle(16, 16, 9), Circle(19.5, 13.5, 8.5)), faded(0.3));
         break;
-    default:  // a cloud of puffs
-        cell.Fill(Union(Union(Circle(10, 19, 6), Circle(18, 15, 8)), Union(Circle(25, 20, 5), Box(10, 19, 15, 6))),
-                  VerticalGradient(7, Shade(c, 1.2), 25, Shade(c, 0.85)));
+    default:  // wisps of haze, long and thin
+        cell.Fill(Capsule(3, 11, 21, 11, 0.9), faded(0.25));
+        cell.Fill(Capsule(10, 17, 29, 17, 0.9), faded(0.3));
+        cell.Fill(Capsule(5, 23, 17, 23, 0.9), faded(0.2));
         break;
     }
 }
@@ -85,7 +88,8 @@ void PaintGroundBody(Cell& cell, const ImageSet& set, int tile)
         }
     } else if (kind == "hatch") {
         for (int i = -32; i < 32; i += 5) cell.Fill(Capsule(i, 32, i + 32, 0, 0.5), Flat(dark));
-        cell.Fill(Minus(Box(0, 0, 32, 32), Box(1, 1, 30, 30)), Flat(set.Colour("ink")));
+        // A border in the dark tone, not in ink, so that status texts over the ground stay clear.
+        cell.Fill(Minus(Box(0, 0, 32, 32), Box(1, 1, 30, 30)), Flat(dark));
     } else {  // rock, soil, coral: blotches
         for (int i = 0; i < 6; ++i) {
             double x = rng.Next() * 32, y = rng.Next() * 32, r = 2 + rng.Next() * 3;
