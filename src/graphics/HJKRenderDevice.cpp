@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -61,6 +62,18 @@ bool UniformColour(const HJKVertex* vertices, int count)
             return false;
     }
     return true;
+}
+
+// One texel of the derived texture with the given key.
+uint32_t DerivedTexel(uint32_t texel, uint32_t key)
+{
+    if (!AlphaPasses(key >> 8 & 0xFF, texel >> 24, key & 0xFF)) {
+        // Transparent black (white when multiplying) leaves the target as it was.
+        return (key & kVariantMultiply) ? 0x00FFFFFFu : 0;
+    }
+    if (key & kVariantInvert)
+        texel = (texel & 0xFF000000u) | (~texel & 0x00FFFFFFu);
+    return (key & kVariantOpaque) ? (texel | 0xFF000000u) : texel;
 }
 
 SDL_BlendMode InverseColourMode()
@@ -129,6 +142,9 @@ void CHJKRenderDevice::Destroy()
     if (backBuffer)
         SDL_DestroyTexture(backBuffer);
     backBuffer = nullptr;
+    if (clipTexture)
+        SDL_DestroyTexture(clipTexture);
+    clipTexture = nullptr;
     if (renderer)
         SDL_DestroyRenderer(renderer);
     renderer = nullptr;
@@ -482,23 +498,9 @@ SDL_Texture* CHJKRenderDevice::DerivedTexture(HJKDeviceTexture* texture, uint32_
         if (!slot->texture)
             return texture->texture;
     }
-    uint32_t func = key >> 8 & 0xFF;
-    uint32_t ref = key & 0xFF;
-    bool opaque = (key & kVariantOpaque) != 0;
-    bool invert = (key & kVariantInvert) != 0;
-    uint32_t failed = (key & kVariantMultiply) ? 0x00FFFFFFu : 0;
     std::vector<uint32_t> derived(source->size());
-    for (size_t i = 0; i < derived.size(); ++i) {
-        uint32_t texel = (*source)[i];
-        if (!AlphaPasses(func, texel >> 24, ref)) {
-            // Transparent black (white when multiplying) leaves the target as it was.
-            derived[i] = failed;
-            continue;
-        }
-        if (invert)
-            texel = (texel & 0xFF000000u) | (~texel & 0x00FFFFFFu);
-        derived[i] = opaque ? (texel | 0xFF000000u) : texel;
-    }
+    for (size_t i = 0; i < derived.size(); ++i)
+        derived[i] = DerivedTexel((*source)[i], key);
     // Draws waiting in the batch were made with the previous contents.
     Flush();
     SDL_UpdateTexture(slot->texture, nullptr, derived.data(), texture->width * 4);
@@ -560,6 +562,84 @@ bool CHJKRenderDevice::AxisAligned(const HJKVertex* quad)
     return quad[0].y == quad[1].y && quad[2].y == quad[3].y && quad[0].x == quad[2].x && quad[1].x == quad[3].x;
 }
 
+// SDL's software back end copies an axis-aligned quad as a rectangle, and scales a rectangle that
+// crosses the edge of the target whole into a temporary surface of its full size, allocated and
+// cleared on every draw: a picture grown to a few thousand pixels then costs tens of milliseconds.
+// For such a quad the device scales only the visible part, with the back end's nearest-texel rule
+// (16.16 steps of source / destination size from half a step in, mirrored as a whole), into a
+// texture of that part's size, which then goes to SDL as a 1:1 quad: the same pixels for a
+// fraction of the work. visible receives that quad.
+CHJKRenderDevice::Stretch CHJKRenderDevice::ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible)
+{
+    if (!software || samplers[HJK_SAMP_MAGFILTER] >= HJK_TEXF_LINEAR || !AxisAligned(quad) || (!target && !backBuffer))
+        return Stretch::Unchanged;
+    // The rectangle as the back end takes it: whole-pixel edges (see Submit), whole texels.
+    const int left = static_cast<int>(std::ceil(quad[0].x)), right = static_cast<int>(std::ceil(quad[3].x));
+    const int top = static_cast<int>(std::ceil(quad[0].y)), bottom = static_cast<int>(std::ceil(quad[3].y));
+    const float u0 = quad[0].u * texture->width, u1 = quad[3].u * texture->width;
+    const float v0 = quad[0].v * texture->height, v1 = quad[3].v * texture->height;
+    if (right <= left || bottom <= top || u0 != std::floor(u0) || u1 != std::floor(u1) || v0 != std::floor(v0) || v1 != std::floor(v1))
+        return Stretch::Unchanged;
+    const int targetWidth = target ? target->width : backBufferWidth;
+    const int targetHeight = target ? target->height : backBufferHeight;
+    const int dw = right - left, dh = bottom - top;
+    const bool mirrorX = u1 < u0, mirrorY = v1 < v0;
+    const int sx = static_cast<int>(std::min(u0, u1)), sw = static_cast<int>(std::fabs(u1 - u0));
+    const int sy = static_cast<int>(std::min(v0, v1)), sh = static_cast<int>(std::fabs(v1 - v0));
+    const bool inside = left >= 0 && top >= 0 && right <= targetWidth && bottom <= targetHeight;
+    if (inside || (sw == dw && sh == dh) || sw == 0 || sh == 0 || sx < 0 || sy < 0 || sx + sw > texture->width ||
+        sy + sh > texture->height || dw > 0xFFFF || dh > 0xFFFF)
+        return Stretch::Unchanged;
+    const int visibleLeft = std::max(left, 0), visibleRight = std::min(right, targetWidth);
+    const int visibleTop = std::max(top, 0), visibleBottom = std::min(bottom, targetHeight);
+    if (visibleRight <= visibleLeft || visibleBottom <= visibleTop)
+        return Stretch::Outside;
+    const std::vector<uint32_t>* texels = ReadTexture(texture);
+    if (!texels)
+        return Stretch::Unchanged;
+
+    // Source texel of each visible column and row.
+    auto sourceIndices = [](int first, int count, int start, int size, int sourceStart, int sourceSize, bool mirror) {
+        const uint64_t step = (static_cast<uint64_t>(sourceSize) << 16) / static_cast<uint64_t>(size);
+        std::vector<int> indices(count);
+        for (int i = 0; i < count; ++i) {
+            int pixel = first + i - start;
+            if (mirror)
+                pixel = size - 1 - pixel;
+            indices[i] = sourceStart + static_cast<int>((step / 2 + static_cast<uint64_t>(pixel) * step) >> 16);
+        }
+        return indices;
+    };
+    const int width = visibleRight - visibleLeft, height = visibleBottom - visibleTop;
+    const std::vector<int> columns = sourceIndices(visibleLeft, width, left, dw, sx, sw, mirrorX);
+    const std::vector<int> rows = sourceIndices(visibleTop, height, top, dh, sy, sh, mirrorY);
+    clipPixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* sourceRow = texels->data() + static_cast<size_t>(rows[y]) * texture->width;
+        uint32_t* out = &clipPixels[static_cast<size_t>(y) * width];
+        for (int x = 0; x < width; ++x)
+            out[x] = variantKey ? DerivedTexel(sourceRow[columns[x]], variantKey) : sourceRow[columns[x]];
+    }
+    // A draw waiting in the batch may use the texture's previous contents.
+    Flush();
+    if (!clipTexture || clipTextureWidth != width || clipTextureHeight != height) {
+        if (clipTexture)
+            SDL_DestroyTexture(clipTexture);
+        clipTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+        clipTextureWidth = width;
+        clipTextureHeight = height;
+        if (!clipTexture)
+            return Stretch::Unchanged;
+    }
+    if (SDL_UpdateTexture(clipTexture, nullptr, clipPixels.data(), width * 4) != 0)
+        return Stretch::Unchanged;
+    const float xs[4] = {static_cast<float>(visibleLeft), static_cast<float>(visibleRight), static_cast<float>(visibleLeft), static_cast<float>(visibleRight)};
+    const float ys[4] = {static_cast<float>(visibleTop), static_cast<float>(visibleTop), static_cast<float>(visibleBottom), static_cast<float>(visibleBottom)};
+    for (int i = 0; i < 4; ++i)
+        visible[i] = HJKVertex{xs[i], ys[i], quad[i].z, quad[i].rhw, quad[i].diffuse, static_cast<float>(i & 1), static_cast<float>(i >> 1)};
+    return Stretch::Clipped;
+}
+
 // Draws join the batch while texture and blending stay the same; the batch goes to SDL as one
 // geometry call when they change, before anything else touches the target or a texture, and at
 // the present.
@@ -572,7 +652,17 @@ int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCoun
     if (mode.skip)
         return 0;
     SDL_Texture* sdlTexture = nullptr;
-    if (texture) {
+    HJKVertex visible[4];
+    if (texture && quads && count == 4) {
+        Stretch stretch = ClipStretch(vertices, texture, mode.variantKey, visible);
+        if (stretch == Stretch::Outside)
+            return 0;
+        if (stretch == Stretch::Clipped) {
+            vertices = visible;
+            sdlTexture = clipTexture;
+        }
+    }
+    if (texture && !sdlTexture) {
         sdlTexture = mode.variantKey ? DerivedTexture(texture, mode.variantKey) : texture->texture;
         ApplyScaleMode(sdlTexture);
     }

@@ -96,7 +96,9 @@ enum HJKTextureError {
 // is a custom blend mode where the back end has it, otherwise (said once in the log) a multiply by the
 // inverted colour, exact for untextured draws and white vertex colours.
 //
-// Consecutive draws with the same texture and blending go to SDL as one geometry call.
+// Consecutive draws with the same texture and blending go to SDL as one geometry call. On the software
+// back end a single scaled, axis-aligned quad that crosses the edge of the target is scaled by the
+// device for its visible part only, with the back end's own nearest-texel rule, and drawn 1:1.
 class CHJKRenderDevice : public IHJKRenderDevice, public CHJKBase {
 public:
     CHJKRenderDevice();
@@ -152,6 +154,8 @@ private:
     DrawMode ChooseDrawMode(const HJKVertex* vertices, int count, bool textured);
     SDL_Texture* DerivedTexture(HJKDeviceTexture* texture, uint32_t key);
     void ApplyScaleMode(SDL_Texture* texture);
+    enum class Stretch { Unchanged, Outside, Clipped };
+    Stretch ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible);
     int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads);
     static bool AxisAligned(const HJKVertex* quad);
     void Flush();
@@ -169,6 +173,11 @@ private:
     int pictureHeight = 480;
     HJKDeviceTexture* target = nullptr;
     bool targetBound = false;
+    // The visible part of the last scaled quad that crossed the edge of the target (see ClipStretch).
+    SDL_Texture* clipTexture = nullptr;
+    int clipTextureWidth = 0;
+    int clipTextureHeight = 0;
+    std::vector<uint32_t> clipPixels;
 
     uint32_t alphaTestEnable = 0;
     uint32_t alphaFunc = HJK_CMP_ALWAYS;

@@ -1,5 +1,6 @@
 // Frame cost of the draw module: 3000 textured 32 x 32 quads and 200 characters of text per frame,
-// on the software renderer and, where an X display is there, the accelerated one.
+// and the title's picture grown past the edges of the screen (the atlas stretched to 2304 x 2304
+// about (140, 220)), on the software renderer and, where an X display is there, the accelerated one.
 // Run: bench_graphics            (headless: software only)
 //      xvfb-run -a env SDL_VIDEODRIVER=x11 bench_graphics
 #include "GraphicsTestSupport.h"
@@ -67,6 +68,16 @@ void Run(const char* driver)
     }
     printf("%-10s (%s): %.2f ms per frame (%d quads + 200 characters), %.0f frames/s; %.2f ms of it clearing and presenting\n",
            driver, device->RendererName(), ms[0], kQuads, 1000.0 / ms[0], ms[1]);
+    auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        draw->BeginFrame();
+        draw->Clear();
+        draw->Renderer2d->StretchRenderC(0, 140, 220, 2304, 2304, 0, 0, 256, 256, 0);
+        draw->EndFrame();
+    }
+    double stretched = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    printf("%-10s (%s): %.2f ms per frame with one quad stretched to 2304 x 2304 across the screen's edges\n", driver,
+           device->RendererName(), stretched);
 }
 
 }  // namespace

@@ -297,4 +297,130 @@ TEST_F(Pixels, TextInTheFontColourAtItsPlace)
     EXPECT_EQ(0, p.Count(0x00FF00, 0, 0, 640, 99));
 }
 
+// A scaled quad crossing the edges of a 64 x 48 target, against the same quad drawn wholly inside a
+// larger target: every pixel of the small target must match its counterpart.
+class ClippedStretch : public DrawModuleTest {
+protected:
+    static const int kWidth = 64, kHeight = 48, kMargin = 400;
+    void SetUp() override
+    {
+        DrawModuleTest::SetUp();
+        source = Device()->CreateTexture(256, 256, false, nullptr);
+        ASSERT_NE(nullptr, source);
+        // Texel (x, y): green x, blue y, red x mod 3; opaque except transparent diagonal bands for
+        // blending and the alpha test. (SDL's scaled and 1:1 blenders round partly transparent texels
+        // differently, with or without clipping; vertex alpha below covers blending in between.)
+        std::vector<uint32_t> texels(256 * 256);
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x)
+                texels[y * 256 + x] = ((x / 7 + y / 5) % 4 == 0 ? 0u : 0xFF000000u) | GridTexel(x, y) | 0x100000u * (x % 3);
+        }
+        ASSERT_EQ(0, Device()->UpdateTexture(source, texels.data()));
+        small = Device()->CreateTexture(kWidth, kHeight, true, nullptr);
+        large = Device()->CreateTexture(kWidth + 2 * kMargin, kHeight + 2 * kMargin, true, nullptr);
+        ASSERT_NE(nullptr, small);
+        ASSERT_NE(nullptr, large);
+    }
+    void TearDown() override
+    {
+        Device()->ReleaseTexture(source);
+        Device()->ReleaseTexture(small);
+        Device()->ReleaseTexture(large);
+        DrawModuleTest::TearDown();
+    }
+    // The texels sx..sx+sw x sy..sy+sh stretched over the pixels x..x+w x y..y+h of target, mirrored as asked.
+    void Draw(HJKDeviceTexture* target, int x, int y, int w, int h, int sx, int sy, int sw, int sh, bool mirrorX, bool mirrorY)
+    {
+        float uL = sx / 256.0f, uR = (sx + sw) / 256.0f, vT = sy / 256.0f, vB = (sy + sh) / 256.0f;
+        if (mirrorX)
+            std::swap(uL, uR);
+        if (mirrorY)
+            std::swap(vT, vB);
+        const float left = x - 0.5f, right = x + w - 0.5f, top = y - 0.5f, bottom = y + h - 0.5f;
+        const HJKVertex quad[4] = {
+            {left, top, 0.5f, 1.0f, colour, uL, vT},
+            {right, top, 0.5f, 1.0f, colour, uR, vT},
+            {left, bottom, 0.5f, 1.0f, colour, uL, vB},
+            {right, bottom, 0.5f, 1.0f, colour, uR, vB},
+        };
+        ASSERT_EQ(0, Device()->SetRenderTarget(target));
+        ASSERT_TRUE(Device()->Clear(0xFF0000FF));
+        ASSERT_EQ(0, Device()->DrawStrip(quad, 4, source));
+    }
+    // Pixels of the small target that differ from the reference; drawn counts the pixels the quad changed.
+    int Mismatches(int x, int y, int w, int h, int sx, int sy, int sw, int sh, bool mirrorX, bool mirrorY, int* drawn)
+    {
+        Draw(small, x, y, w, h, sx, sy, sw, sh, mirrorX, mirrorY);
+        Draw(large, x + kMargin, y + kMargin, w, h, sx, sy, sw, sh, mirrorX, mirrorY);
+        Device()->SetRenderTarget(nullptr);
+        const std::vector<uint32_t> clipped = *Device()->ReadTexture(small);
+        const std::vector<uint32_t>& reference = *Device()->ReadTexture(large);
+        int wrong = 0;
+        *drawn = 0;
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px) {
+                uint32_t expected = reference[static_cast<size_t>(py + kMargin) * (kWidth + 2 * kMargin) + px + kMargin];
+                wrong += clipped[static_cast<size_t>(py) * kWidth + px] != expected;
+                *drawn += expected != 0xFF0000FFu;
+            }
+        }
+        return wrong;
+    }
+    void ExpectSameAsUnclipped()
+    {
+        struct Case {
+            int x, y, w, h, sx, sy, sw, sh;
+        };
+        // Scale factors of 7/3, 2.9, 1.5 and below 1; each crosses the edges named.
+        const Case cases[] = {
+            {-37, 5, 140, 30, 10, 20, 60, 29},      // left
+            {20, 7, 203, 35, 3, 0, 70, 20},         // right
+            {3, -41, 50, 90, 30, 40, 33, 60},       // top
+            {9, 30, 45, 77, 0, 100, 45, 51},        // bottom
+            {-300, -250, 700, 561, 0, 0, 256, 256},  // all four, as the title's growing picture
+            {-5, -3, 60, 40, 17, 9, 100, 90},       // left and top, shrunk
+        };
+        for (const Case& c : cases) {
+            for (int mirror = 0; mirror < 4; ++mirror) {
+                int drawn = 0;
+                EXPECT_EQ(0, Mismatches(c.x, c.y, c.w, c.h, c.sx, c.sy, c.sw, c.sh, mirror & 1, mirror & 2, &drawn))
+                    << "quad at " << c.x << "," << c.y << " size " << c.w << "x" << c.h << " mirror " << mirror;
+                EXPECT_GT(drawn, kWidth * kHeight / 8) << c.x << "," << c.y;
+            }
+        }
+        // Wholly outside: nothing changes.
+        int drawn = 0;
+        EXPECT_EQ(0, Mismatches(-500, 10, 300, 30, 0, 0, 100, 10, false, false, &drawn));
+        EXPECT_EQ(0, drawn);
+    }
+
+    HJKDeviceTexture* source = nullptr;
+    HJKDeviceTexture* small = nullptr;
+    HJKDeviceTexture* large = nullptr;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+TEST_F(ClippedStretch, OpaqueCopyMatchesTheUnclippedPicture)
+{
+    Device()->SetRenderState(HJK_RS_ALPHABLENDENABLE, 0);
+    ExpectSameAsUnclipped();
+}
+
+TEST_F(ClippedStretch, AlphaBlendingAndVertexColourMatchTheUnclippedPicture)
+{
+    Device()->SetRenderState(HJK_RS_ALPHABLENDENABLE, 1);
+    Device()->SetRenderState(HJK_RS_SRCBLEND, HJK_BLEND_SRCALPHA);
+    Device()->SetRenderState(HJK_RS_DESTBLEND, HJK_BLEND_INVSRCALPHA);
+    colour = 0xC080FF40;
+    ExpectSameAsUnclipped();
+}
+
+TEST_F(ClippedStretch, TheGamesAlphaTestMatchesTheUnclippedPicture)
+{
+    Device()->SetRenderState(HJK_RS_ALPHATESTENABLE, 1);
+    Device()->SetRenderState(HJK_RS_ALPHAFUNC, HJK_CMP_GREATEREQUAL);
+    Device()->SetRenderState(HJK_RS_ALPHAREF, 102);
+    ExpectSameAsUnclipped();
+}
+
 }  // namespace
