@@ -14,6 +14,7 @@ enum HJKKeyCode {
     HJK_KEY_X = 45,
     HJK_KEY_C = 46,
     HJK_KEY_SPACE = 57,
+    HJK_KEY_F5 = 63,
     HJK_KEY_UP = 200,
     HJK_KEY_LEFT = 203,
     HJK_KEY_RIGHT = 205,

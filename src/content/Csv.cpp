@@ -34,6 +34,13 @@ void SkipLine(FILE* file)
 
 int ReadCsvRecord(FILE* file, int count, int32_t* values)
 {
+    int fields;
+    return ReadCsvRecordCounted(file, count, values, &fields);
+}
+
+int ReadCsvRecordCounted(FILE* file, int count, int32_t* values, int* fields)
+{
+    *fields = 0;
     for (int n = 0; n < LABEL_LIMIT; ++n) {
         int c = fgetc(file);
         if (c == ',' || c == EOF)
@@ -48,13 +55,16 @@ int ReadCsvRecord(FILE* file, int count, int32_t* values)
             if (c == EOF) {
                 // A last line without its line feed still gives its last value.
                 field[length] = '\0';
-                if (length > 0)
+                if (length > 0) {
                     values[i] = FieldValue(field);
+                    ++*fields;
+                }
                 return i;
             }
             if (c == ',' || c == '\n') {
                 field[length] = '\0';
                 values[i] = FieldValue(field);
+                ++*fields;
                 if (c == '\n')
                     return i;
                 break;
@@ -63,11 +73,18 @@ int ReadCsvRecord(FILE* file, int count, int32_t* values)
         }
     }
 
+    bool more = false;
     for (int n = 0; n < REST_LIMIT; ++n) {
         int c = fgetc(file);
         if (c == '\n' || c == EOF)
             break;
+        if (c == ',')
+            ++*fields;
+        else if (c != '\r' && c != ' ' && c != '\t')
+            more = true;
     }
+    if (more)
+        ++*fields;
     return count;
 }
 

@@ -16,6 +16,9 @@ void SkipLine(FILE* file);
 // `count`.
 int ReadCsvRecord(FILE* file, int count, int32_t* values);
 
+// ReadCsvRecord that also counts the fields the line holds, those beyond `count` included.
+int ReadCsvRecordCounted(FILE* file, int count, int32_t* values, int* fields);
+
 // One value; a value the line does not supply is 0.
 int32_t ReadCsvInt(FILE* file);
 

@@ -3,10 +3,12 @@
 #include "app/HJKFile.h"
 #include "content/ScriptWorld.h"
 #include "content/Settings.h"
+#include "content/Stage.h"
 #include "game/World.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +27,20 @@ enum {
     LOAD_BUDGET = 10000000,        // the file's top-level run
     CALL_BUDGET = 250000,          // one Enemy%d / Boss%d call: hundreds of times a real one
     NAME_SIZE = 32,
-    PATH_SIZE = 64,
 };
 
 const size_t MEMORY_LIMIT = 32u << 20;
 
 lua_State* scriptState = nullptr;
+
+ScriptErrorHandler errorHandler = nullptr;
+
+// The error value on top of the stack, or a fixed text for a value that is no string.
+const char* ErrorText(lua_State* L)
+{
+    const char* text = lua_tostring(L, -1);
+    return text ? text : "(error value is not a string)";
+}
 
 // Bytes the interpreter holds; the allocator refuses growth beyond MEMORY_LIMIT.
 size_t scriptMemory = 0;
@@ -67,14 +77,23 @@ void BudgetHook(lua_State* L, lua_Debug*)
 }
 
 // Protected call of the function below `argCount` arguments, bounded by `budget` instructions.
-// Leaves the stack as it was before the function was pushed.
-int BudgetedCall(lua_State* L, int argCount, long budget)
+// Leaves the stack as it was before the function was pushed. A failure is reported, named after
+// `caller` (the script function's name) when one is given.
+int BudgetedCall(lua_State* L, int argCount, long budget, const char* caller)
 {
     int base = lua_gettop(L) - argCount - 1;
     scriptBudget = budget;
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, HOOK_INTERVAL);
     int status = lua_pcall(L, argCount, LUA_MULTRET, 0);
     lua_sethook(L, nullptr, 0, 0);
+    if (status != 0 && errorHandler) {
+        char message[512];
+        if (caller)
+            snprintf(message, sizeof message, "%s: %s", caller, ErrorText(L));
+        else
+            snprintf(message, sizeof message, "%s", ErrorText(L));
+        errorHandler(message);
+    }
     lua_settop(L, base);
     return status;
 }
@@ -186,22 +205,44 @@ int LoadScriptFile(lua_State* L, const char* path)
         if (start == std::string::npos)
             start = text.size();
     }
-    if (start < text.size() && text[start] == LUA_SIGNATURE[0])
+    std::string hostPath = HJKHostPath(path);
+    if (start < text.size() && text[start] == LUA_SIGNATURE[0]) {
+        ReportScriptError((hostPath + ": precompiled chunks are refused").c_str());
         return -1;
-    std::string chunkName = "@" + HJKHostPath(path);
+    }
+    std::string chunkName = "@" + hostPath;
     if (luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str()) != 0) {
+        ReportScriptError(ErrorText(L));
         lua_pop(L, 1);
         return -1;
     }
     return 0;
 }
 
-// Loads and runs one script file; definitions made before a run-time error stay.
+// Loads and runs one script file; definitions made before a run-time error stay. 1 when the file
+// cannot be opened.
 int RunScriptFile(lua_State* L, const char* path)
 {
+    FILE* probe = HJKOpenFile(path, "rb");
+    if (!probe)
+        return 1;
+    fclose(probe);
     if (LoadScriptFile(L, path) != 0)
         return -1;
-    return BudgetedCall(L, 0, LOAD_BUDGET) == 0 ? 0 : -1;
+    return BudgetedCall(L, 0, LOAD_BUDGET, nullptr) == 0 ? 0 : -1;
+}
+
+// A fresh sandboxed interpreter, or null.
+lua_State* NewSandbox()
+{
+    lua_State* L = lua_newstate(ScriptAlloc, nullptr);
+    if (!L)
+        return nullptr;
+    if (lua_cpcall(L, OpenLibraries, nullptr) != 0) {
+        lua_close(L);
+        return nullptr;
+    }
+    return L;
 }
 
 // --- The functions scripts call -----------------------------------------------------------------
@@ -395,7 +436,7 @@ void CallScriptFunction(const char* format, int number, int index, int age)
     lua_pushlightuserdata(scriptState, name);
     lua_pushnumber(scriptState, index);
     lua_pushnumber(scriptState, age);
-    BudgetedCall(scriptState, 3, CALL_BUDGET);
+    BudgetedCall(scriptState, 3, CALL_BUDGET, name);
 }
 
 int PrepareCalls(lua_State* L)
@@ -406,6 +447,38 @@ int PrepareCalls(lua_State* L)
 }
 
 }  // namespace
+
+const char* const scriptFunctionNames[SCRIPT_FUNCTION_COUNT] = {"Enemy0", "Enemy1", "Enemy2", "Enemy3",
+                                                                 "Boss0",  "Boss1",  "Boss2"};
+
+void SetScriptErrorHandler(ScriptErrorHandler handler)
+{
+    errorHandler = handler;
+}
+
+void ReportScriptError(const char* message)
+{
+    if (errorHandler)
+        errorHandler(message);
+}
+
+int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT])
+{
+    std::fill(defined, defined + SCRIPT_FUNCTION_COUNT, false);
+    lua_State* L = NewSandbox();
+    if (!L) {
+        ReportScriptError("no memory for a script interpreter");
+        return -1;
+    }
+    int status = RunScriptFile(L, path);
+    for (int i = 0; i < SCRIPT_FUNCTION_COUNT; ++i) {
+        lua_getfield(L, LUA_GLOBALSINDEX, scriptFunctionNames[i]);
+        defined[i] = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    return status;
+}
 
 void CloseScript()
 {
@@ -419,19 +492,16 @@ void CloseScript()
 void LoadScript(int stage)
 {
     CloseScript();
-    lua_State* L = lua_newstate(ScriptAlloc, nullptr);
+    lua_State* L = NewSandbox();
     if (!L)
         return;
-    if (lua_cpcall(L, OpenLibraries, nullptr) != 0 || lua_cpcall(L, PrepareCalls, nullptr) != 0) {
+    if (lua_cpcall(L, PrepareCalls, nullptr) != 0) {
         lua_close(L);
         return;
     }
 
-    char path[PATH_SIZE];
-    if (stage < 0)
-        snprintf(path, sizeof path, "stage_edit\\enemy.lua");
-    else
-        snprintf(path, sizeof path, "data\\stage\\stage%02d\\enemy.lua", stage);
+    char path[STAGE_PATH_SIZE];
+    StageFilePath(path, stage, "enemy.lua");
     if (RunScriptFile(L, path) != 0)
         RunScriptFile(L, "data\\enemy.lua");
 

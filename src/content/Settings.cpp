@@ -1,6 +1,7 @@
 #include "content/Settings.h"
 
 #include "app/HJKFile.h"
+#include "content/Stage.h"
 #include "game/Game.h"
 
 #include <cmath>
@@ -294,27 +295,28 @@ PARAM_SET* settingsTable[SETTINGS_COUNT] = {
 
 void LoadSettings(int source)
 {
-    char path[64];
-    bool all = false;
-    if (source == -1) {
+    char path[STAGE_PATH_SIZE];
+    bool all = source == -1;
+    if (all)
         snprintf(path, sizeof path, "config.dat");
-        all = true;
-    } else if (source < 0) {
-        snprintf(path, sizeof path, "stage_edit\\config.dat");
-    } else {
-        snprintf(path, sizeof path, "data\\stage\\stage%02d\\config.dat", source);
-    }
+    else
+        StageFilePath(path, source, "config.dat");
 
     FILE* file = HJKOpenFile(path, "rb");
     if (!file) {
         ResetSettings(all);
         return;
     }
+    ReadSettingsFile(file, all);
+    fclose(file);
+}
+
+void ReadSettingsFile(FILE* file, bool all)
+{
     for (int i = 0; i <= SETTINGS_LAST_RULE; ++i) {
         if (settingsTable[i])
             settingsTable[i]->Read(file, all);
     }
-    fclose(file);
 }
 
 void ResetSettings(bool all)

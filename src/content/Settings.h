@@ -133,6 +133,8 @@ extern const CreditRow bossMusicTitles[2];
 // source -1: "config.dat" (all entries); -2: "stage_edit\config.dat"; 0..: "data\stage\stage%02d\config.dat"
 // (the rules only). A missing file resets the entries instead.
 void LoadSettings(int source);
+// The reading half of LoadSettings: entries 0..23 from an open file (all, or skipping the options).
+void ReadSettingsFile(FILE* file, bool all);
 void ResetSettings(bool all);
 void SaveSettings();
 void DeleteSettings();

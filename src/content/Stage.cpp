@@ -5,10 +5,13 @@
 #include "content/Script.h"
 #include "content/Settings.h"
 #include "content/StageFile.h"
+#include "content/StageText.h"
 #include "game/Game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int32_t currentStage = -10;
 int32_t currentImageSet = -10;
@@ -45,41 +48,79 @@ int32_t digitSheetX, digitSheetY, digitWidth, digitHeight;
 
 namespace {
 
-enum { PATH_SIZE = 64 };
+enum { PATH_SIZE = STAGE_PATH_SIZE };
 
-// "stage_edit\<name>" for the test stage (any negative number), else the numbered stage folder.
-void StageFilePath(char* path, int stage, const char* name)
+// The folder given for the test stage; empty for "stage_edit".
+char testStageFolder[STAGE_PATH_SIZE - 32];
+int32_t testStageStart = 0;
+
+void SetMapHeader(const StageMapHeader& header)
 {
-    if (stage < 0)
-        snprintf(path, PATH_SIZE, "stage_edit\\%s", name);
-    else
-        snprintf(path, PATH_SIZE, "data\\stage\\stage%02d\\%s", stage, name);
+    stageLength = header.length;
+    section1Column = header.section1Column;
+    section2Column = header.section2Column;
 }
 
-// A refused map (see ReadStageMap) keeps the previous map and header, as a missing file does.
+// The text form is compiled into a copy first, so that a text with a mistake keeps the previous
+// map as a refused "stage.dat" does. Returns false when there is no "stage.txt".
+bool LoadMapText(int stage)
+{
+    char path[PATH_SIZE];
+    StageFilePath(path, stage, "stage.txt");
+    FILE* file = HJKOpenFile(path, "r");
+    if (!file)
+        return false;
+    static int32_t compiled[MAP_ROWS][MAP_COLUMNS];
+    StageMapHeader header;
+    char* errors = nullptr;
+    size_t errorSize = 0;
+    FILE* errorStream = open_memstream(&errors, &errorSize);
+    std::string name = HJKHostPath(path);
+    int status = CompileStageText(file, name.c_str(), errorStream ? errorStream : stderr, &header, compiled);
+    fclose(file);
+    if (errorStream)
+        fclose(errorStream);
+    if (status == 0) {
+        SetMapHeader(header);
+        for (int r = 0; r < MAP_ROWS; ++r)
+            std::copy(compiled[r], compiled[r] + header.length, tileMap[r]);
+    } else if (errors && errors[0]) {
+        std::string message(errors);
+        while (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        ReportScriptError(message.c_str());
+    }
+    free(errors);
+    return true;
+}
+
+// A refused map (see ReadStageMap) keeps the previous map and header, as a missing file does. A
+// folder given for the test stage may hold the text form instead.
 void LoadMap(int stage)
 {
+    if (stage < 0 && testStageFolder[0] && LoadMapText(stage))
+        return;
     char path[PATH_SIZE];
     StageFilePath(path, stage, "stage.dat");
     FILE* file = HJKOpenFile(path, "rb");
     if (!file)
         return;
     StageMapHeader header;
-    if (ReadStageMap(file, &header, tileMap) == 0) {
-        stageLength = header.length;
-        section1Column = header.section1Column;
-        section2Column = header.section2Column;
-    }
+    if (ReadStageMap(file, &header, tileMap) == 0)
+        SetMapHeader(header);
     fclose(file);
 }
 
 // One "edit.csv" record into a parameter row; the columns a short line does not supply stay.
-void ReadParams(FILE* file, StageParams* params)
+// Returns the number of fields the line held.
+int ReadParams(FILE* file, StageParams* params)
 {
     int32_t values[8] = {params->life,       params->speed,     params->shotSpeed, params->shotInterval,
                          params->itemWeight, params->unused[0], params->unused[1], params->unused[2]};
-    ReadCsvRecord(file, 8, values);
+    int fields;
+    ReadCsvRecordCounted(file, 8, values, &fields);
     *params = StageParams{values[0], values[1], values[2], values[3], values[4], {values[5], values[6], values[7]}};
+    return fields;
 }
 
 void ResetParams()
@@ -101,14 +142,7 @@ void LoadParams(int stage)
         ResetParams();
         return;
     }
-    SkipLine(file);
-    for (StageParams& row : kindParams)
-        ReadParams(file, &row);
-    for (StageParams& row : bossParams)
-        ReadParams(file, &row);
-    sectionParams[0] = StageParams();
-    ReadParams(file, &sectionParams[1]);
-    ReadParams(file, &sectionParams[2]);
+    ReadStageParams(file, nullptr);
     fclose(file);
 }
 
@@ -119,8 +153,10 @@ SpriteDef ReadSpriteDef(FILE* file)
     return SpriteDef{values[0], values[1], values[2], values[3], values[4]};
 }
 
+}  // namespace
+
 // bossBarX and bossBarY keep their values: they only matter with bossBarImage.
-void ResetLayout()
+void ResetImageSetLayout()
 {
     hudIcons = false;
     bossBarImage = false;
@@ -148,9 +184,11 @@ void ResetLayout()
     digitHeight = 32;
 }
 
-const bool builtInLayoutSet = (ResetLayout(), true);
+namespace {
+const bool builtInLayoutSet = (ResetImageSetLayout(), true);
+}  // namespace
 
-void ReadLayout(FILE* file)
+void ReadImageSetLayout(FILE* file)
 {
     SkipLine(file);
     hudIcons = ReadCsvInt(file) != 0;
@@ -192,6 +230,8 @@ void ReadLayout(FILE* file)
     digitHeight = sheet[3];
 }
 
+namespace {
+
 // Resolves a music choice into `current` and streams the tune into `slot`, unless it is loaded.
 void SelectMusic(int slot, int32_t choice, int32_t* current, int randomCount, const char* testFile,
                  const char* numberedFile)
@@ -212,6 +252,47 @@ void SelectMusic(int slot, int32_t choice, int32_t* current, int randomCount, co
 
 }  // namespace
 
+void SetTestStageFolder(const char* hostFolder)
+{
+    snprintf(testStageFolder, sizeof testStageFolder, "%s", hostFolder ? hostFolder : "");
+}
+
+void SetTestStageStart(int32_t startPoint)
+{
+    testStageStart = startPoint;
+}
+
+const char* TestStageFolder()
+{
+    return testStageFolder[0] ? testStageFolder : nullptr;
+}
+
+void StageFilePath(char* path, int stage, const char* name)
+{
+    if (stage >= 0)
+        snprintf(path, PATH_SIZE, "data\\stage\\stage%02d\\%s", stage, name);
+    else if (testStageFolder[0])
+        snprintf(path, PATH_SIZE, "%s/%s", testStageFolder, name);
+    else
+        snprintf(path, PATH_SIZE, "stage_edit\\%s", name);
+}
+
+void ReadStageParams(FILE* file, int valueCounts[9])
+{
+    int counts[9];
+    SkipLine(file);
+    int line = 0;
+    for (StageParams& row : kindParams)
+        counts[line++] = ReadParams(file, &row);
+    for (StageParams& row : bossParams)
+        counts[line++] = ReadParams(file, &row);
+    sectionParams[0] = StageParams();
+    counts[line++] = ReadParams(file, &sectionParams[1]);
+    counts[line++] = ReadParams(file, &sectionParams[2]);
+    if (valueCounts)
+        std::copy(counts, counts + 9, valueCounts);
+}
+
 void ChooseStage()
 {
     currentStage = stageChoice;
@@ -228,6 +309,8 @@ void LoadStage(int stage)
     // player's own "config.dat".
     if (!customSettings)
         LoadSettings(stage < 0 ? -2 : stage);
+    if (stage < 0 && testStageStart != 0)
+        startPoint = testStageStart;
     LoadScript(stage);
 }
 
@@ -252,10 +335,10 @@ void LoadImageSet()
         snprintf(path, PATH_SIZE, "data\\image\\img%02d.csv", currentImageSet);
     FILE* file = HJKOpenFile(path, "r");
     if (file) {
-        ReadLayout(file);
+        ReadImageSetLayout(file);
         fclose(file);
     } else {
-        ResetLayout();
+        ResetImageSetLayout();
     }
 
     for (int font = FONT_MENU; font <= FONT_BIG; ++font)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Stage data and asset sets: how the stage, image-set and music choices resolve, the stage map,
 // the enemy parameter tables and the image-set layout.
@@ -74,6 +75,30 @@ extern int32_t tileSheetX, tileSheetY;
 extern int32_t iconSheetX, iconSheetY, iconSize;
 extern int32_t bossBarX, bossBarY, bossBarWidth, bossBarHeight;
 extern int32_t digitSheetX, digitSheetY, digitWidth, digitHeight;
+
+// The test stage's folder: "stage_edit" unless a folder of the host's was given (the game's
+// --stage option), whose "stage.txt", when there is one, is compiled in place of "stage.dat".
+// `hostFolder` null returns to "stage_edit". The text's mistakes go to the script error handler
+// (Script.h), as the script's own do.
+void SetTestStageFolder(const char* hostFolder);
+const char* TestStageFolder();  // null while the test stage is "stage_edit"
+// A start point (2 section 1, 3 section 2) that replaces the rules' one whenever the test stage is
+// loaded; 0 keeps the rules' own.
+void SetTestStageStart(int32_t startPoint);
+
+enum { STAGE_PATH_SIZE = 1024 };
+// The data path of file `name` of a stage: the test stage's folder for any negative stage, else
+// "data\stage\stage%02d\".
+void StageFilePath(char* path, int stage, const char* name);
+
+// The "edit.csv" reader: skips the heading, reads the nine records into kindParams, bossParams and
+// sectionParams rows 1 and 2 (row 0 all 100). When `valueCounts` is given it receives, per record,
+// the number of values the line supplied (8 for a full line).
+void ReadStageParams(FILE* file, int valueCounts[9]);
+
+// The image-set layout file's reader, and the built-in layout a missing file falls back on.
+void ReadImageSetLayout(FILE* file);
+void ResetImageSetLayout();
 
 // currentStage = stageChoice (rand() % 4 when random), then LoadStage(currentStage).
 void ChooseStage();

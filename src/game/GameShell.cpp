@@ -7,6 +7,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/GameIcon.h"
+#include "game/StageSession.h"
 #include "game/World.h"
 
 #include <cstdio>
@@ -105,6 +106,7 @@ int GameSetup()
     LoadSaveData(kSaveFile);
     EnableAlphaTest();
     ReadStaffButtons(kStaffFile);
+    StartStageSession();
     return 0;
 }
 
@@ -119,6 +121,7 @@ int GameFrame()
     case 3: SettingsScene(); break;
     default: break;
     }
+    StageSessionFrame();
     return quitGame ? 1 : 0;
 }
 
@@ -127,5 +130,6 @@ int GameShutdown()
     WriteSaveData(kSaveFile);
     DeleteSettings();
     CloseScript();
+    EndStageSession();
     return 0;
 }

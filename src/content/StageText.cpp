@@ -1,4 +1,4 @@
-#include "StageText.h"
+#include "content/StageText.h"
 
 #include <cerrno>
 #include <cstdlib>

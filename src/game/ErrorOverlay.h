@@ -1,0 +1,19 @@
+#pragma once
+
+// The last few failures of a stage's files (script compile and run errors, failing calls, spent
+// budgets, stage text mistakes), drawn over the game screen while a stage folder is played, so that
+// the author sees them where they look. Each new failure is also logged.
+
+enum { OVERLAY_LINES = 4, OVERLAY_LINE_SIZE = 160 };
+
+// Installs the overlay as the script module's error handler; `folder` (a host path, may be null) is
+// cut from the start of file names to keep lines short.
+void StartErrorOverlay(const char* folder);
+void StopErrorOverlay();
+// Forgets the failures shown (a reload starts afresh).
+void ClearErrorOverlay();
+// Lines shown, oldest first; a failure repeated in a row shows once with its count ("(x12)").
+int ErrorOverlayLineCount();
+const char* ErrorOverlayLine(int index);
+// Draws the lines at the bottom of the screen, nothing when there are none.
+void DrawErrorOverlay();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+// Playing one stage folder straight away, for writing stages (the game's --stage option): the
+// folder is the test stage, the game starts in it without the title, F5 (or saving one of the
+// folder's files, while the folder is watched) reloads the files and restarts the stage, and the
+// stage's failures are shown over the game screen. Nothing is saved to "config.dat".
+
+struct StageSessionOptions {
+    const char* folder = nullptr;  // the stage folder (host path); null: no session
+    int32_t imageSetChoice = -1;   // -1: the settings' choice
+    int32_t musicChoice = -1;      // -1: the settings' choice
+    int32_t startPoint = 0;        // 2 section 1, 3 section 2; 0: the stage's rules decide
+    bool watch = true;             // reload when the folder's files are saved
+};
+
+// Reads the session's options from the command line: --stage DIR, --image N, --music N,
+// --section 1|2, --no-watch; other arguments are left alone. 0, or -1 after writing the mistake
+// to standard error.
+int ParseStageOptions(int argc, char** argv, StageSessionOptions* options);
+
+void SetStageSession(const StageSessionOptions& options);
+bool StageSessionActive();
+
+// From GameSetup: points the test stage at the folder and starts the game in it.
+void StartStageSession();
+// From GameFrame, after the scene: F5 and the folder watch reload; the error overlay is drawn.
+void StageSessionFrame();
+// From GameShutdown.
+void EndStageSession();
+
+// Reloads the folder and restarts the stage, from the section the game is in.
+void ReloadStage();

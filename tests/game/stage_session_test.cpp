@@ -1,0 +1,238 @@
+#include "game/WorldTestSupport.h"
+
+#include "content/Script.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "content/StageText.h"
+#include "game/ErrorOverlay.h"
+#include "game/Game.h"
+#include "game/StageSession.h"
+#include "game/World.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A 40-column map: ground along the bottom row, an enemy of kind 0 at row 7, column 25.
+std::string MapText(char bottom)
+{
+    std::string text = "section1 26\nsection2 36\n";
+    for (int r = 0; r < MAP_ROWS; ++r) {
+        std::string row(40, r == MAP_ROWS - 1 ? bottom : '.');
+        if (r == 7)
+            row[25] = '8';
+        text += "row " + row + "\n";
+    }
+    return text;
+}
+
+const char* const kScriptV1 = "function Enemy0(id, age)\n  SetParam(id, 1)\nend\n";
+const char* const kScriptV2 = "function Enemy0(id, age)\n  SetParam(id, 2)\nend\n";
+
+class StageSessionTest : public WorldTest {
+protected:
+    ScratchDirectory scratch;
+
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        ResetSettings(true);
+        scratch.Write("play\\stage.txt", MapText('5'));
+        scratch.Write("play\\enemy.lua", kScriptV1);
+        StageSessionOptions options;
+        options.folder = "play";
+        SetStageSession(options);
+    }
+    void TearDown() override
+    {
+        EndStageSession();
+        SetStageSession(StageSessionOptions());
+        SetTestStageFolder(nullptr);
+        SetTestStageStart(0);
+        CloseScript();
+    }
+
+    // The param that the loaded Enemy0 gives a fresh enemy.
+    int32_t Enemy0Param()
+    {
+        for (Enemy& e : enemies)
+            e.life = 0;
+        SpawnEnemy(100, 100, 0, 0, false);
+        for (int i = 0; i < ENEMY_CAPACITY; ++i) {
+            if (enemies[i].life > 0) {
+                CallEnemyScript(0, i, 0);
+                return enemies[i].param;
+            }
+        }
+        return -1;
+    }
+
+    void PressF5()
+    {
+        input.keys[HJK_KEY_F5] = 1;
+        StageSessionFrame();
+        input.keys[HJK_KEY_F5] = 0;
+    }
+};
+
+TEST_F(StageSessionTest, PlaysTheFoldersTextMapStraightAway)
+{
+    StartStageSession();
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+
+    static int32_t compiled[MAP_ROWS][MAP_COLUMNS];
+    StageMapHeader header;
+    std::string text = MapText('5');
+    FILE* in = fmemopen(&text[0], text.size(), "r");
+    ASSERT_EQ(0, CompileStageText(in, "stage.txt", stderr, &header, compiled));
+    fclose(in);
+    EXPECT_EQ(header.length, stageLength);
+    EXPECT_EQ(26, section1Column);
+    EXPECT_EQ(36, section2Column);
+    for (int r = 0; r < MAP_ROWS; ++r)
+        for (int c = 0; c < header.length; ++c)
+            ASSERT_EQ(compiled[r][c], tileMap[r][c]) << "row " << r << " column " << c;
+    EXPECT_EQ(1, Enemy0Param());
+}
+
+TEST_F(StageSessionTest, SectionOptionStartsThereAndF5RestartsInTheSectionInPlay)
+{
+    StageSessionOptions options;
+    options.folder = "play";
+    options.startPoint = 3;
+    SetStageSession(options);
+    StartStageSession();
+    EXPECT_EQ((36 - 15) * CELL_SIZE, scrollX);
+
+    scrollX = (26 - 20) * CELL_SIZE + 1;  // section 1
+    PressF5();
+    EXPECT_EQ((26 - 15) * CELL_SIZE, scrollX);
+    EXPECT_EQ(1, StageSection());
+}
+
+TEST_F(StageSessionTest, F5ReloadsTheChangedScript)
+{
+    StartStageSession();
+    ASSERT_EQ(1, Enemy0Param());
+    scratch.Write("play\\enemy.lua", kScriptV2);
+    PressF5();
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+    EXPECT_EQ(2, Enemy0Param());
+}
+
+TEST_F(StageSessionTest, ScriptErrorsAppearInTheOverlayWithTheirLine)
+{
+    StartStageSession();
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  SetParam(id, 3)\n  x = = 1\nend\n");
+    PressF5();
+    draw.Forget();
+    StageSessionFrame();
+    bool found = false;
+    for (const std::string& text : draw.Texts())
+        found = found || text.find("enemy.lua:3:") == 0;
+    EXPECT_TRUE(found) << "overlay lines: " << ErrorOverlayLineCount();
+
+    // A failing call every frame shows once, with its count, and names the function.
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  local t = nil\n  t.x = 1\nend\n");
+    PressF5();
+    EXPECT_EQ(0, ErrorOverlayLineCount());
+    Enemy0Param();
+    Enemy0Param();
+    ASSERT_EQ(1, ErrorOverlayLineCount());
+    EXPECT_EQ("Enemy0: enemy.lua:3: attempt to index local 't' (a nil value) (x2)", std::string(ErrorOverlayLine(0)));
+}
+
+TEST_F(StageSessionTest, BudgetOverrunNamesTheFunction)
+{
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  while true do end\nend\n");
+    StartStageSession();
+    Enemy0Param();
+    ASSERT_EQ(1, ErrorOverlayLineCount());
+    std::string line = ErrorOverlayLine(0);
+    EXPECT_EQ(0u, line.find("Enemy0: ")) << line;
+    EXPECT_NE(std::string::npos, line.find("instruction budget spent")) << line;
+}
+
+TEST_F(StageSessionTest, MistakeInTheMapTextIsShownAndKeepsThePreviousMap)
+{
+    StartStageSession();
+    int32_t length = stageLength;
+    scratch.Write("play\\stage.txt", "section1 5\nrow ..\nrow ...\n");
+    PressF5();
+    EXPECT_EQ(length, stageLength);
+    ASSERT_EQ(1, ErrorOverlayLineCount());
+    EXPECT_EQ("stage.txt:3: every row must have as many columns as the first", std::string(ErrorOverlayLine(0)));
+}
+
+TEST_F(StageSessionTest, SavingAFileOfTheWatchedFolderReloads)
+{
+    StartStageSession();
+    ASSERT_EQ(1, Enemy0Param());
+    scratch.Write("play\\notes.txt", "not a stage file");
+    StageSessionFrame();
+    EXPECT_EQ(1, Enemy0Param());
+    scratch.Write("play\\enemy.lua", kScriptV2);
+    StageSessionFrame();
+    EXPECT_EQ(2, Enemy0Param());
+}
+
+TEST_F(StageSessionTest, NoWatchLeavesSavedFilesForF5)
+{
+    StageSessionOptions options;
+    options.folder = "play";
+    options.watch = false;
+    SetStageSession(options);
+    StartStageSession();
+    scratch.Write("play\\enemy.lua", kScriptV2);
+    StageSessionFrame();
+    EXPECT_EQ(1, Enemy0Param());
+    PressF5();
+    EXPECT_EQ(2, Enemy0Param());
+}
+
+struct OptionCase {
+    std::vector<const char*> arguments;
+    int status;
+    const char* folder;
+    int32_t image, music, startPoint;
+    bool watch;
+};
+
+TEST(StageOptionsTest, ReadsTheSessionsOptions)
+{
+    const OptionCase cases[] = {
+        {{"veltorix"}, 0, nullptr, -1, -1, 0, true},
+        {{"veltorix", "--stage", "my stage"}, 0, "my stage", -1, -1, 0, true},
+        {{"veltorix", "--stage", "s", "--image", "3", "--music", "2", "--section", "2", "--no-watch"}, 0, "s", 3, 2, 3,
+         false},
+        {{"veltorix", "--stage", "s", "--section", "1"}, 0, "s", -1, -1, 2, true},
+        {{"veltorix", "--stage"}, -1, nullptr, -1, -1, 0, true},
+        {{"veltorix", "--stage", "s", "--section", "3"}, -1, "s", -1, -1, 0, true},
+        {{"veltorix", "--stage", "s", "--image", "10"}, -1, "s", -1, -1, 0, true},
+        {{"veltorix", "--stage", "s", "--music", "x"}, -1, "s", -1, -1, 0, true},
+        {{"veltorix", "--image", "1"}, -1, nullptr, 1, -1, 0, true},
+    };
+    for (const OptionCase& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.arguments)
+            argv.push_back(const_cast<char*>(a));
+        StageSessionOptions options;
+        int status = ParseStageOptions(static_cast<int>(argv.size()), argv.data(), &options);
+        std::string name = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
+        EXPECT_EQ(c.status, status) << name;
+        if (status != 0 || c.status != 0)
+            continue;
+        EXPECT_STREQ(c.folder, options.folder) << name;
+        EXPECT_EQ(c.image, options.imageSetChoice) << name;
+        EXPECT_EQ(c.music, options.musicChoice) << name;
+        EXPECT_EQ(c.startPoint, options.startPoint) << name;
+        EXPECT_EQ(c.watch, options.watch) << name;
+    }
+}
+
+}  // namespace

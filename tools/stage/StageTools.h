@@ -1,0 +1,52 @@
+#pragma once
+
+#include "content/StageFile.h"
+
+#include <cstdio>
+
+// The stage compiler's checks and pictures, kept apart from its command line so that tests drive
+// them directly. Both read a stage with the game's own loaders.
+
+// Reads a map in either form: the text form when the path ends in ".txt", else "stage.dat". Problems
+// go to `errors` as "<path>: message" (the text form's as "<path>:<line>: message"). 0 or -1.
+int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t (*rows)[MAP_COLUMNS]);
+
+// Checks the stage folder `folder` as the game would play it with --stage: writes one line per
+// finding to `out`, "error: <where>: <message>" for what makes the stage unplayable or what the
+// game would silently replace, "warning: ..." for what is legal but most likely a mistake.
+// Returns the exit status: 1 when there is an error, else 0.
+int CheckStageFolder(const char* folder, FILE* out);
+
+// How a map picture is drawn. Without an atlas the tiles are flat colours (background light, ground
+// dark); with one, tile code c is the 32-pixel cell at (tileSheetX + 32 c, tileSheetY) of it.
+struct RenderOptions {
+    const char* atlasPath = nullptr;   // a BMP; its top-left pixel is the transparent colour
+    const char* layoutPath = nullptr;  // the image set's layout file; null for the built-in layout
+};
+
+// Draws the whole map as one PNG: a ruler strip above the map with a tick and the column number
+// every ten columns, the 15 rows of 32-pixel tiles, section boundaries as vertical lines, and the
+// markers drawn over their cells: enemies as a disc in the kind's colour with the kind's digit,
+// the boss as a red square with "B", group markers as a yellow tag with the group size. Problems go
+// to `errors`. 0 or -1.
+int RenderStageMap(const StageMapHeader& header, const int32_t (*rows)[MAP_COLUMNS], const RenderOptions& options,
+                   const char* pngPath, FILE* errors);
+
+// Geometry of the picture, for the tests and the README.
+enum {
+    RENDER_TILE = 32,
+    RENDER_RULER = 16,  // the ruler strip's height above row 0
+};
+// Colours of the picture (ARGB).
+enum : uint32_t {
+    RENDER_BACKGROUND = 0xFFD8E4F0,
+    RENDER_GROUND = 0xFF4A4036,
+    RENDER_RULER_BACK = 0xFF202020,
+    RENDER_RULER_INK = 0xFFFFFFFF,
+    RENDER_SECTION = 0xFF00C8FF,
+    RENDER_BOSS = 0xFFD01010,
+    RENDER_GROUP = 0xFFFFD000,
+    RENDER_MARK_INK = 0xFF000000,
+};
+// Disc colour of enemy kind 0..3.
+extern const uint32_t renderKindColors[4];
