@@ -103,7 +103,7 @@ TEST(StageRenderTest, DrawsTilesMarkersSectionsAndRuler)
 
     // Markers: the kind's disc beside its digit, the boss's red square, the group's yellow tag.
     EXPECT_EQ(renderKindColors[1], picture.At(CellX(4) + 16 - 8, CellY(7) + 16));
-    EXPECT_EQ(RENDER_MARK_INK, picture.At(CellX(4) + 15, CellY(7) + 11));  // the top of the digit 1
+    EXPECT_EQ(RENDER_MARK_INK, picture.At(CellX(4) + 14, CellY(7) + 9));  // the top of the digit 1
     EXPECT_EQ(RENDER_BOSS, picture.At(CellX(8) + 5, CellY(7) + 5));
     EXPECT_EQ(RENDER_GROUP, picture.At(CellX(3) + 8, CellY(7) + 22));
     // A marker cell shows tile 0 around its mark, as the game draws it.

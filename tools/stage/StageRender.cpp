@@ -22,11 +22,12 @@ struct Glyph {
 const Glyph glyphs[] = {
     {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 2, 2}},
-    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'B', {6, 5, 6, 5, 6}}, {'S', {7, 4, 7, 1, 7}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'B', {6, 5, 6, 5, 6}}, {'S', {3, 4, 2, 1, 6}},
     {'x', {0, 5, 2, 5, 0}}, {'?', {7, 1, 2, 0, 2}},
 };
-const int GLYPH_SCALE = 2;
-const int GLYPH_ADVANCE = 4 * GLYPH_SCALE;
+// Ruler, section and group labels are drawn twice the font's size, enemy and boss marks three times.
+const int LABEL_SCALE = 2;
+const int MARK_SCALE = 3;
 
 void Fill(SDL_Surface* s, int x, int y, int w, int h, uint32_t argb)
 {
@@ -34,7 +35,7 @@ void Fill(SDL_Surface* s, int x, int y, int w, int h, uint32_t argb)
     SDL_FillRect(s, &r, SDL_MapRGBA(s->format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24));
 }
 
-void DrawText(SDL_Surface* s, int x, int y, const std::string& text, uint32_t argb)
+void DrawText(SDL_Surface* s, int x, int y, const std::string& text, uint32_t argb, int scale = LABEL_SCALE)
 {
     for (char c : text) {
         const Glyph* glyph = nullptr;
@@ -46,14 +47,14 @@ void DrawText(SDL_Surface* s, int x, int y, const std::string& text, uint32_t ar
         for (int row = 0; row < 5; ++row)
             for (int bit = 0; bit < 3; ++bit)
                 if (glyph->rows[row] & (4 >> bit))
-                    Fill(s, x + bit * GLYPH_SCALE, y + row * GLYPH_SCALE, GLYPH_SCALE, GLYPH_SCALE, argb);
-        x += GLYPH_ADVANCE;
+                    Fill(s, x + bit * scale, y + row * scale, scale, scale, argb);
+        x += 4 * scale;
     }
 }
 
-int TextWidth(const std::string& text)
+int TextWidth(const std::string& text, int scale = LABEL_SCALE)
 {
-    return static_cast<int>(text.size()) * GLYPH_ADVANCE - GLYPH_SCALE;
+    return static_cast<int>(text.size()) * 4 * scale - scale;
 }
 
 void DrawDisc(SDL_Surface* s, int cx, int cy, int radius, uint32_t argb)
@@ -71,12 +72,14 @@ void DrawMarker(SDL_Surface* s, int x, int y, int32_t code)
     if (code == TILE_BOSS) {
         Fill(s, x + 2, y + 2, t - 4, t - 4, RENDER_MARK_INK);
         Fill(s, x + 4, y + 4, t - 8, t - 8, RENDER_BOSS);
-        DrawText(s, x + (t - TextWidth("B")) / 2, y + (t - 10) / 2, "B", RENDER_RULER_INK);
+        DrawText(s, x + (t - TextWidth("B", MARK_SCALE)) / 2, y + (t - 5 * MARK_SCALE) / 2, "B", RENDER_RULER_INK,
+                 MARK_SCALE);
     } else if (code >= TILE_ENEMY_FIRST && code < TILE_BOSS) {
         DrawDisc(s, x + t / 2, y + t / 2, 13, RENDER_MARK_INK);
         DrawDisc(s, x + t / 2, y + t / 2, 11, renderKindColors[code - TILE_ENEMY_FIRST]);
         std::string digit(1, static_cast<char>('0' + code - TILE_ENEMY_FIRST));
-        DrawText(s, x + (t - TextWidth(digit)) / 2, y + (t - 10) / 2, digit, RENDER_MARK_INK);
+        DrawText(s, x + (t - TextWidth(digit, MARK_SCALE)) / 2, y + (t - 5 * MARK_SCALE) / 2, digit, RENDER_MARK_INK,
+                 MARK_SCALE);
     } else {
         std::string size = "x" + std::to_string(code - 11);
         int w = TextWidth(size) + 4;
