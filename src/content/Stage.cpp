@@ -53,6 +53,16 @@ enum { PATH_SIZE = STAGE_PATH_SIZE };
 // The folder given for the test stage; empty for "stage_edit".
 char testStageFolder[STAGE_PATH_SIZE - 32];
 int32_t testStageStart = 0;
+// The folder given for the test image set; empty for the working directory.
+char testImageFolder[STAGE_PATH_SIZE - 32];
+
+void TestImageSetPath(char* path, const char* name)
+{
+    if (testImageFolder[0])
+        snprintf(path, PATH_SIZE, "%s/%s", testImageFolder, name);
+    else
+        snprintf(path, PATH_SIZE, "%s", name);
+}
 
 void SetMapHeader(const StageMapHeader& header)
 {
@@ -257,6 +267,11 @@ void SetTestStageFolder(const char* hostFolder)
     snprintf(testStageFolder, sizeof testStageFolder, "%s", hostFolder ? hostFolder : "");
 }
 
+void SetTestImageFolder(const char* hostFolder)
+{
+    snprintf(testImageFolder, sizeof testImageFolder, "%s", hostFolder ? hostFolder : "");
+}
+
 void SetTestStageStart(int32_t startPoint)
 {
     testStageStart = startPoint;
@@ -324,13 +339,13 @@ void LoadImageSet()
 
     char path[PATH_SIZE];
     if (currentImageSet < 0)
-        snprintf(path, PATH_SIZE, "img.bmp");
+        TestImageSetPath(path, "img.bmp");
     else
         snprintf(path, PATH_SIZE, "data\\image\\img%02d.bmp", currentImageSet);
     drawModule->CreateTexture(0, path, 0x00FFFFFF);
 
     if (currentImageSet < 0)
-        snprintf(path, PATH_SIZE, "img.csv");
+        TestImageSetPath(path, "img.csv");
     else
         snprintf(path, PATH_SIZE, "data\\image\\img%02d.csv", currentImageSet);
     FILE* file = HJKOpenFile(path, "r");

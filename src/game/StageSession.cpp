@@ -37,6 +37,8 @@ void PlayStage(int32_t startPoint)
     stageChoice = -2;
     if (session.imageSetChoice >= 0)
         imageSetChoice = session.imageSetChoice;
+    if (session.imageFolder)
+        imageSetChoice = -2;
     if (session.musicChoice >= 0)
         musicChoice = session.musicChoice;
     SetTestStageStart(startPoint);
@@ -74,11 +76,15 @@ int ParseStageOptions(int argc, char** argv, StageSessionOptions* options)
         if (strcmp(option, "--stage") == 0) {
             options->folder = value;
         } else if (strcmp(option, "--image") == 0) {
-            if (!ParseNumber(value, 0, 9, &number)) {
-                fprintf(stderr, "--image: an image set number from 0 to 9\n");
+            // A number names a set of the data folder; anything else a folder holding a test set.
+            if (ParseNumber(value, 0, 9, &number)) {
+                options->imageSetChoice = number;
+            } else if (value[0] >= '0' && value[0] <= '9') {
+                fprintf(stderr, "--image: an image set number from 0 to 9, or a folder with img.bmp and img.csv\n");
                 return -1;
+            } else {
+                options->imageFolder = value;
             }
-            options->imageSetChoice = number;
             other = true;
         } else if (strcmp(option, "--music") == 0) {
             if (!ParseNumber(value, 0, 3, &number)) {
@@ -118,6 +124,9 @@ void StartStageSession()
     if (!StageSessionActive())
         return;
     SetTestStageFolder(session.folder);
+    SetTestImageFolder(session.imageFolder);
+    if (session.imageFolder)
+        currentImageSet = -10;  // the test set may be loaded already, from the working directory
     StartErrorOverlay(session.folder);
     if (session.watch && folderWatch.Watch(session.folder) != 0)
         ReportScriptError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());

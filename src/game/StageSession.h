@@ -10,12 +10,13 @@
 struct StageSessionOptions {
     const char* folder = nullptr;  // the stage folder (host path); null: no session
     int32_t imageSetChoice = -1;   // -1: the settings' choice
+    const char* imageFolder = nullptr;  // a folder with "img.bmp" and "img.csv" (the test image set)
     int32_t musicChoice = -1;      // -1: the settings' choice
     int32_t startPoint = 0;        // 2 section 1, 3 section 2; 0: the stage's rules decide
     bool watch = true;             // reload when the folder's files are saved
 };
 
-// Reads the session's options from the command line: --stage DIR, --image N, --music N,
+// Reads the session's options from the command line: --stage DIR, --image N|DIR, --music N,
 // --section 1|2, --no-watch; other arguments are left alone. 0, or -1 after writing the mistake
 // to standard error.
 int ParseStageOptions(int argc, char** argv, StageSessionOptions* options);

@@ -115,6 +115,19 @@ TEST_F(StageSessionTest, SectionOptionStartsThereAndF5RestartsInTheSectionInPlay
     EXPECT_EQ(1, StageSection());
 }
 
+TEST_F(StageSessionTest, ImageFolderOptionLoadsTheTestSetFromThere)
+{
+    scratch.Write("look\\img.csv", "");
+    currentImageSet = -2;  // the working directory's test set is loaded
+    StageSessionOptions options;
+    options.folder = "play";
+    options.imageFolder = "look";
+    SetStageSession(options);
+    StartStageSession();
+    EXPECT_EQ(1u, draw.CallsStartingWith("CreateTexture(0,\"look/img.bmp\"").size());
+    SetTestImageFolder(nullptr);
+}
+
 TEST_F(StageSessionTest, F5ReloadsTheChangedScript)
 {
     StartStageSession();
@@ -201,6 +214,7 @@ struct OptionCase {
     const char* folder;
     int32_t image, music, startPoint;
     bool watch;
+    const char* imageFolder = nullptr;
 };
 
 TEST(StageOptionsTest, ReadsTheSessionsOptions)
@@ -211,6 +225,7 @@ TEST(StageOptionsTest, ReadsTheSessionsOptions)
         {{"veltorix", "--stage", "s", "--image", "3", "--music", "2", "--section", "2", "--no-watch"}, 0, "s", 3, 2, 3,
          false},
         {{"veltorix", "--stage", "s", "--section", "1"}, 0, "s", -1, -1, 2, true},
+        {{"veltorix", "--stage", "s", "--image", "my images"}, 0, "s", -1, -1, 0, true, "my images"},
         {{"veltorix", "--stage"}, -1, nullptr, -1, -1, 0, true},
         {{"veltorix", "--stage", "s", "--section", "3"}, -1, "s", -1, -1, 0, true},
         {{"veltorix", "--stage", "s", "--image", "10"}, -1, "s", -1, -1, 0, true},
@@ -232,6 +247,7 @@ TEST(StageOptionsTest, ReadsTheSessionsOptions)
         EXPECT_EQ(c.music, options.musicChoice) << name;
         EXPECT_EQ(c.startPoint, options.startPoint) << name;
         EXPECT_EQ(c.watch, options.watch) << name;
+        EXPECT_STREQ(c.imageFolder, options.imageFolder) << name;
     }
 }
 
