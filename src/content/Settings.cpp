@@ -2,7 +2,7 @@
 
 #include "app/HJKFile.h"
 #include "content/Stage.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <cmath>
 #include <cstdlib>

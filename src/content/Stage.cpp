@@ -2,11 +2,12 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
+#include "content/StageErrors.h"
 #include "content/StageFile.h"
 #include "content/StageText.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -98,7 +99,7 @@ bool LoadMapText(int stage)
         std::string message(errors);
         while (!message.empty() && message.back() == '\n')
             message.pop_back();
-        ReportScriptError(message.c_str());
+        ReportStageError(message.c_str());
     }
     free(errors);
     return true;

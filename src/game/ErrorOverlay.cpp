@@ -1,8 +1,8 @@
 #include "game/ErrorOverlay.h"
 
 #include "app/HJKDebugOut.h"
-#include "content/Script.h"
-#include "game/Game.h"
+#include "content/Game.h"
+#include "content/StageErrors.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,7 +44,7 @@ void Shorten(const char* message, char* out, size_t size)
     *end = '\0';
 }
 
-void OnScriptError(const char* message)
+void OnStageError(const char* message)
 {
     char text[OVERLAY_LINE_SIZE];
     Shorten(message, text, sizeof text);
@@ -69,12 +69,12 @@ void StartErrorOverlay(const char* folder)
     snprintf(folderPrefix, sizeof folderPrefix, "%s%s", folder ? folder : "",
              folder && folder[0] && folder[strlen(folder) - 1] != '/' ? "/" : "");
     ClearErrorOverlay();
-    SetScriptErrorHandler(OnScriptError);
+    SetStageErrorHandler(OnStageError);
 }
 
 void StopErrorOverlay()
 {
-    SetScriptErrorHandler(nullptr);
+    SetStageErrorHandler(nullptr);
     ClearErrorOverlay();
 }
 

@@ -1,11 +1,11 @@
 #include "game/StageSession.h"
 
 #include "app/HJKFolderWatch.h"
-#include "content/Script.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "content/StageErrors.h"
 #include "game/ErrorOverlay.h"
-#include "game/Game.h"
 #include "game/World.h"
 
 #include <cstdio>
@@ -129,7 +129,7 @@ void StartStageSession()
         currentImageSet = -10;  // the test set may be loaded already, from the working directory
     StartErrorOverlay(session.folder);
     if (session.watch && folderWatch.Watch(session.folder) != 0)
-        ReportScriptError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());
+        ReportStageError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());
     PlayStage(session.startPoint);
 }
 

@@ -1,11 +1,11 @@
 #include "game/WorldTestSupport.h"
 
-#include "content/Script.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageText.h"
 #include "game/ErrorOverlay.h"
-#include "game/Game.h"
+#include "game/Script.h"
 #include "game/StageSession.h"
 #include "game/World.h"
 

@@ -198,8 +198,9 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
             EXPECT_TRUE(report.find(line) == 0 || report.find("\n" + line) != std::string::npos)
                 << c.name << ": expected \"" << line << "\" in\n" << report;
         }
-        if (c.expected.empty())
+        if (c.expected.empty()) {
             EXPECT_EQ("", report) << c.name;
+        }
     }
 }
 

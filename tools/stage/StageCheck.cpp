@@ -5,10 +5,11 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
-#include "content/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "content/StageErrors.h"
 #include "content/StageText.h"
+#include "game/Script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -284,7 +285,7 @@ void CheckRules(Report& report, const std::string& folder)
 
 Report* scriptReport = nullptr;
 
-void CollectScriptError(const char* message)
+void CollectStageError(const char* message)
 {
     // Lua's messages start with "<file>:<line>"; a call's with the function's name.
     std::string text = message;
@@ -299,10 +300,10 @@ void CheckScript(Report& report, const std::string& folder, const bool kindUsed[
 {
     std::string path = folder + "/enemy.lua";
     scriptReport = &report;
-    SetScriptErrorHandler(CollectScriptError);
+    SetStageErrorHandler(CollectStageError);
     bool defined[SCRIPT_FUNCTION_COUNT];
     int status = TryScriptFile(path.c_str(), defined);
-    SetScriptErrorHandler(nullptr);
+    SetStageErrorHandler(nullptr);
     scriptReport = nullptr;
     if (status == 1) {
         report.Warning(path, "missing: the shared data/enemy.lua steers the enemies");

@@ -14,16 +14,9 @@ void CloseScript();
 void CallEnemyScript(int kind, int index, int age);
 void CallBossScript(int section, int index, int age);
 
-// Failures the game passes over (a script that does not compile or run, a failing Enemy/Boss
-// call, a spent instruction budget or heap, a stage text's mistakes) are handed as one line
-// ("file:line: message", a call's prefixed with the function's name) to the handler, when one
-// is set; the game goes on exactly as without it.
-using ScriptErrorHandler = void (*)(const char* message);
-void SetScriptErrorHandler(ScriptErrorHandler handler);
-void ReportScriptError(const char* message);
-
 // Loads and runs a script file alone in a fresh sandbox, as LoadScript runs a stage's (no fallback,
-// the game's functions not registered), to check it: failures go to the error handler. `defined`
+// the game's functions not registered), to check it: failures go to the stage error handler
+// (content/StageErrors.h), where every script failure goes. `defined`
 // receives whether Enemy0..Enemy3, Boss0..Boss2 are functions afterwards. 0 when the file
 // compiled and ran, 1 when it is missing, -1 on a failure.
 enum { SCRIPT_FUNCTION_COUNT = 7 };

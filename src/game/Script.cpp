@@ -1,9 +1,10 @@
-#include "content/Script.h"
+#include "game/Script.h"
 
 #include "app/HJKFile.h"
-#include "content/ScriptWorld.h"
+#include "game/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "content/StageErrors.h"
 #include "game/World.h"
 
 #include <lua.hpp>
@@ -32,8 +33,6 @@ enum {
 const size_t MEMORY_LIMIT = 32u << 20;
 
 lua_State* scriptState = nullptr;
-
-ScriptErrorHandler errorHandler = nullptr;
 
 // The error value on top of the stack, or a fixed text for a value that is no string.
 const char* ErrorText(lua_State* L)
@@ -86,13 +85,13 @@ int BudgetedCall(lua_State* L, int argCount, long budget, const char* caller)
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, HOOK_INTERVAL);
     int status = lua_pcall(L, argCount, LUA_MULTRET, 0);
     lua_sethook(L, nullptr, 0, 0);
-    if (status != 0 && errorHandler) {
+    if (status != 0 && HasStageErrorHandler()) {
         char message[512];
         if (caller)
             snprintf(message, sizeof message, "%s: %s", caller, ErrorText(L));
         else
             snprintf(message, sizeof message, "%s", ErrorText(L));
-        errorHandler(message);
+        ReportStageError(message);
     }
     lua_settop(L, base);
     return status;
@@ -207,12 +206,12 @@ int LoadScriptFile(lua_State* L, const char* path)
     }
     std::string hostPath = HJKHostPath(path);
     if (start < text.size() && text[start] == LUA_SIGNATURE[0]) {
-        ReportScriptError((hostPath + ": precompiled chunks are refused").c_str());
+        ReportStageError((hostPath + ": precompiled chunks are refused").c_str());
         return -1;
     }
     std::string chunkName = "@" + hostPath;
     if (luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str()) != 0) {
-        ReportScriptError(ErrorText(L));
+        ReportStageError(ErrorText(L));
         lua_pop(L, 1);
         return -1;
     }
@@ -451,23 +450,12 @@ int PrepareCalls(lua_State* L)
 const char* const scriptFunctionNames[SCRIPT_FUNCTION_COUNT] = {"Enemy0", "Enemy1", "Enemy2", "Enemy3",
                                                                  "Boss0",  "Boss1",  "Boss2"};
 
-void SetScriptErrorHandler(ScriptErrorHandler handler)
-{
-    errorHandler = handler;
-}
-
-void ReportScriptError(const char* message)
-{
-    if (errorHandler)
-        errorHandler(message);
-}
-
 int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT])
 {
     std::fill(defined, defined + SCRIPT_FUNCTION_COUNT, false);
     lua_State* L = NewSandbox();
     if (!L) {
-        ReportScriptError("no memory for a script interpreter");
+        ReportStageError("no memory for a script interpreter");
         return -1;
     }
     int status = RunScriptFile(L, path);
