@@ -16,8 +16,9 @@ int CHJKFolderWatch::Watch(const char* hostFolder)
     fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
         return -1;
-    // Saving replaces a file in one of these ways, depending on the editor.
-    const uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE;
+    // Saving writes a file in place or moves a new one over it, depending on the editor; a file just
+    // created is not read before it is written and closed.
+    const uint32_t events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE;
     if (inotify_add_watch(fd, hostFolder, events) < 0) {
         Stop();
         return -1;

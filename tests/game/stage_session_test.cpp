@@ -160,15 +160,26 @@ TEST_F(StageSessionTest, ScriptErrorsAppearInTheOverlayWithTheirLine)
     EXPECT_EQ("Enemy0: enemy.lua:3: attempt to index local 't' (a nil value) (x2)", std::string(ErrorOverlayLine(0)));
 }
 
-TEST_F(StageSessionTest, BudgetOverrunNamesTheFunction)
+TEST_F(StageSessionTest, BudgetOverrunsNameTheFunction)
 {
-    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  while true do end\nend\n");
-    StartStageSession();
-    Enemy0Param();
-    ASSERT_EQ(1, ErrorOverlayLineCount());
-    std::string line = ErrorOverlayLine(0);
-    EXPECT_EQ(0u, line.find("Enemy0: ")) << line;
-    EXPECT_NE(std::string::npos, line.find("instruction budget spent")) << line;
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"function Enemy0(id, age)\n  while true do end\nend\n", "instruction budget spent"},
+        {"local t = {}\nfunction Enemy0(id, age)\n  for i = 1, 1000 do t[i] = string.rep('x', 100000) .. i end\nend\n",
+         "not enough memory"},
+    };
+    for (const auto& c : cases) {
+        scratch.Write("play\\enemy.lua", c.script);
+        StartStageSession();
+        Enemy0Param();
+        ASSERT_EQ(1, ErrorOverlayLineCount()) << c.message;
+        std::string line = ErrorOverlayLine(0);
+        EXPECT_EQ(0u, line.find("Enemy0: ")) << line;
+        EXPECT_NE(std::string::npos, line.find(c.message)) << line;
+        EndStageSession();
+    }
 }
 
 TEST_F(StageSessionTest, MistakeInTheMapTextIsShownAndKeepsThePreviousMap)
