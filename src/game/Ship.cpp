@@ -3,6 +3,7 @@
 #include "content/Settings.h"
 #include "content/Game.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -19,6 +20,8 @@ enum {
 };
 
 const double kDiagonal = 1.41421956 / 2;
+const double kEntryX = -200.0;
+const double kEntryY = 220.0;
 
 struct Gun {
     int dx, dy, angle, kind;
@@ -203,6 +206,18 @@ void UpdateShip()
     }
     if (moved) RecordTrail();
     if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();
+}
+
+void ShipReset(bool refillLives)
+{
+    // Computed wide: a damaged settings file may hold the largest int32 as the number of spare ships.
+    if (refillLives) lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
+    shipX = kEntryX;
+    shipY = kEntryY;
+    shipTilt = 0;
+    shipAge = 0;
+    for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
+    bombs = startBombs;
 }
 
 void LoseShip()

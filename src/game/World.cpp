@@ -2,11 +2,7 @@
 
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Display.h"
 #include "content/Game.h"
-
-#include <algorithm>
-
 
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
@@ -45,12 +41,6 @@ bool demoPlay;
 
 namespace {
 
-const double kEntryX = -200.0;
-const double kEntryY = 220.0;
-
-// The scroll stops where the last screen of the map is in view.
-double ScrollLimit() { return (stageLength - 20.0) * CELL_SIZE; }
-
 void FreeAllRecords()
 {
     for (PlayerShot& s : playerShots) s.active = 0;
@@ -67,30 +57,9 @@ double StartScroll()
     return 0.0;
 }
 
-void ScrollStage()
-{
-    if (bossTimer == 0 && clearTimer == 0) scrollX += scrollSpeed;
-    if (ScrollLimit() < scrollX) {
-        scrollX = ScrollLimit();
-        clearTimer = 1;
-    }
-}
-
 }  // namespace
 
 void StartSound(int slot) { soundModule->Play(slot, false); }
-
-void ShipReset(bool refillLives)
-{
-    // Computed wide: a damaged settings file may hold the largest int32 as the number of spare ships.
-    if (refillLives) lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
-    shipX = kEntryX;
-    shipY = kEntryY;
-    shipTilt = 0;
-    shipAge = 0;
-    for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
-    bombs = startBombs;
-}
 
 int32_t StageSection()
 {
@@ -146,28 +115,4 @@ void UpdateEffects()
         f.age += 1;
         if (f.age >= lifetime) f.active = 0;
     }
-}
-
-bool StepWorld()
-{
-    gameFrame += 1;
-    ScrollStage();
-    if (bossTimer != 0) bossTimer += 1;
-    if (clearTimer != 0 && RunClearSequence()) return false;
-    if (lives == 0 && RunGameOverWait()) return false;
-    if (lives != 0) UpdateShip();
-    UpdatePlayerShots();
-    ClearEnemyGrid();
-    SpawnColumnEnemies();
-    UpdateEnemies();
-    UpdateEnemyShots();
-    UpdateEffects();
-    UpdateItems();
-    UpdateBossMusic();
-    return true;
-}
-
-void InGameFrame()
-{
-    if (StepWorld()) DrawInGame();
 }

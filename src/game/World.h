@@ -161,15 +161,16 @@ int AllocateSlot(Record (&table)[Capacity], int32_t& cursor)
     return -1;
 }
 
-// World.cpp: reset, frame order, effects.
-void ShipReset(bool refillLives);
-// Steps 1 to 14 of the frame; false when the scene ended in this frame (nothing is drawn then).
-bool StepWorld();
+// World.cpp: the tables and the game state, effects.
 void SpawnEffect(int x, int y, int kind, double scale);
 void UpdateEffects();
 void StartSound(int slot);
 
-// Ship.cpp: the ship step, volleys, bombs, options and losing a ship.
+// Frame.cpp: steps 1 to 14 of the frame; false when the scene ended in this frame (nothing is drawn then).
+bool StepWorld();
+
+// Ship.cpp: the ship step, volleys, bombs, options, losing a ship and putting the next one in.
+void ShipReset(bool refillLives);
 void UpdateShip();
 void FireVolley();
 void DropBomb();
