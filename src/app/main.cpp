@@ -3,9 +3,7 @@
 int main(int argc, char** argv)
 {
     CHJKWinApp* app = new CHJKWinApp;
-    theApp = app;
     int result = app->Start(nullptr, nullptr, argc > 0 ? argv[0] : const_cast<char*>("veltorix"), 0);
     delete app;
-    theApp = nullptr;
     return result;
 }

@@ -1,8 +1,9 @@
 #include "game/World.h"
 
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
+#include "game/Script.h"
 
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
@@ -18,12 +19,9 @@ int32_t enemyShotCursor;
 int32_t effectCursor;
 int32_t itemCursor;
 
-double shipX;
-double shipY;
-int32_t shipTilt;
-int32_t shipAge;
+bool columnArmed = true;
+
 int32_t lives;
-int32_t bombs;
 int32_t power;
 int32_t optionCount;
 int32_t shotCooldown;
@@ -36,8 +34,13 @@ int32_t gameOverTimer;
 int32_t bossCreditTimer;
 double itemMeter;
 int32_t itemCounter;
-bool columnArmed = true;
 bool demoPlay;
+
+double shipX;
+double shipY;
+int32_t shipTilt;
+int32_t shipAge;
+int32_t bombs;
 
 namespace {
 
@@ -69,27 +72,30 @@ int32_t StageSection()
     return 0;
 }
 
+// The cursors and the column trigger are kept from the previous game.
 void NewGame()
 {
     ChooseStage();
-    ShipReset(true);
+    LoadScript(currentStage);
     FreeAllRecords();
+    ClearEnemyGrid();
+    trailHead = 0;
+    sceneCode = SCENE_TITLE;
+
+    ShipReset(true);  // and lives
+    power = startPower;
+    optionCount = startOptions;
+    shotCooldown = 0;
+    score = 0;
+    scrollX = StartScroll();
+    gameFrame = 0;
+    bossTimer = 0;
+    clearTimer = 0;
+    gameOverTimer = 0;
+    bossCreditTimer = 0;
     itemMeter = 0.0;
     itemCounter = 1;
-    power = startPower;
-    gameOverTimer = 0;
-    score = 0;
-    sceneCode = SCENE_TITLE;
-    bossTimer = 0;
-    shotCooldown = 0;
-    trailHead = 0;
-    optionCount = startOptions;
     demoPlay = false;
-    clearTimer = 0;
-    gameFrame = 0;
-    bossCreditTimer = 0;
-    scrollX = StartScroll();
-    ClearEnemyGrid();
     for (int font = FONT_MENU; font <= FONT_BIG; font++) drawModule->Font->SetColor(font, textColor);
 }
 
