@@ -231,8 +231,10 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
     snprintf(windowPropertyName, sizeof windowPropertyName, "%.240s_PROP", baseName);
 
     lockFd = AcquireInstanceLock(baseName);
-    if (lockFd < 0)
+    if (lockFd < 0) {
+        fprintf(stderr, "%s is already running; only one can run at a time.\n", baseName);
         return -1;
+    }
 
     // The video subsystem stands where the window class registration stood.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {

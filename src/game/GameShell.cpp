@@ -2,6 +2,7 @@
 
 #include "app/CHJKWinApp.h"
 #include "app/HJKFile.h"
+#include "app/ProgramOptions.h"
 #include "content/Scenes.h"
 #include "content/Script.h"
 #include "content/Settings.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const char* const kSaveFile = "save.dat";
-const char* const kStaffFile = "for_staff.txt";
 
 struct EffectFile {
     int slot;
@@ -88,8 +87,10 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
 
     theApp->SetTitle("ゼノバリス：VELTORIX");
     LoadSettings(-1);
-    // The device is created after this callback, so full screen must be chosen now.
-    drawModule->SetFullScreen(fullScreen != 0);
+    // The device is created after this callback, so full screen must be chosen now. --windowed and
+    // --fullscreen choose for this run only; the setting in config.dat stays as it is.
+    bool fullScreenThisRun = OptionGiven("windowed") ? false : OptionGiven("fullscreen") ? true : fullScreen != 0;
+    drawModule->SetFullScreen(fullScreenThisRun);
     SetWindowIcon();
     return 0;
 }
@@ -102,9 +103,9 @@ int GameSetup()
     LoadSettings(-1);
     NewGame();
     LoadImageSet();
-    LoadSaveData(kSaveFile);
+    LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     EnableAlphaTest();
-    ReadStaffButtons(kStaffFile);
+    ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
     return 0;
 }
 
@@ -124,7 +125,7 @@ int GameFrame()
 
 int GameShutdown()
 {
-    WriteSaveData(kSaveFile);
+    WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();
     return 0;
