@@ -71,6 +71,11 @@ int AcquireInstanceLock(const char* name)
     return fd;
 }
 
+void SayAlreadyRunning(const char* name)
+{
+    fprintf(stderr, "%s is already running; only one can run at a time.\n", name);
+}
+
 void SleepSeconds(double seconds)
 {
     timespec delay;
@@ -232,7 +237,7 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
 
     lockFd = AcquireInstanceLock(baseName);
     if (lockFd < 0) {
-        fprintf(stderr, "%s is already running; only one can run at a time.\n", baseName);
+        SayAlreadyRunning(baseName);
         return -1;
     }
 
@@ -258,6 +263,19 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
 
     Run();
     return 0;
+}
+
+bool CHJKWinApp::AlreadyRunning(const char* commandLine)
+{
+    char name[256];
+    TakeFileTitle(commandLine, name, sizeof name);
+    int fd = AcquireInstanceLock(name);
+    if (fd < 0) {
+        SayAlreadyRunning(name);
+        return true;
+    }
+    close(fd);
+    return false;
 }
 
 int CHJKWinApp::SetIcon(const char* iconFile, bool small)

@@ -38,6 +38,10 @@ public:
     virtual int Run();
 
     int Start(void* instance, void* prevInstance, char* cmdLine, int cmdShow);
+    // Whether another process holds the single-instance lock Start would take for `commandLine`
+    // (said on standard error). Asked before an application object exists, because constructing
+    // one recreates the log, which belongs to the running game.
+    static bool AlreadyRunning(const char* commandLine);
     int SetIcon(const char* iconFile, bool small);
     // Sets the window icon from 32-bit ARGB pixels held by the program (its built-in icon resource).
     int SetIconImage(const uint32_t* argbPixels, int width, int height);

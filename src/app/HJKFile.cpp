@@ -39,11 +39,6 @@ void HJKSetFolders(const HJKFolders& chosen)
     Folders() = chosen;
 }
 
-const HJKFolders& HJKGetFolders()
-{
-    return Folders();
-}
-
 std::string HJKPlayerPath(HJKPlayerFolder folder, const char* name)
 {
     const HJKFolders& folders = Folders();

@@ -18,7 +18,6 @@ struct HJKFolders {
 };
 
 void HJKSetFolders(const HJKFolders& folders);
-const HJKFolders& HJKGetFolders();
 
 enum HJKPlayerFolder { HJK_CONFIG_FOLDER, HJK_SAVE_FOLDER, HJK_STATE_FOLDER };
 // The host path of the player's own file `name` (config.dat, save.dat, report.html).

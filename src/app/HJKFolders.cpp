@@ -24,14 +24,17 @@ bool HoldsGameData(const std::string& folder)
     return IsDirectory((folder.empty() ? std::string(".") : folder) + "/data");
 }
 
+std::string CurrentFolder()
+{
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
+
 std::string Absolute(const std::string& path)
 {
     if (path.empty() || path[0] == '/')
         return path;
-    char here[PATH_MAX];
-    if (!getcwd(here, sizeof here))
-        return path;
-    return std::string(here) + "/" + path;
+    return CurrentFolder() + "/" + path;
 }
 
 std::string Home()
@@ -110,7 +113,8 @@ int HJKMakePlayerFolders(const HJKFolders& folders, std::string* problem)
     for (const std::string* folder : {&folders.config, &folders.save, &folders.state}) {
         std::string path = folder->empty() ? std::string(".") : *folder;
         if (MakeFolder(*folder) != 0 || access(path.c_str(), W_OK) != 0) {
-            *problem = path + ": " + strerror(errno);
+            std::string reason = strerror(errno);
+            *problem = (folder->empty() ? CurrentFolder() : *folder) + " (" + reason + ")";
             return -1;
         }
     }

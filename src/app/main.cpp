@@ -30,6 +30,10 @@ int main(int argc, char** argv)
     if (status >= 0)
         return status;
 
+    char* commandLine = argc > 0 ? argv[0] : const_cast<char*>("veltorix");
+    if (CHJKWinApp::AlreadyRunning(commandLine))
+        return -1;
+
     HJKFolderRequest request{"veltorix", OptionArgument("data"), OptionArgument("user-dir"), InstalledDataFolder()};
     HJKFolders folders;
     std::string error;
@@ -48,7 +52,7 @@ int main(int argc, char** argv)
     // Said once; the game goes on, and whatever it cannot write is simply not kept.
     if (!writable)
         app->Log(HJK_LOG_LIB_ERROR, "main|: cannot write in %s; settings, scores and the log will not be kept", problem.c_str());
-    int result = app->Start(nullptr, nullptr, argc > 0 ? argv[0] : const_cast<char*>("veltorix"), 0);
+    int result = app->Start(nullptr, nullptr, commandLine, 0);
     delete app;
     theApp = nullptr;
     return result;
