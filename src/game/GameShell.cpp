@@ -1,13 +1,13 @@
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include "app/CHJKWinApp.h"
 #include "app/HJKFile.h"
 #include "app/ProgramOptions.h"
-#include "content/Scenes.h"
-#include "content/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/GameIcon.h"
+#include "game/Scenes.h"
+#include "game/Script.h"
 #include "game/World.h"
 
 #include <cstdio>
@@ -16,7 +16,6 @@
 #include <ctime>
 
 namespace {
-
 
 struct EffectFile {
     int slot;
