@@ -297,12 +297,13 @@ void LoadSettings(int source)
 {
     char path[STAGE_PATH_SIZE];
     bool all = source == -1;
+    std::string playerFile;
     if (all)
-        snprintf(path, sizeof path, "config.dat");
+        playerFile = HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat");
     else
         StageFilePath(path, source, "config.dat");
 
-    FILE* file = HJKOpenFile(path, "rb");
+    FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
         return;
@@ -340,7 +341,7 @@ void SaveSettings()
             entry->Write(memory);
     }
     fclose(memory);
-    HJKWriteFileAtomic("config.dat", bytes, size);
+    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes, size);
     free(bytes);
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
-#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/StageErrors.h"
 #include "content/StageFile.h"
@@ -327,7 +326,6 @@ void LoadStage(int stage)
         LoadSettings(stage < 0 ? -2 : stage);
     if (stage < 0 && testStageStart != 0)
         startPoint = testStageStart;
-    LoadScript(stage);
 }
 
 void LoadImageSet()

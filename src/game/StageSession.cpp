@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +21,21 @@ CHJKFolderWatch folderWatch;
 
 // The files of a stage folder whose saving reloads it.
 const char* const stageFiles[] = {"stage.txt", "stage.dat", "edit.csv", "config.dat", "enemy.lua", nullptr};
+
+// Folders named on the command line; data paths are found in the game's data folders, so a
+// relative name is made absolute from the working directory first.
+std::string stageFolder;
+std::string imageFolder;
+
+const char* AbsoluteFolder(const char* folder, std::string* kept)
+{
+    char cwd[1024];
+    if (folder[0] == '/' || !getcwd(cwd, sizeof cwd))
+        *kept = folder;
+    else
+        *kept = std::string(cwd) + "/" + folder;
+    return kept->c_str();
+}
 
 bool ParseNumber(const char* text, int32_t min, int32_t max, int32_t* value)
 {
@@ -53,58 +69,42 @@ void PlayStage(int32_t startPoint)
 
 }  // namespace
 
-int ParseStageOptions(int argc, char** argv, StageSessionOptions* options)
+int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options)
 {
-    bool other = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* option = argv[i];
-        bool takesValue = strcmp(option, "--stage") == 0 || strcmp(option, "--image") == 0 ||
-                          strcmp(option, "--music") == 0 || strcmp(option, "--section") == 0;
-        if (strcmp(option, "--no-watch") == 0) {
-            options->watch = false;
-            other = true;
-            continue;
-        }
-        if (!takesValue)
-            continue;
-        if (i + 1 >= argc) {
-            fprintf(stderr, "%s needs a value\n", option);
+    if (!given.stage) {
+        if (given.image || given.music || given.section || given.noWatch) {
+            fprintf(stderr, "--image, --music, --section and --no-watch go with --stage DIR\n");
             return -1;
         }
-        const char* value = argv[++i];
-        int32_t number = 0;
-        if (strcmp(option, "--stage") == 0) {
-            options->folder = value;
-        } else if (strcmp(option, "--image") == 0) {
-            // A number names a set of the data folder; anything else a folder holding a test set.
-            if (ParseNumber(value, 0, 9, &number)) {
-                options->imageSetChoice = number;
-            } else if (value[0] >= '0' && value[0] <= '9') {
-                fprintf(stderr, "--image: an image set number from 0 to 9, or a folder with img.bmp and img.csv\n");
-                return -1;
-            } else {
-                options->imageFolder = value;
-            }
-            other = true;
-        } else if (strcmp(option, "--music") == 0) {
-            if (!ParseNumber(value, 0, 3, &number)) {
-                fprintf(stderr, "--music: a tune number from 0 to 3\n");
-                return -1;
-            }
-            options->musicChoice = number;
-            other = true;
+        return 0;
+    }
+    options->folder = AbsoluteFolder(given.stage, &stageFolder);
+    options->watch = !given.noWatch;
+    int32_t number = 0;
+    if (given.image) {
+        // A number names a set of the data folder; anything else a folder holding a test set.
+        if (ParseNumber(given.image, 0, 9, &number)) {
+            options->imageSetChoice = number;
+        } else if (given.image[0] >= '0' && given.image[0] <= '9') {
+            fprintf(stderr, "--image: an image set number from 0 to 9, or a folder with img.bmp and img.csv\n");
+            return -1;
         } else {
-            if (!ParseNumber(value, 1, 2, &number)) {
-                fprintf(stderr, "--section: 1 or 2\n");
-                return -1;
-            }
-            options->startPoint = number + 1;
-            other = true;
+            options->imageFolder = AbsoluteFolder(given.image, &imageFolder);
         }
     }
-    if (other && !options->folder) {
-        fprintf(stderr, "--image, --music, --section and --no-watch go with --stage DIR\n");
-        return -1;
+    if (given.music) {
+        if (!ParseNumber(given.music, 0, 3, &number)) {
+            fprintf(stderr, "--music: a tune number from 0 to 3\n");
+            return -1;
+        }
+        options->musicChoice = number;
+    }
+    if (given.section) {
+        if (!ParseNumber(given.section, 1, 2, &number)) {
+            fprintf(stderr, "--section: 1 or 2\n");
+            return -1;
+        }
+        options->startPoint = number + 1;
     }
     return 0;
 }

@@ -16,10 +16,17 @@ struct StageSessionOptions {
     bool watch = true;             // reload when the folder's files are saved
 };
 
-// Reads the session's options from the command line: --stage DIR, --image N|DIR, --music N,
-// --section 1|2, --no-watch; other arguments are left alone. 0, or -1 after writing the mistake
-// to standard error.
-int ParseStageOptions(int argc, char** argv, StageSessionOptions* options);
+// The session's command-line options (--stage DIR, --image N|DIR, --music N, --section 1|2,
+// --no-watch), each null or false when not given. Relative folders are taken from the working
+// directory the program was started in. 0, or -1 after writing the mistake to standard error.
+struct StageCommandLine {
+    const char* stage;
+    const char* image;
+    const char* music;
+    const char* section;
+    bool noWatch;
+};
+int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options);
 
 void SetStageSession(const StageSessionOptions& options);
 bool StageSessionActive();

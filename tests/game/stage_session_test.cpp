@@ -220,46 +220,49 @@ TEST_F(StageSessionTest, NoWatchLeavesSavedFilesForF5)
 }
 
 struct OptionCase {
-    std::vector<const char*> arguments;
+    StageCommandLine given;
     int status;
-    const char* folder;
+    const char* folder;  // relative to the working directory
     int32_t image, music, startPoint;
     bool watch;
-    const char* imageFolder = nullptr;
+    const char* imageFolder;
 };
 
 TEST(StageOptionsTest, ReadsTheSessionsOptions)
 {
+    char cwd[1024];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+    const std::string here = std::string(cwd) + "/";
     const OptionCase cases[] = {
-        {{"veltorix"}, 0, nullptr, -1, -1, 0, true},
-        {{"veltorix", "--stage", "my stage"}, 0, "my stage", -1, -1, 0, true},
-        {{"veltorix", "--stage", "s", "--image", "3", "--music", "2", "--section", "2", "--no-watch"}, 0, "s", 3, 2, 3,
-         false},
-        {{"veltorix", "--stage", "s", "--section", "1"}, 0, "s", -1, -1, 2, true},
-        {{"veltorix", "--stage", "s", "--image", "my images"}, 0, "s", -1, -1, 0, true, "my images"},
-        {{"veltorix", "--stage"}, -1, nullptr, -1, -1, 0, true},
-        {{"veltorix", "--stage", "s", "--section", "3"}, -1, "s", -1, -1, 0, true},
-        {{"veltorix", "--stage", "s", "--image", "10"}, -1, "s", -1, -1, 0, true},
-        {{"veltorix", "--stage", "s", "--music", "x"}, -1, "s", -1, -1, 0, true},
-        {{"veltorix", "--image", "1"}, -1, nullptr, 1, -1, 0, true},
+        {{nullptr, nullptr, nullptr, nullptr, false}, 0, nullptr, -1, -1, 0, true, nullptr},
+        {{"my stage", nullptr, nullptr, nullptr, false}, 0, "my stage", -1, -1, 0, true, nullptr},
+        {{"s", "3", "2", "2", true}, 0, "s", 3, 2, 3, false, nullptr},
+        {{"s", nullptr, nullptr, "1", false}, 0, "s", -1, -1, 2, true, nullptr},
+        {{"s", "my images", nullptr, nullptr, false}, 0, "s", -1, -1, 0, true, "my images"},
+        {{"s", nullptr, nullptr, "3", false}, -1, "s", -1, -1, 0, true, nullptr},
+        {{"s", "10", nullptr, nullptr, false}, -1, "s", -1, -1, 0, true, nullptr},
+        {{"s", nullptr, "x", nullptr, false}, -1, "s", -1, -1, 0, true, nullptr},
+        {{nullptr, "1", nullptr, nullptr, false}, -1, nullptr, -1, -1, 0, true, nullptr},
+        {{nullptr, nullptr, nullptr, nullptr, true}, -1, nullptr, -1, -1, 0, true, nullptr},
     };
     for (const OptionCase& c : cases) {
-        std::vector<char*> argv;
-        for (const char* a : c.arguments)
-            argv.push_back(const_cast<char*>(a));
         StageSessionOptions options;
-        int status = ParseStageOptions(static_cast<int>(argv.size()), argv.data(), &options);
-        std::string name = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
+        int status = ReadStageOptions(c.given, &options);
+        std::string name = c.given.stage ? c.given.stage : "(no stage)";
         EXPECT_EQ(c.status, status) << name;
         if (status != 0 || c.status != 0)
             continue;
-        EXPECT_STREQ(c.folder, options.folder) << name;
+        EXPECT_EQ(c.folder ? here + c.folder : "", options.folder ? options.folder : "") << name;
         EXPECT_EQ(c.image, options.imageSetChoice) << name;
         EXPECT_EQ(c.music, options.musicChoice) << name;
         EXPECT_EQ(c.startPoint, options.startPoint) << name;
         EXPECT_EQ(c.watch, options.watch) << name;
-        EXPECT_STREQ(c.imageFolder, options.imageFolder) << name;
+        EXPECT_EQ(c.imageFolder ? here + c.imageFolder : "", options.imageFolder ? options.imageFolder : "") << name;
     }
+    const char* absolute = "/abs/stage";
+    StageSessionOptions options;
+    ASSERT_EQ(0, ReadStageOptions({absolute, nullptr, nullptr, nullptr, false}, &options));
+    EXPECT_STREQ(absolute, options.folder);
 }
 
 }  // namespace
