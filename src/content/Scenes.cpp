@@ -3,6 +3,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Game.h"
+#include "game/ReplayRun.h"
 #include "game/World.h"
 
 #include <cstring>
@@ -141,12 +142,8 @@ void LeaveForGame()
 {
     if (titleTimer <= 60)
         return;
-    NewGame();
     titleTimer = 0;
-    sceneCode = SCENE_IN_GAME;
-    SelectStageMusic();
-    SelectBossMusic();
-    soundModule->Play(SOUND_STAGE_MUSIC, true);
+    StartRecordedGame();
     saveData.attemptCount += 1;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 // Stage folders are content that players swap, so a script is untrusted: it gets only the
@@ -127,6 +128,83 @@ void TrimLibrary(lua_State* L, const char* library, const char* const* keep)
     lua_pop(L, 1);
 }
 
+// The scripts' clocks run on the game's frames, so that a game and its replay see the same values:
+// os.clock() is the seconds played, os.time() the game's start plus those seconds, and os.date and
+// os.time with a date table work in UTC, whatever the machine's time zone.
+int64_t ScriptNow()
+{
+    return gameStartTime + gameFrame / 60;
+}
+
+int ScriptClock(lua_State* L)
+{
+    lua_pushnumber(L, gameFrame / 60.0);
+    return 1;
+}
+
+int DateField(lua_State* L, const char* key, int fallback)
+{
+    lua_getfield(L, 1, key);
+    int value = fallback;
+    if (lua_isnumber(L, -1))
+        value = ToInt(lua_tonumber(L, -1));
+    else if (fallback < 0)
+        return luaL_error(L, "field '%s' missing in date table", key);
+    lua_pop(L, 1);
+    return value;
+}
+
+int ScriptTime(lua_State* L)
+{
+    if (lua_isnoneornil(L, 1)) {
+        lua_pushnumber(L, static_cast<double>(ScriptNow()));
+        return 1;
+    }
+    luaL_checktype(L, 1, LUA_TTABLE);
+    // Fields far out of range would overflow inside timegm: they are clamped to a few thousand years.
+    auto clamp = [](int v, int limit) { return v < -limit ? -limit : v > limit ? limit : v; };
+    struct tm date = {};
+    date.tm_sec = clamp(DateField(L, "sec", 0), 1 << 20);
+    date.tm_min = clamp(DateField(L, "min", 0), 1 << 20);
+    date.tm_hour = clamp(DateField(L, "hour", 12), 1 << 20);
+    date.tm_mday = clamp(DateField(L, "day", -1), 1 << 20);
+    date.tm_mon = clamp(DateField(L, "month", -1), 1 << 16) - 1;
+    date.tm_year = clamp(DateField(L, "year", -1), 10000) - 1900;
+    time_t value = timegm(&date);
+    if (value == static_cast<time_t>(-1))
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, static_cast<double>(value));
+    return 1;
+}
+
+// os.date through the library's own, always in UTC ("!"), at the game's time unless one is given.
+int ScriptDate(lua_State* L)
+{
+    const char* format = luaL_optstring(L, 1, "%c");
+    if (*format == '!')
+        format++;
+    double when = luaL_optnumber(L, 2, static_cast<double>(ScriptNow()));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushfstring(L, "!%s", format);
+    lua_pushnumber(L, when);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+void InstallClocks(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_OSLIBNAME);
+    lua_pushcfunction(L, ScriptClock);
+    lua_setfield(L, -2, "clock");
+    lua_pushcfunction(L, ScriptTime);
+    lua_setfield(L, -2, "time");
+    lua_getfield(L, -1, "date");
+    lua_pushcclosure(L, ScriptDate, 1);
+    lua_setfield(L, -2, "date");
+    lua_pop(L, 1);
+}
+
 int OpenLibraries(lua_State* L)
 {
     static const luaL_Reg libraries[] = {
@@ -151,6 +229,7 @@ int OpenLibraries(lua_State* L)
     lua_register(L, "xpcall", HandledCall);
     static const char* const osKept[] = {"clock", "time", "date", "difftime", nullptr};
     TrimLibrary(L, LUA_OSLIBNAME, osKept);
+    InstallClocks(L);
     // Pattern matching backtracks inside C, where the instruction budget cannot stop it: a hostile
     // pattern could freeze the game for hours. Strings keep every other operation, also as methods.
     static const char* const stringKept[] = {"byte", "char", "format", "len", "lower", "rep",

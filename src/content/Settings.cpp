@@ -292,6 +292,19 @@ PARAM_SET* settingsTable[SETTINGS_COUNT] = {
     new RESET_PARAM_SET(kSwitchColor, "！ 初期化する ！", "ショットボタンで、デフォルト設定に戻します。"),
 };
 
+namespace {
+
+// Entries 0 to 23 from `file`: all of them, or (all false) only the rules, skipping the rest.
+void ReadEntries(FILE* file, bool all)
+{
+    for (int i = 0; i <= SETTINGS_LAST_RULE; ++i) {
+        if (settingsTable[i])
+            settingsTable[i]->Read(file, all);
+    }
+}
+
+}  // namespace
+
 void LoadSettings(int source)
 {
     char path[64];
@@ -310,11 +323,31 @@ void LoadSettings(int source)
         ResetSettings(all);
         return;
     }
-    for (int i = 0; i <= SETTINGS_LAST_RULE; ++i) {
-        if (settingsTable[i])
-            settingsTable[i]->Read(file, all);
-    }
+    ReadEntries(file, all);
     fclose(file);
+}
+
+void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE])
+{
+    FILE* memory = fmemopen(const_cast<uint8_t*>(bytes), SETTINGS_FILE_SIZE, "rb");
+    if (!memory)
+        return;
+    ReadEntries(memory, true);
+    fclose(memory);
+}
+
+void WriteSettingsBytes(uint8_t bytes[SETTINGS_FILE_SIZE])
+{
+    memset(bytes, 0, SETTINGS_FILE_SIZE);
+    FILE* memory = fmemopen(bytes, SETTINGS_FILE_SIZE, "wb");
+    if (!memory)
+        return;
+    setvbuf(memory, nullptr, _IONBF, 0);
+    for (PARAM_SET* entry : settingsTable) {
+        if (entry)
+            entry->Write(memory);
+    }
+    fclose(memory);
 }
 
 void ResetSettings(bool all)
@@ -328,18 +361,9 @@ void ResetSettings(bool all)
 void SaveSettings()
 {
     // The entries write into memory first so that the file is replaced whole or not at all.
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
-    if (!memory)
-        return;
-    for (PARAM_SET* entry : settingsTable) {
-        if (entry)
-            entry->Write(memory);
-    }
-    fclose(memory);
-    HJKWriteFileAtomic("config.dat", bytes, size);
-    free(bytes);
+    uint8_t bytes[SETTINGS_FILE_SIZE];
+    WriteSettingsBytes(bytes);
+    HJKWriteFileAtomic("config.dat", bytes, sizeof bytes);
 }
 
 void DeleteSettings()

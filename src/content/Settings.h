@@ -135,5 +135,9 @@ extern const CreditRow bossMusicTitles[2];
 void LoadSettings(int source);
 void ResetSettings(bool all);
 void SaveSettings();
+// The 114 bytes of "config.dat" for the values in force, and all 24 values from such bytes (replays
+// keep the settings of their game this way).
+void WriteSettingsBytes(uint8_t bytes[SETTINGS_FILE_SIZE]);
+void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE]);
 void DeleteSettings();
 void DrawArrows(int leftX, int rightX, int rowY);

@@ -7,6 +7,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/GameIcon.h"
+#include "game/ReplayRun.h"
 #include "game/World.h"
 
 #include <cstdio>
@@ -105,11 +106,13 @@ int GameSetup()
     LoadSaveData(kSaveFile);
     EnableAlphaTest();
     ReadStaffButtons(kStaffFile);
+    if (PlaybackSession()) StartPlayback();
     return 0;
 }
 
 int GameFrame()
 {
+    if (PlaybackSession()) return PlaybackFrame();
     rand();
     drawModule->Clear();
     switch (sceneCode / 8) {
@@ -124,7 +127,8 @@ int GameFrame()
 
 int GameShutdown()
 {
-    WriteSaveData(kSaveFile);
+    // Watching a replay changes no score the player keeps.
+    if (!PlaybackSession()) WriteSaveData(kSaveFile);
     DeleteSettings();
     CloseScript();
     return 0;

@@ -2,6 +2,7 @@
 
 #include "content/Settings.h"
 #include "game/Game.h"
+#include "game/GameInput.h"
 
 #include <cmath>
 
@@ -9,13 +10,7 @@ namespace {
 
 enum {
     ENTRY_FRAMES = 60,
-    GIVE_UP_FRAMES = 10,
     BOMB_SHOTS = 720,
-    // Pad elements of the directions.
-    PAD_UP = 0,
-    PAD_DOWN = 1,
-    PAD_LEFT = 2,
-    PAD_RIGHT = 3,
 };
 
 const double kDiagonal = 1.41421956 / 2;
@@ -67,23 +62,6 @@ int SideGunSet(int level)
     return 3;
 }
 
-// A key and its pad equivalent are alternatives.
-bool Held(int key, int padElement)
-{
-    return inputModule->GetKey(key) > 0 || inputModule->GetPadButton(0, padElement) > 0;
-}
-
-// Fire counts while pressed, held, or released in this very frame.
-bool FireHeld()
-{
-    return inputModule->GetKey(HJK_KEY_Z) != 0 || inputModule->GetPadButton(0, padShotButton) != 0;
-}
-
-bool BombPressed()
-{
-    return inputModule->GetKey(HJK_KEY_X) == 1 || inputModule->GetPadButton(0, padBombButton) == 1;
-}
-
 void FireGuns(const GunSet& set)
 {
     for (int n = 0; n < set.count; n++) {
@@ -96,12 +74,12 @@ void FireGuns(const GunSet& set)
 bool MoveShip()
 {
     double s = shipSpeed;
-    if (Held(HJK_KEY_C, padSlowButton)) s = s / 2;
-    bool left = Held(HJK_KEY_LEFT, PAD_LEFT);
-    bool right = Held(HJK_KEY_RIGHT, PAD_RIGHT);
+    if (ActionOn(ACTION_SLOW)) s = s / 2;
+    bool left = ActionOn(ACTION_LEFT);
+    bool right = ActionOn(ACTION_RIGHT);
     double dx = left ? -s * kDiagonal : s * kDiagonal;
     bool moved = true;
-    if (Held(HJK_KEY_UP, PAD_UP)) {
+    if (ActionOn(ACTION_UP)) {
         if (left || right) {
             shipX += dx;
             shipY -= s * kDiagonal;
@@ -109,7 +87,7 @@ bool MoveShip()
             shipY -= s;
         }
         shipTilt = 2;
-    } else if (Held(HJK_KEY_DOWN, PAD_DOWN)) {
+    } else if (ActionOn(ACTION_DOWN)) {
         if (left || right) {
             shipX += dx;
             shipY += s * kDiagonal;
@@ -135,7 +113,7 @@ int ShotInterval() { return shotInterval != 0 ? shotInterval : 1; }
 void StepCooldown()
 {
     int interval = ShotInterval();
-    if (FireHeld() && clearTimer == 0) {
+    if (ActionOn(ACTION_FIRE) && clearTimer == 0) {
         if (shotCooldown == 0) FireVolley();
         shotCooldown = (shotCooldown + 1) % interval;
     } else if (shotCooldown > 0) {
@@ -186,7 +164,7 @@ void OptionPosition(int k, double* x, double* y)
 
 void UpdateShip()
 {
-    if (inputModule->GetKey(HJK_KEY_ESCAPE) > GIVE_UP_FRAMES) {
+    if (ActionOn(ACTION_GIVE_UP)) {
         lives = 1;
         LoseShip();
     }
@@ -199,7 +177,7 @@ void UpdateShip()
     } else {
         moved = MoveShip();
         StepCooldown();
-        if (bombs > 0 && BombPressed()) DropBomb();
+        if (bombs > 0 && ActionOn(ACTION_BOMB)) DropBomb();
     }
     if (moved) RecordTrail();
     if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();

@@ -3,6 +3,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Game.h"
+#include "game/GameInput.h"
 
 #include <climits>
 
@@ -11,18 +12,12 @@ namespace {
 enum {
     FANFARE_FRAME = 300,
     CLEAR_FRAMES = 600,
-    GAME_OVER_PAD_BUTTON = 4,  // fixed, whatever the shot button is
 };
 
 void StopMusic()
 {
     soundModule->Stop(SOUND_STAGE_MUSIC);
     soundModule->Stop(SOUND_BOSS_MUSIC);
-}
-
-bool WaitSkipped()
-{
-    return inputModule->GetKey(HJK_KEY_Z) == 1 || inputModule->GetPadButton(0, GAME_OVER_PAD_BUTTON) == 1;
 }
 
 }  // namespace
@@ -47,7 +42,7 @@ bool RunGameOverWait()
 {
     // Saturates: a scroll speed of 0 makes the wait endless, which must not overflow the counter.
     if (gameOverTimer < INT_MAX) gameOverTimer += 1;
-    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !WaitSkipped()) return false;
+    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !ActionOn(ACTION_SKIP)) return false;
     StopMusic();
     if (demoPlay) {
         sceneCode = SCENE_TITLE;

@@ -4,6 +4,8 @@
 #include "content/Stage.h"
 #include "game/Display.h"
 #include "game/Game.h"
+#include "game/GameInput.h"
+#include "game/ReplayRun.h"
 
 #include <algorithm>
 
@@ -102,6 +104,8 @@ int32_t StageSection()
 
 void NewGame()
 {
+    // Reset before the stage's script runs: its clocks count from the frame number.
+    gameFrame = 0;
     ChooseStage();
     ShipReset(true);
     FreeAllRecords();
@@ -148,7 +152,9 @@ void UpdateEffects()
     }
 }
 
-bool StepWorld()
+namespace {
+
+bool RunWorldSteps()
 {
     gameFrame += 1;
     ScrollStage();
@@ -167,7 +173,20 @@ bool StepWorld()
     return true;
 }
 
+}  // namespace
+
+bool StepWorld()
+{
+    frameInput = TakeFrameInput();
+    bool going = RunWorldSteps();
+    ReplayCheckpoint();
+    return going;
+}
+
 void InGameFrame()
 {
-    if (StepWorld()) DrawInGame();
+    if (StepWorld())
+        DrawInGame();
+    else
+        EndReplayGame();
 }
