@@ -120,5 +120,6 @@ bool ReplayCommandLine(int argc, char** argv, int* status)
         *status = 1;
         return false;
     }
+    BeginPlaybackSession();
     return true;
 }

@@ -228,10 +228,10 @@ int LoadPlayback(const char* path, bool force, std::string* error)
         }
         fprintf(stderr, "veltorix: %s: the stage's files differ from the recorded ones; playing anyway\n", path);
     }
-    playbackSession = true;
     return 0;
 }
 
+void BeginPlaybackSession() { playbackSession = true; }
 bool PlaybackSession() { return playbackSession; }
 
 void StartPlayback()

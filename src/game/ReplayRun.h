@@ -33,6 +33,9 @@ void EndReplayGame();
 // it cannot be played, or when the stage's files differ from those it was recorded with and `force`
 // is false.
 int LoadPlayback(const char* path, bool force, std::string* error);
+// From now on the program plays the loaded replay: the frame callback is PlaybackFrame, and nothing
+// the player keeps ("save.dat", replays) is written.
+void BeginPlaybackSession();
 bool PlaybackSession();
 // Sets the replay's settings (config.dat is left alone) and starts its game.
 void StartPlayback();
