@@ -6,7 +6,9 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Game.h"
+#include "game/ReplayRun.h"
 #include "game/World.h"
+#include "game/WorldDigest.h"
 #include "game/WorldTestSupport.h"
 
 #include <atomic>
@@ -130,6 +132,46 @@ void FillTables()
     shipAge = 1000;
 }
 
+// Runs the worst case in a fresh game, recorded as the title menu records one or not; prints the
+// figures and returns the allocations per frame outside the interpreter (all frames together).
+long Measure(bool recording)
+{
+    long before = allocations;
+    if (recording) {
+        StartRecordedGame();
+    } else {
+        NewGame();
+        sceneCode = SCENE_IN_GAME;
+    }
+    // The counters at work: loading a game allocates (the interpreter, the script, the file buffers).
+    long loadAllocations = allocations - before;
+    const int kWarmUp = 60, kFrames = 2000;
+    for (int f = 0; f < kWarmUp; f++) {
+        FillTables();
+        StepWorld();
+    }
+    double seconds = 0;
+    long outside = 0, inside = 0;
+    for (int f = 0; f < kFrames; f++) {
+        FillTables();
+        long a0 = allocations, i0 = interpreterAllocations;
+        auto t0 = std::chrono::steady_clock::now();
+        StepWorld();
+        auto t1 = std::chrono::steady_clock::now();
+        outside += allocations - a0;
+        inside += interpreterAllocations - i0;
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+    }
+    std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on, %s\n",
+                recording ? "recorded for a replay (a world digest every 60 frames)" : "not recorded");
+    std::printf("  %.1f microseconds per frame over %d frames (a frame lasts 16667 at 60 per second)\n",
+                seconds / kFrames * 1e6, kFrames);
+    std::printf("  heap allocations before play (loading): %ld\n", loadAllocations);
+    std::printf("  heap allocations per frame: %.3f outside the script interpreter, %.3f inside it\n",
+                double(outside) / kFrames, double(inside) / kFrames);
+    return outside;
+}
+
 }  // namespace
 
 int main()
@@ -148,36 +190,18 @@ int main()
     customSettings = 1;
     homingStrength = 1.0;
     optionCount = 100;
-    NewGame();
-    sceneCode = SCENE_IN_GAME;
     input.keys[HJK_KEY_Z] = 2;
     input.keys[HJK_KEY_UP] = 2;
-
-    // The counters at work: loading a game allocates (the interpreter, the script, the file buffers).
-    long loadAllocations = allocations;
-    const int kWarmUp = 60, kFrames = 2000;
-    for (int f = 0; f < kWarmUp; f++) {
-        FillTables();
-        StepWorld();
-    }
-    double seconds = 0;
-    long outside = 0, inside = 0;
-    for (int f = 0; f < kFrames; f++) {
-        FillTables();
-        long a0 = allocations, i0 = interpreterAllocations;
-        auto t0 = std::chrono::steady_clock::now();
-        StepWorld();
-        auto t1 = std::chrono::steady_clock::now();
-        outside += allocations - a0;
-        inside += interpreterAllocations - i0;
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-    }
+    long outside = Measure(false) + Measure(true);
+    // The recording's own cost: the bits of a frame are a store, the digest is the rest.
+    const int kDigests = 200;
+    uint64_t sum = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kDigests; i++) sum += WorldDigest();
+    double digest = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kDigests;
+    std::printf("world digest (%016llx): %.1f microseconds, %.1f per frame at one every %d frames\n",
+                static_cast<unsigned long long>(sum), digest * 1e6, digest * 1e6 / REPLAY_DIGEST_INTERVAL,
+                REPLAY_DIGEST_INTERVAL);
     CloseScript();
-    std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on\n");
-    std::printf("  %.1f microseconds per frame over %d frames (a frame lasts 16667 at 60 per second)\n",
-                seconds / kFrames * 1e6, kFrames);
-    std::printf("  heap allocations before play (loading): %ld\n", loadAllocations);
-    std::printf("  heap allocations per frame: %.3f outside the script interpreter, %.3f inside it\n",
-                double(outside) / kFrames, double(inside) / kFrames);
     return outside == 0 ? 0 : 1;
 }
