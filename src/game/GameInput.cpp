@@ -1,6 +1,6 @@
 #include "game/GameInput.h"
 
-#include "game/Game.h"
+#include "content/Game.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/WorldDigest.h"
 
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 
 // Fields are added one by one, never whole records, so that padding bytes do not count.

@@ -5,7 +5,7 @@
 #include "content/Stage.h"
 #include "fakes/LogFile.h"
 #include "game/FixtureGame.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/GameInput.h"
 #include "game/Replay.h"
 #include "game/ReplayRun.h"
