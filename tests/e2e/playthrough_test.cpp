@@ -339,14 +339,20 @@ TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
     EXPECT_EQ(0, CountPixels("result.bmp", 0xFF0000));
 }
 
-TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
+// Rules under which the losing play loses quickly: one ship, no bombs, a fast scroll.
+void WriteLosingConfig()
 {
-    PlayFolder folder;
     ConfigFile config;
     config.scrollSpeed = 3.0;
     config.spareLives = 0;
     config.startBombs = 0;
     config.Write("config.dat");
+}
+
+TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
+{
+    PlayFolder folder;
+    WriteLosingConfig();
 
     LosingGame game;
     ASSERT_EQ(0, RunGame(game, 0.0));
@@ -361,11 +367,7 @@ TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
 TEST(PlayThrough, RecordedGamePlaysInTheProgramFastForwardedAndPausedToItsResult)
 {
     PlayFolder folder;
-    ConfigFile config;
-    config.scrollSpeed = 3.0;
-    config.spareLives = 0;
-    config.startBombs = 0;
-    config.Write("config.dat");
+    WriteLosingConfig();
     std::string configBytes = FileBytes("config.dat");
 
     GameThenItsReplay run;

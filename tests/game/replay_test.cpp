@@ -8,6 +8,7 @@
 #include "content/Game.h"
 #include "game/GameInput.h"
 #include "game/Replay.h"
+#include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
 #include "game/World.h"
 #include "game/WorldDigest.h"
@@ -274,6 +275,29 @@ TEST_F(ReplayReaderTest, WrittenFileReadsBackAsRecorded)
     EXPECT_EQ(0, memcmp(recordedReplay.inputs, decoded.inputs, sizeof(uint16_t) * h.frames));
     EXPECT_EQ(0, memcmp(recordedReplay.digests, decoded.digests, sizeof(uint64_t) * decoded.digestCount));
     EXPECT_EQ(valid, SerialiseReplay(decoded));
+}
+
+TEST_F(ReplayReaderTest, ReplayInfoPrintsTheHeaderWithoutStartingTheGame)
+{
+    char program[] = "veltorix", option[] = "--replay-info", file[] = "replays/last.rpl";
+    char* argv[] = {program, option, file};
+    int status = -1;
+    testing::internal::CaptureStdout();
+    bool start = ReplayCommandLine(3, argv, &status);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(start);
+    EXPECT_EQ(0, status);
+    char result[64];
+    snprintf(result, sizeof result, "game over, score %d, ships left 0", recordedReplay.header.score);
+    const char* const lines[] = {"stage       -2 (test stage)", "the same files here", result,
+                                 "spareLives             6", "scrollSpeed            1.5"};
+    for (const char* expected : lines)
+        EXPECT_NE(std::string::npos, printed.find(expected)) << expected << " in\n" << printed;
+
+    char damaged[] = "report.html";
+    argv[2] = damaged;
+    EXPECT_FALSE(ReplayCommandLine(3, argv, &status));
+    EXPECT_EQ(1, status);
 }
 
 TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)
