@@ -309,8 +309,9 @@ void LoadSettings(int source)
 {
     char path[64];
     bool all = false;
+    std::string playerFile;
     if (source == -1) {
-        snprintf(path, sizeof path, "config.dat");
+        playerFile = HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat");
         all = true;
     } else if (source < 0) {
         snprintf(path, sizeof path, "stage_edit\\config.dat");
@@ -318,7 +319,7 @@ void LoadSettings(int source)
         snprintf(path, sizeof path, "data\\stage\\stage%02d\\config.dat", source);
     }
 
-    FILE* file = HJKOpenFile(path, "rb");
+    FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
         return;
@@ -363,7 +364,7 @@ void SaveSettings()
     // The entries write into memory first so that the file is replaced whole or not at all.
     uint8_t bytes[SETTINGS_FILE_SIZE];
     WriteSettingsBytes(bytes);
-    HJKWriteFileAtomic("config.dat", bytes, sizeof bytes);
+    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes, sizeof bytes);
 }
 
 void DeleteSettings()

@@ -135,7 +135,7 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
         uint16_t bits = 0, length = 0;
         in.Get(&bits);
         in.Get(&length);
-        if (length == 0 || (bits & ~ACTION_ALL) != 0) return Refuse(error, "an input run is malformed");
+        if (length == 0 || (bits & ~INPUT_ALL) != 0) return Refuse(error, "an input run is malformed");
         if (length > h.frames - frame) return Refuse(error, "the input runs last longer than the game");
         for (int i = 0; i < length; i++) replay->inputs[frame++] = bits;
     }

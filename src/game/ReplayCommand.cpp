@@ -1,5 +1,6 @@
 #include "game/ReplayCommand.h"
 
+#include "app/ProgramOptions.h"
 #include "content/Settings.h"
 #include "game/ReplayRun.h"
 
@@ -79,43 +80,18 @@ int PrintInfo(const char* path)
     return 0;
 }
 
-// "--name VALUE" or "--name=VALUE"; advances `i` past what it used.
-const char* OptionValue(int argc, char** argv, int* i, const char* name)
-{
-    size_t length = strlen(name);
-    if (strncmp(argv[*i], name, length) != 0) return nullptr;
-    if (argv[*i][length] == '=') return argv[*i] + length + 1;
-    if (argv[*i][length] != '\0' || *i + 1 >= argc) return nullptr;
-    return argv[++*i];
-}
-
 }  // namespace
 
-bool ReplayCommandLine(int argc, char** argv, int* status)
+bool ReplayCommand(int* status)
 {
-    const char* replay = nullptr;
-    const char* info = nullptr;
-    bool force = false;
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--force") == 0) {
-            force = true;
-        } else if (const char* value = OptionValue(argc, argv, &i, "--replay-info")) {
-            info = value;
-        } else if (const char* value = OptionValue(argc, argv, &i, "--replay")) {
-            replay = value;
-        } else if (strncmp(argv[i], "--replay", 8) == 0) {
-            fprintf(stderr, "veltorix: %s needs a file name\n", argv[i]);
-            *status = 2;
-            return false;
-        }
-    }
-    if (info) {
+    if (const char* info = OptionArgument("replay-info")) {
         *status = PrintInfo(info);
         return false;
     }
+    const char* replay = OptionArgument("replay");
     if (!replay) return true;
     std::string error;
-    if (LoadPlayback(replay, force, &error) != 0) {
+    if (LoadPlayback(replay, OptionGiven("force"), &error) != 0) {
         fprintf(stderr, "veltorix: %s: %s\n", replay, error.c_str());
         *status = 1;
         return false;

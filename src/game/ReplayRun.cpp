@@ -6,6 +6,7 @@
 #include "game/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/Controls.h"
 #include "game/Display.h"
 #include "content/Game.h"
 #include "game/GameInput.h"
@@ -35,6 +36,11 @@ enum { FAST_FORWARD_STEPS = 4, KEY_P = 25 };
 
 // Replays sit beside "save.dat".
 const char* const kReplayFolder = "replays";
+
+std::string ReplayPath(const char* name)
+{
+    return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
+}
 
 ReplayMode mode = MODE_OFF;
 bool playbackSession = false;
@@ -86,7 +92,7 @@ void BeginRecording(uint32_t seed)
 bool FileExists(const char* path)
 {
     struct stat info;
-    return stat(HJKHostPath(path).c_str(), &info) == 0;
+    return stat(path, &info) == 0;
 }
 
 void WriteRecording()
@@ -100,18 +106,18 @@ void WriteRecording()
     h.frames = replayFrame;
     h.score = score;
     h.lives = lives;
-    mkdir(HJKHostPath(kReplayFolder).c_str(), 0777);
-    char path[64];
-    snprintf(path, sizeof path, "%s\\last.rpl", kReplayFolder);
-    if (WriteReplayFile(path, recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", HJKHostPath(path).c_str());
+    mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
+    std::string path = ReplayPath("last.rpl");
+    if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
 
     const int32_t* hi = HiScoreSlot();
     if (!hi) return;
     int entry = static_cast<int>(hi - saveData.hiScores);
-    snprintf(path, sizeof path, "%s\\best%d.rpl", kReplayFolder, entry);
-    if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path))) {
-        if (WriteReplayFile(path, recordedReplay) != 0)
-            Report(HJK_LOG_ERROR, "cannot write %s", HJKHostPath(path).c_str());
+    char name[32];
+    snprintf(name, sizeof name, "best%d.rpl", entry);
+    path = ReplayPath(name);
+    if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path.c_str()))) {
+        if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
     }
 }
 
@@ -149,11 +155,6 @@ void DrawPlaybackStatus()
         fonts->Print(FONT_MENU, 520, 40, "%s", "REPLAY");
     }
     fonts->EndText(FONT_MENU);
-}
-
-bool LivePressed(int key, int padElement)
-{
-    return inputModule->GetKey(key) == 1 || inputModule->GetPadButton(0, padElement) == 1;
 }
 
 }  // namespace
@@ -268,13 +269,13 @@ int PlaybackFrame()
     drawModule->Clear();
     if (sceneCode == SCENE_IN_GAME) {
         if (desyncFrame < 0) {
-            if (LivePressed(HJK_KEY_X, padBombButton) || inputModule->GetKey(KEY_P) == 1)
+            if (ActionIs(ACTION_BOMB, CONTROL_PRESSED) || inputModule->GetKey(KEY_P) == 1)
                 playbackPaused = !playbackPaused;
-            bool fast = inputModule->GetKey(HJK_KEY_Z) > 0 || inputModule->GetPadButton(0, padShotButton) > 0;
+            bool fast = ActionIs(ACTION_SHOT, CONTROL_HELD);
             int steps = playbackPaused ? 0 : fast ? FAST_FORWARD_STEPS : 1;
             for (int i = 0; i < steps && AdvancePlayback(); i++) {
             }
-        } else if (LivePressed(HJK_KEY_Z, padShotButton)) {
+        } else if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
             quitGame = true;
         }
         if (sceneCode == SCENE_IN_GAME) {

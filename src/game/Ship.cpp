@@ -1,9 +1,10 @@
 #include "game/World.h"
 
-#include "content/Settings.h"
 #include "content/Game.h"
+#include "content/Settings.h"
 #include "game/GameInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,6 +15,8 @@ enum {
 };
 
 const double kDiagonal = 1.41421956 / 2;
+const double kEntryX = -200.0;
+const double kEntryY = 220.0;
 
 struct Gun {
     int dx, dy, angle, kind;
@@ -74,12 +77,12 @@ void FireGuns(const GunSet& set)
 bool MoveShip()
 {
     double s = shipSpeed;
-    if (ActionOn(ACTION_SLOW)) s = s / 2;
-    bool left = ActionOn(ACTION_LEFT);
-    bool right = ActionOn(ACTION_RIGHT);
+    if (FrameInputOn(INPUT_SLOW)) s = s / 2;
+    bool left = FrameInputOn(INPUT_LEFT);
+    bool right = FrameInputOn(INPUT_RIGHT);
     double dx = left ? -s * kDiagonal : s * kDiagonal;
     bool moved = true;
-    if (ActionOn(ACTION_UP)) {
+    if (FrameInputOn(INPUT_UP)) {
         if (left || right) {
             shipX += dx;
             shipY -= s * kDiagonal;
@@ -87,7 +90,7 @@ bool MoveShip()
             shipY -= s;
         }
         shipTilt = 2;
-    } else if (ActionOn(ACTION_DOWN)) {
+    } else if (FrameInputOn(INPUT_DOWN)) {
         if (left || right) {
             shipX += dx;
             shipY += s * kDiagonal;
@@ -113,7 +116,8 @@ int ShotInterval() { return shotInterval != 0 ? shotInterval : 1; }
 void StepCooldown()
 {
     int interval = ShotInterval();
-    if (ActionOn(ACTION_FIRE) && clearTimer == 0) {
+    // Fire counts while pressed, held, or released in this very frame.
+    if (FrameInputOn(INPUT_FIRE) && clearTimer == 0) {
         if (shotCooldown == 0) FireVolley();
         shotCooldown = (shotCooldown + 1) % interval;
     } else if (shotCooldown > 0) {
@@ -164,7 +168,7 @@ void OptionPosition(int k, double* x, double* y)
 
 void UpdateShip()
 {
-    if (ActionOn(ACTION_GIVE_UP)) {
+    if (FrameInputOn(INPUT_GIVE_UP)) {
         lives = 1;
         LoseShip();
     }
@@ -177,10 +181,22 @@ void UpdateShip()
     } else {
         moved = MoveShip();
         StepCooldown();
-        if (bombs > 0 && ActionOn(ACTION_BOMB)) DropBomb();
+        if (bombs > 0 && FrameInputOn(INPUT_BOMB)) DropBomb();
     }
     if (moved) RecordTrail();
     if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();
+}
+
+void ShipReset(bool refillLives)
+{
+    // Computed wide: a damaged settings file may hold the largest int32 as the number of spare ships.
+    if (refillLives) lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
+    shipX = kEntryX;
+    shipY = kEntryY;
+    shipTilt = 0;
+    shipAge = 0;
+    for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
+    bombs = startBombs;
 }
 
 void LoseShip()

@@ -1,8 +1,8 @@
 #include "game/World.h"
 
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "game/GameInput.h"
 
 #include <climits>
@@ -42,7 +42,7 @@ bool RunGameOverWait()
 {
     // Saturates: a scroll speed of 0 makes the wait endless, which must not overflow the counter.
     if (gameOverTimer < INT_MAX) gameOverTimer += 1;
-    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !ActionOn(ACTION_SKIP)) return false;
+    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !FrameInputOn(INPUT_SKIP)) return false;
     StopMusic();
     if (demoPlay) {
         sceneCode = SCENE_TITLE;
