@@ -156,7 +156,11 @@ TEST_F(AppTest, SecondInstanceOfTheSameNameIsRefused)
 
     EXPECT_EQ(-1, Start("hjk_lock_test"));
     EXPECT_TRUE(calls.empty());
+    // The entry point asks the same question before it builds anything (by the same file title).
+    EXPECT_TRUE(CHJKWinApp::AlreadyRunning("/usr/games/hjk_lock_test.bin"));
     close(held);
+    EXPECT_FALSE(CHJKWinApp::AlreadyRunning("/usr/games/hjk_lock_test.bin"));
+    EXPECT_FALSE(CHJKWinApp::AlreadyRunning("hjk_lock_test")) << "asking does not keep the lock";
 }
 
 TEST_F(AppTest, FrameRateIsZeroBeforeTheFirstFrameAndNeverCatchesUp)
