@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
-IHJKApp* theApp = nullptr;
 
 namespace {
 
@@ -193,6 +192,10 @@ bool CHJKWinApp::UnregisterObject(void* object)
 }
 
 SDL_Window* CHJKWinApp::GetWindowHandle() { return window; }
+IHJKModule* CHJKWinApp::GetModule(int kind)
+{
+    return kind >= 0 && kind < HJK_MODULE_COUNT ? moduleTable[kind] : nullptr;
+}
 void* CHJKWinApp::GetInstanceHandle() { return instance; }
 void* CHJKWinApp::GetPrevInstanceHandle() { return prevInstance; }
 char* CHJKWinApp::GetCmdLine() { return cmdLine; }

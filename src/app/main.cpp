@@ -48,12 +48,10 @@ int main(int argc, char** argv)
     HJKSetFolders(folders);
 
     CHJKWinApp* app = new CHJKWinApp;
-    theApp = app;
     // Said once; the game goes on, and whatever it cannot write is simply not kept.
     if (!writable)
         app->Log(HJK_LOG_LIB_ERROR, "main|: cannot write in %s; settings, scores and the log will not be kept", problem.c_str());
     int result = app->Start(nullptr, nullptr, commandLine, 0);
     delete app;
-    theApp = nullptr;
     return result;
 }

@@ -1,6 +1,6 @@
 #include "content/Game.h"
 
-#include "app/CHJKWinApp.h"
+#include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
 #include "app/ProgramOptions.h"
 #include "content/Settings.h"
@@ -70,8 +70,8 @@ void EnableAlphaTest()
 
 void SetWindowIcon()
 {
-    if (auto* app = dynamic_cast<CHJKWinApp*>(theApp))
-        app->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
+    if (IHJKAppWindow* window = HJKAppWindowOf(theApp))
+        window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
 }
 
 }  // namespace

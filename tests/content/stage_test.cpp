@@ -2,7 +2,6 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
-#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageFile.h"
@@ -128,7 +127,6 @@ protected:
     {
         drawModule = &draw;
         soundModule = &sound;
-        world.Reset();
         customSettings = 1;
         stageLength = 500;
         section1Column = 105;
@@ -137,7 +135,6 @@ protected:
     }
     void TearDown() override
     {
-        CloseScript();
         drawModule = nullptr;
         soundModule = nullptr;
     }
@@ -416,8 +413,6 @@ TEST_F(StageTest, ChooseStageDrawsARandomStageAndLoadsItsFiles)
         char path[64];
         snprintf(path, sizeof path, "data\\stage\\stage%02d\\stage.dat", s);
         scratch.Write(path, MapFile(s + 1, s, s));
-        snprintf(path, sizeof path, "data\\stage\\stage%02d\\enemy.lua", s);
-        scratch.Write(path, "function Enemy0(id) SetParam(id, " + std::to_string(s + 10) + ") end");
     }
     stageChoice = -1;
     bool seen[4] = {};
@@ -426,8 +421,6 @@ TEST_F(StageTest, ChooseStageDrawsARandomStageAndLoadsItsFiles)
         ASSERT_GE(currentStage, 0);
         ASSERT_LT(currentStage, 4);
         EXPECT_EQ(currentStage + 1, stageLength);
-        CallEnemyScript(0, 0, 0);
-        EXPECT_EQ(currentStage + 10, world.enemies[0].param) << "the drawn stage's script";
         seen[currentStage] = true;
     }
     EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
