@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -32,6 +33,18 @@ const long kTrailerSize = 16;  // "</body>" CR LF "</html>"
 
 // One entry is a whole open-seek-write-close; entries from several threads must not interleave.
 std::mutex logMutex;
+
+// The entry written last and how many identical entries followed it unwritten. A repeat costs no
+// file access; the count is written as one entry when a different entry comes, the log is
+// recreated, or the program ends (a fault logged every frame would otherwise grow the log by
+// megabytes a second and open the file for every entry).
+struct LastEntry {
+    std::string file;
+    int level = 0;
+    std::string text;
+    long repeats = 0;
+};
+LastEntry lastEntry;
 
 void WriteWithCrLf(FILE* file, const char* text)
 {
@@ -87,6 +100,7 @@ CHJKDebugOut::~CHJKDebugOut()
 int CHJKDebugOut::CreateLog()
 {
     std::lock_guard<std::mutex> lock(logMutex);
+    lastEntry = LastEntry();
     FILE* file = logFileName ? fopen(logFileName, "wb") : nullptr;
     if (!file)
         return -1;
@@ -95,34 +109,80 @@ int CHJKDebugOut::CreateLog()
     return 0;
 }
 
-int CHJKDebugOut::WriteLog(int level, const char* text)
+namespace {
+
+int AppendEntry(const char* fileName, int level, const char* text);
+
+// Writes the count of the repeats of the last entry, if any. Called with logMutex held.
+void WriteRepeats()
 {
-    if (!text)
-        text = "";
-    std::lock_guard<std::mutex> lock(logMutex);
-    FILE* file = logFileName ? fopen(logFileName, "r+b") : nullptr;
+    if (lastEntry.repeats == 0)
+        return;
+    std::string counted = lastEntry.text + " (repeated " + std::to_string(lastEntry.repeats) + " times)";
+    lastEntry.repeats = 0;
+    AppendEntry(lastEntry.file.c_str(), lastEntry.level, counted.c_str());
+}
+
+// Writes what is still counted when the program ends.
+struct RepeatsAtExit {
+    ~RepeatsAtExit()
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        WriteRepeats();
+    }
+} repeatsAtExit;
+
+int AppendEntry(const char* fileName, int level, const char* text)
+{
+    // The debugger channel here is standard error; it gets the entry also when the file is gone.
+    const char* bar = strchr(text, '|');
+    int headLength = bar ? static_cast<int>(bar - text) : 0;
+    if (bar)
+        fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
+    else
+        fprintf(stderr, "%s\n", text);
+
+    FILE* file = fopen(fileName, "r+b");
     if (!file)
         return -1;
     fseek(file, -kTrailerSize, SEEK_END);
 
     if (const char* spanClass = SpanClassForLevel(level))
         fprintf(file, "<span class=\"%s\">", spanClass);
-
-    // The debugger channel here is standard error.
-    if (const char* bar = strchr(text, '|')) {
-        int headLength = static_cast<int>(bar - text);
+    if (bar) {
         fprintf(file, "<span class=\"sec1\">%.*s</span><span class=\"sec2\">", headLength, text);
         WriteWithCrLf(file, bar + 1);
         fputs("</span>", file);
-        fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
     } else {
         WriteWithCrLf(file, text);
-        fprintf(stderr, "%s\n", text);
     }
 
     WriteWithCrLf(file, kEntryEnd);
     fclose(file);
     return 0;
+}
+
+}  // namespace
+
+int CHJKDebugOut::WriteLog(int level, const char* text)
+{
+    if (!text)
+        text = "";
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (!logFileName)
+        return -1;
+    if (lastEntry.level == level && lastEntry.text == text && lastEntry.file == logFileName) {
+        lastEntry.repeats += 1;
+        return 0;
+    }
+    WriteRepeats();
+    lastEntry.file = logFileName;
+    lastEntry.level = level;
+    lastEntry.text = text;
+    int result = AppendEntry(logFileName, level, text);
+    if (result != 0)
+        lastEntry.file.clear();  // a lost entry is not counted as written
+    return result;
 }
 
 int CHJKDebugOut::Log(int level, const char* format, ...)

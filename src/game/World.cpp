@@ -1,5 +1,6 @@
 #include "game/World.h"
 
+#include "content/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Display.h"
@@ -151,6 +152,7 @@ void UpdateEffects()
 bool StepWorld()
 {
     gameFrame += 1;
+    BeginScriptFrame();
     ScrollStage();
     if (bossTimer != 0) bossTimer += 1;
     if (clearTimer != 0 && RunClearSequence()) return false;

@@ -173,6 +173,8 @@ void StartSound(int slot);
 void UpdateShip();
 void FireVolley();
 void DropBomb();
+// Options the trail can place: optionCount, at most as many as the trail has distinct places for.
+int PlacedOptionCount();
 void OptionPosition(int k, double* x, double* y);
 void LoseShip();
 

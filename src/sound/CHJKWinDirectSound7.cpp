@@ -172,6 +172,7 @@ bool CHJKWinDirectSound7::LoadSampled(int slot, const char* file, bool stream)
         bytes = stream ? static_cast<uint64_t>(format->avgBytesPerSec) * kStreamSeconds : reader->GetDataSize();
     CHJKSoundBuffer* buffer = (bytes && bytes <= UINT32_MAX) ? mixer.CreateBuffer(*format, static_cast<uint32_t>(bytes)) : nullptr;
     if (!buffer) {
+        Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Load|: %s cannot be loaded (missing, damaged or of an unplayable format)", file);
         reader->Close();
         delete reader;
         return false;
