@@ -46,9 +46,10 @@ struct LastEntry {
 };
 LastEntry lastEntry;
 
-void WriteWithCrLf(FILE* file, const char* text)
+// Writes length characters of text (or up to its end); both log columns go through here.
+void WriteWithCrLf(FILE* file, const char* text, size_t length = static_cast<size_t>(-1))
 {
-    for (const char* p = text; *p; ++p) {
+    for (const char* p = text; *p && static_cast<size_t>(p - text) < length; ++p) {
         if (*p == '\n')
             fputc('\r', file);
         fputc(*p, file);
@@ -150,7 +151,9 @@ int AppendEntry(const char* fileName, int level, const char* text)
     if (const char* spanClass = SpanClassForLevel(level))
         fprintf(file, "<span class=\"%s\">", spanClass);
     if (bar) {
-        fprintf(file, "<span class=\"sec1\">%.*s</span><span class=\"sec2\">", headLength, text);
+        fputs("<span class=\"sec1\">", file);
+        WriteWithCrLf(file, text, static_cast<size_t>(headLength));
+        fputs("</span><span class=\"sec2\">", file);
         WriteWithCrLf(file, bar + 1);
         fputs("</span>", file);
     } else {

@@ -1,10 +1,10 @@
 #include "game/World.h"
 
-#include "content/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Display.h"
-#include "game/Game.h"
+#include "game/Script.h"
+#include "content/Game.h"
 
 #include <algorithm>
 

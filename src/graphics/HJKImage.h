@@ -29,8 +29,8 @@ int HJKPowerOfTwo(int n);
 enum { HJK_IMAGE_MAX_SIDE = 8192 };
 bool HJKImageSizeAllowed(int64_t width, int64_t height, uint64_t fileBytes, int maxSide);
 
-// BMP or PNG (any format SDL_image reads) from a file or from memory. 0 decoded, -1 not an image,
-// truncated, or not enough memory.
+// PNG (through libpng) or BMP and any other format SDL_image reads, from a file or from memory.
+// 0 decoded, -1 not an image, truncated, or not enough memory.
 int HJKDecodeImageFile(const char* path, HJKImage& image);
 int HJKDecodeImageMemory(const void* data, size_t size, HJKImage& image);
 

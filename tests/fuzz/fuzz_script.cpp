@@ -2,7 +2,7 @@
 // few frames of calls for every kind and the boss with the world's real functions behind them.
 #include "FuzzSupport.h"
 
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "game/World.h"
 

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 static void ReadAll(CTIAudioFile& reader)
 {
     static std::vector<uint8_t> buffer(1 << 16);
-    for (int position : {CTIAudioFile::kFromStart, CTIAudioFile::kContinue, 100, CTIAudioFile::kContinue}) {
+    const int positions[] = {CTIAudioFile::kFromStart, CTIAudioFile::kContinue, 100, CTIAudioFile::kContinue};
+    for (int position : positions) {
         uint32_t wanted = static_cast<uint32_t>(buffer.size());
         reader.Read(position, buffer.data(), &wanted);
     }

@@ -4,7 +4,7 @@
 #include "fakes/ScratchDirectory.h"
 #include "fakes/RecordingDraw.h"
 #include "game/Display.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 

@@ -1,10 +1,10 @@
-#include "content/Script.h"
+#include "game/Script.h"
 
 #include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
 #include "archive/MTRandom.h"
-#include "content/ScriptWorld.h"
 #include "content/Settings.h"
+#include "game/ScriptWorld.h"
 #include "game/World.h"
 
 #include <lua.hpp>
