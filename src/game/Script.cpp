@@ -34,7 +34,8 @@ enum {
     ALLOC_BYTES_PER_UNIT = 16,     // bytes allocated during a call that cost one instruction
     ARG_BYTES_PER_UNIT = 64,       // string bytes a library function is handed per instruction
     LIBRARY_CALL_COST = 4,         // any charged library function
-    COMPARE_COST = 4,              // one comparison of table.sort
+    CLOCK_CALL_COST = 1000,        // an os function: a system call of a microsecond or more
+    COMPARE_COST = 16,             // one comparison of table.sort
     NAME_SIZE = 32,
     PATH_SIZE = 64,
 };
@@ -214,7 +215,7 @@ int Sort(lua_State* L)
 // position, table.concat visits every element, os.date reads its whole format).
 int ChargedLibraryCall(lua_State* L)
 {
-    long units = LIBRARY_CALL_COST;
+    long units = static_cast<long>(lua_tonumber(L, lua_upvalueindex(2)));
     int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
         int type = lua_type(L, i);
@@ -231,8 +232,8 @@ int ChargedLibraryCall(lua_State* L)
 }
 
 // Wraps every function of the global table `library` ("" for the globals themselves) named in
-// `names` in ChargedLibraryCall.
-void ChargeLibrary(lua_State* L, const char* library, const char* const* names)
+// `names` in ChargedLibraryCall, each call costing `cost` besides its arguments.
+void ChargeLibrary(lua_State* L, const char* library, const char* const* names, long cost)
 {
     if (*library)
         lua_getfield(L, LUA_GLOBALSINDEX, library);
@@ -240,7 +241,8 @@ void ChargeLibrary(lua_State* L, const char* library, const char* const* names)
         lua_pushvalue(L, LUA_GLOBALSINDEX);
     for (; *names; ++names) {
         lua_getfield(L, -1, *names);
-        lua_pushcclosure(L, ChargedLibraryCall, 1);
+        lua_pushnumber(L, cost);
+        lua_pushcclosure(L, ChargedLibraryCall, 2);
         lua_setfield(L, -2, *names);
     }
     lua_pop(L, 1);
@@ -366,14 +368,14 @@ int OpenLibraries(lua_State* L)
     // Library work in C counts against the budget.
     static const char* const stringCharged[] = {"byte", "char", "format", "len", "lower", "reverse", "sub", "upper",
                                                 nullptr};
-    ChargeLibrary(L, LUA_STRLIBNAME, stringCharged);
+    ChargeLibrary(L, LUA_STRLIBNAME, stringCharged, LIBRARY_CALL_COST);
     static const char* const tableCharged[] = {"concat", "foreach", "foreachi", "getn", "insert", "remove", "setn",
                                                nullptr};
-    ChargeLibrary(L, LUA_TABLIBNAME, tableCharged);
+    ChargeLibrary(L, LUA_TABLIBNAME, tableCharged, LIBRARY_CALL_COST);
     static const char* const osCharged[] = {"clock", "time", "date", "difftime", nullptr};
-    ChargeLibrary(L, LUA_OSLIBNAME, osCharged);
+    ChargeLibrary(L, LUA_OSLIBNAME, osCharged, CLOCK_CALL_COST);
     static const char* const baseCharged[] = {"tostring", "tonumber", "unpack", "select", nullptr};
-    ChargeLibrary(L, "", baseCharged);
+    ChargeLibrary(L, "", baseCharged, LIBRARY_CALL_COST);
     lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
     lua_pushcfunction(L, Repeat);
     lua_setfield(L, -2, "rep");

@@ -4,7 +4,8 @@
 
 #include "graphics/CHJKDxDraw.h"
 
-#include <SDL.h>
+#include <cstdlib>
+
 
 static CHJKDxDraw* draw;
 
