@@ -1,6 +1,6 @@
 // A test stage folder as a player downloads it: "edit.csv" and "config.dat" through the stage
-// loader, then the player's "config.dat", "save.dat" and "for_staff.txt", and one world frame with
-// what was read. The input is split at the first two "\n--\n" marks: edit.csv, config.dat, the rest
+// loader, then the player's "config.dat", "save.dat" and "for_staff.txt", and the first frame drawn
+// with what was read. The input is split at the first two "\n--\n" marks: edit.csv, config.dat, the rest
 // serves as config.dat of the player, save.dat and for_staff.txt alike.
 #include "FuzzSupport.h"
 #include "fakes/RecordingDraw.h"
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadStaffButtons("for_staff.txt");
     NewGame();
     lives = lives > 0 ? lives : 1;
+    // The world is drawn as it stands after the new game (stepping it would need an input module).
     draw.Forget();
-    for (int frame = 0; frame < 3; ++frame)
-        InGameFrame();
+    DrawInGame();
     return 0;
 }
