@@ -5,6 +5,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Display.h"
+#include "game/Script.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void ScrollStage()
 bool StepWorld()
 {
     gameFrame += 1;
+    BeginScriptFrame();
     ScrollStage();
     if (bossTimer != 0) bossTimer += 1;
     if (clearTimer != 0 && RunClearSequence()) return false;

@@ -85,6 +85,9 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     theApp = app;
 
     theApp->SetTitle("ゼノバリス：VELTORIX");
+    // Left behind when an earlier run was killed while saving.
+    HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str());
+    HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     LoadSettings(-1);
     // The device is created after this callback, so full screen must be chosen now. --windowed and
     // --fullscreen choose for this run only; the setting in config.dat stays as it is.
@@ -96,7 +99,10 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
 
 int GameSetup()
 {
-    srand(static_cast<unsigned>(time(nullptr)));
+    // One seed for the game's generator and the enemy scripts' own one.
+    unsigned seed = static_cast<unsigned>(time(nullptr));
+    srand(seed);
+    SetScriptSeed(seed);
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);

@@ -132,7 +132,8 @@ void LeaveForGame()
     SelectStageMusic();
     SelectBossMusic();
     soundModule->Play(SOUND_STAGE_MUSIC, true);
-    saveData.attemptCount += 1;
+    if (saveData.attemptCount < INT32_MAX)
+        saveData.attemptCount += 1;
 }
 
 void LeaveForSettings()

@@ -5,6 +5,7 @@
 #include "content/Stage.h"
 #include "game/Script.h"
 
+
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
 EnemyShot enemyShots[ENEMY_SHOT_CAPACITY];

@@ -178,6 +178,8 @@ void ShipReset(bool refillLives);
 void UpdateShip();
 void FireVolley();
 void DropBomb();
+// Options the trail can place: optionCount, at most as many as the trail has distinct places for.
+int PlacedOptionCount();
 void OptionPosition(int k, double* x, double* y);
 void LoseShip();
 

@@ -3,6 +3,7 @@
 #include "graphics/CHJKDxDrawGraphics.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -39,17 +40,38 @@ CHJKDxDraw2d::Corners CHJKDxDraw2d::RectCorners(double left, double top, double 
     return Corners{{left, left + width, left, left + width}, {top, top, top + height, top + height}};
 }
 
+// Drawing from an empty slot is said once by each operation until the slot holds a texture again: a
+// game drawing everything from an empty slot would otherwise log hundreds of lines every frame.
+void CHJKDxDraw2d::ReportEmptySlot(const char* operation, int n, bool hasTexture)
+{
+    static const char* const kOperations[] = {"CopyRender",     "CopyRenderC",      "StretchRender",   "StretchRenderC",
+                                              "RotateRenderC", "RenderWithMatrix", "DrawTriangleList"};
+    if (hasTexture) {
+        emptySlotReported[n] = 0;
+        return;
+    }
+    uint8_t bit = 0x80;  // an operation not in the table shares the last bit
+    for (int i = 0; i < 7; ++i) {
+        if (strcmp(operation, kOperations[i]) == 0)
+            bit = static_cast<uint8_t>(1 << i);
+    }
+    if (emptySlotReported[n] & bit)
+        return;
+    emptySlotReported[n] |= bit;
+    Log(HJK_LOG_LIB_ERROR, "%s|: can't use texture %d, assert", operation, n);
+}
+
 int CHJKDxDraw2d::DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh, uint32_t flags)
 {
     int n = tex & 0xFF;
     HJKSlotView slot = graphics->GetSlotView(n);
-    if (!slot.hasTexture)
-        Log(HJK_LOG_LIB_ERROR, "%s|: can't use texture %d, assert", operation, n);
+    ReportEmptySlot(operation, n, slot.hasTexture);
     // An empty slot has no image size; its quad is drawn untextured, so its coordinates do not matter.
     float w = static_cast<float>(slot.imageWidth);
     float h = static_cast<float>(slot.imageHeight);
-    float uL = w != 0 ? sx / w : 0.0f, uR = w != 0 ? (sx + sw) / w : 0.0f;
-    float vT = h != 0 ? sy / h : 0.0f, vB = h != 0 ? (sy + sh) / h : 0.0f;
+    // Summed as floats: a source rectangle from a layout file may reach past INT_MAX.
+    float uL = w != 0 ? sx / w : 0.0f, uR = w != 0 ? (static_cast<float>(sx) + sw) / w : 0.0f;
+    float vT = h != 0 ? sy / h : 0.0f, vB = h != 0 ? (static_cast<float>(sy) + sh) / h : 0.0f;
     if (flags & 1)
         std::swap(uL, uR);
     if (flags & 2)
@@ -154,8 +176,8 @@ int CHJKDxDraw2d::DrawTriangleList()
 {
     if (vertexCount < 3)
         return -1;
-    if (listTexture >= 0 && !graphics->GetSlotView(listTexture).hasTexture)
-        Log(HJK_LOG_LIB_ERROR, "DrawTriangleList|: can't use texture %d, assert", listTexture);
+    if (listTexture >= 0)
+        ReportEmptySlot("DrawTriangleList", listTexture, graphics->GetSlotView(listTexture).hasTexture);
     graphics->DrawStrip(vertexList, vertexCount, listTexture);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "archive/Tarnwisp.h"
 #include "graphics/CBmp.h"
+#include "app/HJKFile.h"
 #include "graphics/HJKImage.h"
 
 #include <SDL.h>
@@ -353,6 +354,8 @@ int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
         Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
         return -1;
     }
+    if (!bmp.SizeIsSane(device.MaxTextureSide()))
+        return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
     HJKImage image;
     bool decoded = HJKDecodeImageFile(path, image) == 0;
     return StoreBmpImage(n, path, bmp, decoded, image, key);
@@ -365,6 +368,8 @@ int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data,
         Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
         return -1;
     }
+    if (!bmp.SizeIsSane(device.MaxTextureSide()))
+        return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
     HJKImage image;
     bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
     return StoreBmpImage(n, name, bmp, decoded, image, key);
@@ -397,6 +402,8 @@ int CHJKDxDrawGraphics::LoadPngFile(int n, const char* path, uint32_t key)
     int width = 0, height = 0;
     if (ReadPngSize(path, &width, &height) != 0)
         return -1;
+    if (!HJKImageSizeAllowed(width, height, HJKFileBytes(path), device.MaxTextureSide()))
+        return RefuseImageSize(width, height);
     HJKImage image;
     bool decoded = HJKDecodeImageFile(path, image) == 0;
     return StorePngImage(n, path, width, height, decoded, image, key);
@@ -408,6 +415,8 @@ int CHJKDxDrawGraphics::LoadPngMemory(int n, const char* name, const void* data,
     int width = 0, height = 0;
     if (ReadPngSizeFromMemory(data, size, &width, &height) != 0)
         return -1;
+    if (!HJKImageSizeAllowed(width, height, size, device.MaxTextureSide()))
+        return RefuseImageSize(width, height);
     HJKImage image;
     bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
     return StorePngImage(n, name, width, height, decoded, image, key);
@@ -458,6 +467,13 @@ int CHJKDxDrawGraphics::CreateSlotTexture(int n, HJKImage& image)
         error = created;
     });
     return error;
+}
+
+int CHJKDxDrawGraphics::RefuseImageSize(int width, int height)
+{
+    Log(HJK_LOG_LIB_ERROR, "CHJKDxDraw::CreateTexture|: image size %d x %d refused", width, height);
+    LogTextureError(HJK_TEXERR_INVALIDDATA);
+    return -1;
 }
 
 void CHJKDxDrawGraphics::LogTextureError(int error)

@@ -109,6 +109,8 @@ private:
     uint32_t ResolveColourKey(uint32_t colourKey, uint32_t topLeft);
     int CreateSlotTexture(int n, HJKImage& image);
     void LogTextureError(int error);
+    // A header's size too large for the renderer, the sanity limit or the file: logged, -1.
+    int RefuseImageSize(int width, int height);
     void ReleaseSlotTexture(int n);
     void LoaderMain(int n);
     void RunOnMainThread(int n, const std::function<void()>& call);

@@ -225,6 +225,16 @@ void CHJKRenderDevice::SetTransform(int kind, const HJKMatrix& m)
         transforms[kind] = m;
 }
 
+int CHJKRenderDevice::MaxTextureSide() const
+{
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0)
+        return 0;
+    if (info.max_texture_width && info.max_texture_height)
+        return std::min(info.max_texture_width, info.max_texture_height);
+    return info.max_texture_width ? info.max_texture_width : info.max_texture_height;
+}
+
 HJKDeviceTexture* CHJKRenderDevice::CreateTexture(int width, int height, bool renderTarget, HJKTextureError* error)
 {
     HJKTextureError dummy;

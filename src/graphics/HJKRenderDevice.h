@@ -124,6 +124,8 @@ public:
     const HJKMatrix& GetTransform(int kind) const { return transforms[kind]; }
 
     HJKDeviceTexture* CreateTexture(int width, int height, bool renderTarget, HJKTextureError* error);
+    // The longest texture side the renderer accepts; 0 when it names no limit or there is no renderer.
+    int MaxTextureSide() const;
     // pixels: width x height ARGB values, rows top to bottom.
     int UpdateTexture(HJKDeviceTexture* texture, const uint32_t* pixels);
     // The w x h rectangle at (x, y) only.
