@@ -3,6 +3,7 @@
 
 #include "game/ScriptFakes.h"
 
+#include "fakes/ScratchDirectory.h"
 #include "game/Script.h"
 
 #include <benchmark/benchmark.h>
