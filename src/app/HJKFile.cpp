@@ -1,3 +1,5 @@
+// Opening the program's data files by their backslash names on the host's file system.
+
 #include "app/HJKFile.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The program's entry point: creates the application object and runs it.
+
 #include "app/CHJKWinApp.h"
 
 int main(int argc, char** argv)
