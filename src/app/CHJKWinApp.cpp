@@ -73,6 +73,11 @@ int AcquireInstanceLock(const char* name)
     return fd;
 }
 
+void SayAlreadyRunning(const char* name)
+{
+    fprintf(stderr, "%s is already running; only one can run at a time.\n", name);
+}
+
 void SleepSeconds(double seconds)
 {
     timespec delay;
@@ -237,8 +242,10 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
     snprintf(windowPropertyName, sizeof windowPropertyName, "%.240s_PROP", baseName);
 
     lockFd = AcquireInstanceLock(baseName);
-    if (lockFd < 0)
+    if (lockFd < 0) {
+        SayAlreadyRunning(baseName);
         return -1;
+    }
 
     // The video subsystem stands where the window class registration stood.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -262,6 +269,19 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
 
     Run();
     return 0;
+}
+
+bool CHJKWinApp::AlreadyRunning(const char* commandLine)
+{
+    char name[256];
+    TakeFileTitle(commandLine, name, sizeof name);
+    int fd = AcquireInstanceLock(name);
+    if (fd < 0) {
+        SayAlreadyRunning(name);
+        return true;
+    }
+    close(fd);
+    return false;
 }
 
 int CHJKWinApp::SetIcon(const char* iconFile, bool small)

@@ -41,6 +41,10 @@ public:
     virtual int Run();
 
     int Start(void* instance, void* prevInstance, char* cmdLine, int cmdShow);
+    // Whether another process holds the single-instance lock Start would take for `commandLine`
+    // (said on standard error). Asked before an application object exists, because constructing
+    // one recreates the log, which belongs to the running game.
+    static bool AlreadyRunning(const char* commandLine);
     int SetIcon(const char* iconFile, bool small);
     int SetKeepActive(bool keep);
 

@@ -1,5 +1,6 @@
 #include "ContentFakes.h"
 
+#include "app/HJKFile.h"
 #include "content/Csv.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -184,6 +185,28 @@ TEST_F(StageTest, MissingMapKeepsThePreviousMap)
     EXPECT_EQ(11, section1Column);
     EXPECT_EQ(22, section2Column);
     EXPECT_EQ(1404, tileMap[14][3]);
+}
+
+// An installed game reads its stages from the installed data, the player's own stage folders
+// first: a file found in the player's folder wins, the others still come from the installation.
+TEST_F(StageTest, ThePlayersStageFolderOverridesTheInstalledOneFileByFile)
+{
+    scratch.Write("installed\\data\\stage\\stage01\\stage.dat", MapFile(3, 40, 90));
+    scratch.Write("installed\\data\\stage\\stage01\\edit.csv", "h\nk0,50\n");
+    scratch.Write("installed\\stage_edit\\stage.dat", MapFile(3, 40, 90));
+    scratch.Write("own\\data\\stage\\stage01\\stage.dat", MapFile(2, 7, 8));
+    scratch.Write("own\\stage_edit\\stage.dat", MapFile(1, 5, 6));
+    HJKFolders folders;
+    folders.data = {scratch.Path() + "/own", scratch.Path() + "/installed"};
+    HJKSetFolders(folders);
+
+    LoadStage(1);
+    EXPECT_EQ(2, stageLength);
+    EXPECT_EQ(7, section1Column);
+    EXPECT_EQ(50, kindParams[0].life);  // edit.csv is only in the installation
+    LoadStage(-2);
+    EXPECT_EQ(1, stageLength);
+    HJKSetFolders(HJKFolders());
 }
 
 struct BadMap {
