@@ -1,3 +1,6 @@
+// The application object on SDL: the single-instance lock, the window, the module lifecycle around the
+// game's entry callbacks and the fixed-rate frame loop.
+
 #include "app/CHJKWinApp.h"
 
 #include "app/HJKModuleFactory.h"

@@ -1,3 +1,6 @@
+// The HTML log "report.html" that every engine object writes through CHJKBase, serialised across
+// threads, with a copy of each entry on standard error.
+
 #include "app/HJKDebugOut.h"
 
 #include "app/HJKFile.h"

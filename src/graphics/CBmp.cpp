@@ -1,3 +1,6 @@
+// BMP header and pixel reader, from a file or from memory, used for the sizes and the colour key of a
+// loaded texture.
+
 #include "graphics/CBmp.h"
 
 #include "app/HJKFile.h"

@@ -1,3 +1,6 @@
+// The draw module: binds its parts (texture slots, 2D renderer, text, camera) to the device and
+// forwards the module interface to them.
+
 #include "graphics/CHJKDxDraw.h"
 
 #include "app/IHJKAppWindow.h"

@@ -1,3 +1,6 @@
+// The 2D renderer: sprites, stretched and turned quads, rectangles and lines as triangle strips over the
+// texture slots.
+
 #include "graphics/CHJKDxDraw2d.h"
 
 #include "graphics/CHJKDxDrawGraphics.h"
@@ -6,8 +9,6 @@
 #include <cstring>
 
 namespace {
-
-const int kSlotCount = CHJKDxDrawGraphics::kSlotCount;
 
 HJKVertex MakeVertex(double x, double y, uint32_t colour, float u, float v)
 {
@@ -63,7 +64,9 @@ void CHJKDxDraw2d::ReportEmptySlot(const char* operation, int n, bool hasTexture
 
 int CHJKDxDraw2d::DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh, uint32_t flags)
 {
-    int n = tex & 0xFF;
+    int n = HJKSlotNumber(tex);
+    if (n < 0)
+        return -1;
     HJKSlotView slot = graphics->GetSlotView(n);
     ReportEmptySlot(operation, n, slot.hasTexture);
     // An empty slot has no image size; its quad is drawn untextured, so its coordinates do not matter.
@@ -88,36 +91,26 @@ int CHJKDxDraw2d::DrawTexturedQuad(const char* operation, int tex, const Corners
 
 int CHJKDxDraw2d::CopyRender(int tex, double x, double y, int sx, int sy, int w, int h, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("CopyRender", tex, RectCorners(x - 0.5, y - 0.5, w, h), sx, sy, w, h, flags);
 }
 
 int CHJKDxDraw2d::CopyRenderC(int tex, int x, int y, int sx, int sy, int w, int h, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("CopyRenderC", tex, RectCorners(x - 0.5 - w / 2.0, y - 0.5 - h / 2.0, w, h), sx, sy, w, h, flags);
 }
 
 int CHJKDxDraw2d::StretchRender(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("StretchRender", tex, RectCorners(x - 0.5, y - 0.5, dw, dh), sx, sy, sw, sh, flags);
 }
 
 int CHJKDxDraw2d::StretchRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("StretchRenderC", tex, RectCorners(x - 0.5 - dw / 2.0, y - 0.5 - dh / 2.0, dw, dh), sx, sy, sw, sh, flags);
 }
 
 int CHJKDxDraw2d::RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     // Rotation about z followed by the translation to the centre, in single precision as a matrix.
     float a = static_cast<float>(angle);
     float c = std::cos(a), s = std::sin(a);
@@ -128,8 +121,6 @@ int CHJKDxDraw2d::RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, i
 
 int CHJKDxDraw2d::RenderWithMatrix(int tex, int sx, int sy, int sw, int sh, const HJKMatrix& m, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("RenderWithMatrix", tex, TransformedCorners(m, 0, 0, static_cast<float>(sw), static_cast<float>(sh)), sx, sy, sw, sh, flags);
 }
 
@@ -142,8 +133,8 @@ int CHJKDxDraw2d::BeginVertices()
 
 int CHJKDxDraw2d::BeginVertices(int tex)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount)
+    int n = HJKSlotNumber(tex);
+    if (n < 0)
         return -1;
     vertexCount = 0;
     listTexture = n;

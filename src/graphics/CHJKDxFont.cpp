@@ -1,3 +1,5 @@
+// The draw module's text: 32 fonts of FreeType faces drawing Shift-JIS strings through glyph atlases.
+
 #include "graphics/CHJKDxFont.h"
 
 #include "app/HJKText.h"

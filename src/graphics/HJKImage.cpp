@@ -1,3 +1,5 @@
+// Picture decoding (BMP and PNG, from a file or from memory) into 32-bit ARGB, and the colour key.
+
 #include "graphics/HJKImage.h"
 
 #include "app/HJKFile.h"

@@ -151,16 +151,28 @@ public:
 
 private:
     struct DrawMode;
+    struct DrawCall;
+    struct SDLVertex;
     void BindTarget();
     void MarkTargetChanged();
+    // Render states to blend mode: the general path of every draw.
     DrawMode ChooseDrawMode(const HJKVertex* vertices, int count, bool textured);
+    void ChooseBlend(bool textured, DrawMode& mode);
+    void ChooseInverseColour(bool textured, DrawMode& mode);
+    void ChooseCustomBlend(DrawMode& mode);
     SDL_Texture* DerivedTexture(HJKDeviceTexture* texture, uint32_t key);
     void ApplyScaleMode(SDL_Texture* texture);
+    int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads);
+    void JoinBatch(SDL_Texture* texture, const DrawMode& mode, int vertexCount, int indexCount);
+    static void ColourVertex(const HJKVertex& v, const DrawMode& mode, SDLVertex& out);
+    void AppendVertices(const DrawCall& call, const DrawMode& mode);
+    void Flush();
+    // The software back end's corrections, applied by Submit in one place.
+    bool CorrectForSoftware(DrawCall& call, uint32_t variantKey);
     enum class Stretch { Unchanged, Outside, Clipped };
     Stretch ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible);
-    int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads);
+    void AppendRemapped(const DrawCall& call, const DrawMode& mode);
     static bool AxisAligned(const HJKVertex* quad);
-    void Flush();
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
@@ -180,6 +192,7 @@ private:
     int clipTextureWidth = 0;
     int clipTextureHeight = 0;
     std::vector<uint32_t> clipPixels;
+    HJKVertex clipQuad[4];
 
     uint32_t alphaTestEnable = 0;
     uint32_t alphaFunc = HJK_CMP_ALWAYS;

@@ -1,3 +1,6 @@
+// The input module: polls the pads, the keyboard and the mouse once per frame and answers for their
+// state counters.
+
 #include "input/CHJKDxInput.h"
 
 CHJKDxInput::~CHJKDxInput()

@@ -1,3 +1,5 @@
+// The keyboard: one state counter per key code, advanced once per frame from the key source's snapshot.
+
 #include "input/CHJKDxKey.h"
 
 #include "input/CHJKSdlKeySource.h"

@@ -1,3 +1,5 @@
+// Joysticks and pads through SDL: direction and button state counters per pad.
+
 #include "input/CHJKDxPad.h"
 
 #include "input/HJKInputCounter.h"

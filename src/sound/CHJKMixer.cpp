@@ -1,3 +1,6 @@
+// The sound module's mixer: secondary buffers with volume, pan and frequency, and other sources, mixed
+// to SDL's audio output on the audio thread.
+
 #include "sound/CHJKMixer.h"
 
 #include <SDL.h>

@@ -1,3 +1,6 @@
+// The sound module: numbered sound slots loaded through the audio readers, played from memory or
+// streamed, with the MIDI player beside them.
+
 #include "sound/CHJKWinDirectSound7.h"
 
 #include "sound/CHJKFluidSynthOutput.h"

@@ -1,3 +1,5 @@
+// The Ogg Vorbis reader on libvorbisfile over the program's own stdio callbacks.
+
 #include "sound/CTOggFile.h"
 
 #include "app/HJKFile.h"

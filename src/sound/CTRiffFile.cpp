@@ -1,3 +1,5 @@
+// The converting WAVE reader: PCM, float, A-law, mu-law and ADPCM files delivered as PCM.
+
 #include "sound/CTRiffFile.h"
 
 #include "sound/CTWaveFile.h"
