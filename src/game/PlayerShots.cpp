@@ -16,16 +16,24 @@ void ResetHomingCache()
         for (int16_t& entry : column) entry = HOMING_NOT_COMPUTED;
 }
 
-// The nearest live enemy (whatever its age) to the first shot of the cell that asks.
+// The nearest live enemy (whatever its age) to the first shot of the cell that asks: the truncated
+// distance decides, the lower index among equal ones.
 int16_t NearestEnemy(const PlayerShot& shot)
 {
     int16_t target = HOMING_NO_TARGET;
     int best = 9999;
+    // An enemy whose squared distance exceeds best squared by more than the rounding of the squares
+    // can be measured, its distance truncates to best or more: it is passed over without the square
+    // root. Any other (also NaN and infinite distances) is measured exactly as before.
+    double passOver = 9999.0 * 9999.0 * (1 + 1e-9);
     for (int i = 0; i < ENEMY_CAPACITY; i++) {
         const Enemy& e = enemies[i];
         if (e.life <= 0 || e.defeated) continue;
-        int d = ToInt(std::hypot(e.x - shot.x, e.y - shot.y));
+        double dx = e.x - shot.x, dy = e.y - shot.y;
+        if (dx * dx + dy * dy > passOver) continue;
+        int d = ToInt(std::hypot(dx, dy));
         if (d < best) {
+            passOver = double(d) * d * (1 + 1e-9);
             best = d;
             target = static_cast<int16_t>(i);
         }
@@ -98,6 +106,8 @@ double AngleDiff(double a, double b)
 
 void UpdatePlayerShots()
 {
+    // Hits come in bursts; a full effect table is searched once, not for every hit.
+    FullTableSpan marks;
     ResetHomingCache();
     for (PlayerShot& shot : playerShots)
         if (shot.active) UpdatePlayerShot(shot);

@@ -173,6 +173,7 @@ void DropBomb()
         if (SpawnPlayerShot(shipX, shipY, angle, SHOT_BOMB) < 0) break;
     StartSound(SOUND_BOMB);
     for (EnemyShot& s : enemyShots) s.active = 0;
+    enemyShotsFull = false;
 }
 
 void OptionPosition(int k, double* x, double* y)
