@@ -6,10 +6,10 @@
 // Not a test: run it by hand or through tools/bench.sh, which counts the instructions of StepWorld
 // under callgrind. Usage: bench_world_frame [worst|busy] [frames]
 
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 
