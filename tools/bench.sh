@@ -20,7 +20,7 @@ have_valgrind=0
 command -v valgrind >/dev/null && have_valgrind=1
 
 # row FIGURE VALUE TARGET MET
-row() { printf '%-58s %14s   %-34s %s\n' "$1" "$2" "$3" "$4"; }
+row() { printf '%-66s %14s   %-12s %s\n' "$1" "$2" "$3" "$4"; }
 # met VALUE LIMIT: "yes" when VALUE <= LIMIT (numbers as printed).
 met() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "yes" : "NO" }'; }
 
@@ -115,7 +115,7 @@ if [ $have_valgrind = 1 ]; then
     run_game "valgrind --tool=callgrind --dump-after=SDL_RenderPresent --callgrind-out-file=$scratch/first.%p ./veltorix \
         >/dev/null 2>&1 & pid=\$!; while [ ! -e $scratch/first.\$pid.1 ] && kill -0 \$pid 2>/dev/null; do sleep 1; done;
         sleep 1; kill \$pid; wait \$pid" >/dev/null 2>&1 || true
-    first=$(cat "$scratch"/first.*.1 2>/dev/null | sed -n 's/^totals: \([0-9]*\).*/\1/p' | head -1)
+    first=$({ cat "$scratch"/first.*.1 2>/dev/null || true; } | sed -n 's/^totals: \([0-9]*\).*/\1/p' | head -1)
     if [ -n "$first" ]; then
         first=$(awk -v t="$first" 'BEGIN { printf "%.0f", t / 1e6 }')
         row "instructions from exec to the first presented frame (millions)" "$first" "<= 400" "$(met "$first" 400)"
