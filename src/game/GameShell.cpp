@@ -1,12 +1,13 @@
 #include "content/Game.h"
 
-#include "app/CHJKWinApp.h"
+#include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
-#include "game/Scenes.h"
-#include "game/Script.h"
+#include "app/ProgramOptions.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/GameIcon.h"
+#include "game/Scenes.h"
+#include "game/Script.h"
 #include "game/World.h"
 
 #include <cstdio>
@@ -15,9 +16,6 @@
 #include <ctime>
 
 namespace {
-
-const char* const kSaveFile = "save.dat";
-const char* const kStaffFile = "for_staff.txt";
 
 struct EffectFile {
     int slot;
@@ -72,8 +70,8 @@ void EnableAlphaTest()
 
 void SetWindowIcon()
 {
-    if (auto* app = dynamic_cast<CHJKWinApp*>(theApp))
-        app->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
+    if (IHJKAppWindow* window = HJKAppWindowOf(theApp))
+        window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
 }
 
 }  // namespace
@@ -88,8 +86,10 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
 
     theApp->SetTitle("ゼノバリス：VELTORIX");
     LoadSettings(-1);
-    // The device is created after this callback, so full screen must be chosen now.
-    drawModule->SetFullScreen(fullScreen != 0);
+    // The device is created after this callback, so full screen must be chosen now. --windowed and
+    // --fullscreen choose for this run only; the setting in config.dat stays as it is.
+    bool fullScreenThisRun = OptionGiven("windowed") ? false : OptionGiven("fullscreen") ? true : fullScreen != 0;
+    drawModule->SetFullScreen(fullScreenThisRun);
     SetWindowIcon();
     return 0;
 }
@@ -102,9 +102,9 @@ int GameSetup()
     LoadSettings(-1);
     NewGame();
     LoadImageSet();
-    LoadSaveData(kSaveFile);
+    LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     EnableAlphaTest();
-    ReadStaffButtons(kStaffFile);
+    ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
     return 0;
 }
 
@@ -124,7 +124,7 @@ int GameFrame()
 
 int GameShutdown()
 {
-    WriteSaveData(kSaveFile);
+    WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();
     return 0;
