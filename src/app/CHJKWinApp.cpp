@@ -81,21 +81,38 @@ void TakeFileTitle(const char* commandLine, char* title, size_t size)
     snprintf(title, size, "%s", path.c_str());
 }
 
-// A process-wide lock named by the base name, released by the kernel when the process ends.
+const int kLockHeldElsewhere = -1;
+const int kLockUnavailable = -2;
+
+int OpenLockFile(const char* path)
+{
+    return open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// A process-wide lock named by the base name, released by the kernel when the process ends. A lock file
+// that cannot be made at all (no runtime folder, read-only /tmp) is no sign of a second start: the game
+// then runs without the guard rather than refusing to start.
 int AcquireInstanceLock(const char* name)
 {
     const char* directory = getenv("XDG_RUNTIME_DIR");
     char path[512];
-    if (directory && *directory)
+    int fd = -1;
+    if (directory && *directory) {
         snprintf(path, sizeof path, "%s/%s.lock", directory, name);
-    else
+        fd = OpenLockFile(path);
+    }
+    if (fd < 0) {
         snprintf(path, sizeof path, "/tmp/%s-%u.lock", name, static_cast<unsigned>(getuid()));
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
+        fd = OpenLockFile(path);
+    }
+    if (fd < 0) {
+        fprintf(stderr, "%s: cannot create the lock file %s (%s); a second start will not be noticed.\n", name,
+                path, strerror(errno));
+        return kLockUnavailable;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        return -1;
+        return kLockHeldElsewhere;
     }
     return fd;
 }
@@ -263,7 +280,7 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
     snprintf(windowPropertyName, sizeof windowPropertyName, "%.240s_PROP", baseName);
 
     lockFd = AcquireInstanceLock(baseName);
-    if (lockFd < 0) {
+    if (lockFd == kLockHeldElsewhere) {
         SayAlreadyRunning(baseName);
         return -1;
     }
@@ -297,11 +314,12 @@ bool CHJKWinApp::AlreadyRunning(const char* commandLine)
     char name[256];
     TakeFileTitle(commandLine, name, sizeof name);
     int fd = AcquireInstanceLock(name);
-    if (fd < 0) {
+    if (fd == kLockHeldElsewhere) {
         SayAlreadyRunning(name);
         return true;
     }
-    close(fd);
+    if (fd >= 0)
+        close(fd);
     return false;
 }
 
