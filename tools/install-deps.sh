@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream man-db dpkg-dev
   clang libclang-rt-14-dev
+  valgrind
 )
 
 missing=()

@@ -76,5 +76,6 @@ private:
     int64_t lastFrameTime = 0;
     int64_t framePeriod = 0;
     int64_t idleInterval = 0;
+    int64_t spinTicks = 0;  // how long before a frame boundary the wait stops sleeping and spins
     int lockFd = -1;
 };

@@ -157,6 +157,7 @@ void DropBomb()
         if (SpawnPlayerShot(shipX, shipY, angle, SHOT_BOMB) < 0) break;
     StartSound(SOUND_BOMB);
     for (EnemyShot& s : enemyShots) s.active = 0;
+    enemyShotsFull = false;
 }
 
 int PlacedOptionCount()

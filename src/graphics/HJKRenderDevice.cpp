@@ -114,6 +114,11 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
 {
     // A render-driver hint would otherwise switch batching off, which costs more than the frame itself.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // The software renderer draws into the window's own framebuffer; left to itself SDL would present
+    // that through an OpenGL texture and load a whole GL rasteriser (tens of megabytes) to do so.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!accelerated || (driver && SDL_strcasecmp(driver, "software") == 0))
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
     if (!renderer)
         return -1;

@@ -86,10 +86,6 @@ bool CHJKWinDirectSound7::Initialize(IHJKApp* app)
         Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Initialize() DirectSoundCreate-Error.");
     initialised = true;
 
-    // Without a MIDI output only MIDI files fail to load; WAV and Ogg Vorbis work on.
-    if (!Midi() || !midi->Open())
-        Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Initialize|: no MIDI output, MIDI files cannot be played");
-
     CHJKWinSoundAudioClassFactory& registry = CHJKWinSoundAudioClassFactory::Instance();
 #ifdef HJK_SOUND_RIFF_WAV
     registry.Register("wav", new (std::nothrow) CTRiffFile);
@@ -112,6 +108,7 @@ bool CHJKWinDirectSound7::Finalize()
         ReleaseSlot(i);
     mixer.CloseDevice();
     initialised = false;
+    midiOpenTried = false;
     return true;
 }
 
@@ -154,6 +151,14 @@ bool CHJKWinDirectSound7::Load(int slot, const char* file, bool stream)
 bool CHJKWinDirectSound7::LoadMidi(int slot, const char* file)
 {
     ReleaseSlot(slot);
+    // The synthesizer and its SoundFont are opened by the first MIDI file, not at start-up: a game
+    // that plays no MIDI never pays for them. Without a MIDI output only MIDI files fail to load;
+    // WAV and Ogg Vorbis work on.
+    if (!midiOpenTried) {
+        midiOpenTried = true;
+        if (!Midi() || !midi->Open())
+            Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::LoadMidi|: no MIDI output, MIDI files cannot be played");
+    }
     // A file that cannot be read or played is a failed load; the slot stays empty.
     slots[slot].isMidi = Midi() && midi->Load(slot, file);
     return slots[slot].isMidi;

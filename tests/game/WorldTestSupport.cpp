@@ -154,3 +154,49 @@ std::string StageFile(int length, int section1, int section2, const int* tiles)
         for (int b = 0; b < 4; b++) bytes.push_back(char(uint32_t(w) >> (8 * b) & 0xFF));
     return bytes;
 }
+
+namespace {
+
+class Digest {
+public:
+    uint64_t value = 1469598103934665603ull;
+    void Bytes(const void* data, size_t size)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; i++) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    template <typename T>
+    void Add(T v)
+    {
+        Bytes(&v, sizeof v);
+    }
+};
+
+}  // namespace
+
+uint64_t WorldDigest(const CountingSound& sound)
+{
+    Digest d;
+    for (const Enemy& e : enemies) {
+        d.Add(e.life), d.Add(e.x), d.Add(e.y), d.Add(e.speedX), d.Add(e.speedY), d.Add(e.size);
+        d.Add(e.age), d.Add(e.kind), d.Add(e.countsForItems), d.Add(e.defeated), d.Add(e.param);
+    }
+    for (const PlayerShot& s : playerShots)
+        d.Add(s.active), d.Add(s.age), d.Add(s.kind), d.Add(s.x), d.Add(s.y), d.Add(s.angle);
+    for (const EnemyShot& s : enemyShots)
+        d.Add(s.active), d.Add(s.age), d.Add(s.x), d.Add(s.y), d.Add(s.angle), d.Add(s.speed);
+    for (const Effect& f : effects) d.Add(f.active), d.Add(f.x), d.Add(f.y), d.Add(f.scale), d.Add(f.age), d.Add(f.kind);
+    for (const Item& i : items)
+        d.Add(i.active), d.Add(i.x), d.Add(i.y), d.Add(i.speedX), d.Add(i.speedY), d.Add(i.attract), d.Add(i.kind);
+    for (const TrailPoint& p : trail) d.Add(p.x), d.Add(p.y);
+    const int32_t ints[] = {trailHead,   enemyCursor,   playerShotCursor, enemyShotCursor, effectCursor, itemCursor,
+                            shipTilt,    shipAge,       lives,            bombs,           power,        optionCount,
+                            shotCooldown, score,        gameFrame,        bossTimer,       clearTimer,   gameOverTimer,
+                            bossCreditTimer, itemCounter, sceneCode,      columnArmed,     demoPlay};
+    for (int32_t v : ints) d.Add(v);
+    d.Add(shipX), d.Add(shipY), d.Add(scrollX), d.Add(itemMeter);
+    d.Bytes(sound.plays, sizeof sound.plays);
+    d.Bytes(sound.stops, sizeof sound.stops);
+    d.Bytes(sound.volumes, sizeof sound.volumes);
+    return d.value;
+}
