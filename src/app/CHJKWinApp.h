@@ -28,6 +28,7 @@ public:
     double GetFrameRate() override;
     bool RegisterObject(void* object) override;
     bool UnregisterObject(void* object) override;
+    uint32_t GetFocusLossCount() override { return focusLosses; }
 
     virtual SDL_Window* GetWindowHandle();
     virtual void* GetInstanceHandle();
@@ -65,6 +66,7 @@ private:
     std::vector<void*> objectLists[3];
     bool quitRequested = false;
     bool active = false;
+    uint32_t focusLosses = 0;
     int32_t lastCallbackResult = 0;
     int64_t counterFrequency = 0;
     int64_t counterNow = 0;

@@ -20,29 +20,6 @@ const uint32_t kBlack = 0xFF000000;
 const uint32_t kRed = 0xFFFF0000;
 const char* const kTitleWord = "VELTORIX";
 
-bool ShotPressed()
-{
-    return inputModule->GetKey(HJK_KEY_Z) == 1 || inputModule->GetPadButton(0, padShotButton) == 1;
-}
-
-bool BackPressed()
-{
-    return inputModule->GetKey(HJK_KEY_X) == 1 || inputModule->GetPadButton(0, padBombButton) == 1;
-}
-
-// Pad elements 0..3 are up, down, left, right.
-bool DirectionRepeat(int key, int padElement)
-{
-    return KeyRepeat(inputModule->GetKey(key)) || KeyRepeat(inputModule->GetPadButton(0, padElement));
-}
-
-// Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
-void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
-{
-    drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
-                                           sprite.cellSize, 0);
-}
-
 void DrawTextBatch(int font, int x, int y, const char* text)
 {
     IHJKFont* fonts = drawModule->Font;
@@ -271,6 +248,28 @@ void DrawSettingsDescription(int count)
 }
 
 }  // namespace
+
+void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
+{
+    drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
+                                           sprite.cellSize, 0);
+}
+
+bool ShotPressed()
+{
+    return inputModule->GetKey(HJK_KEY_Z) == 1 || inputModule->GetPadButton(0, padShotButton) == 1;
+}
+
+bool BackPressed()
+{
+    return inputModule->GetKey(HJK_KEY_X) == 1 || inputModule->GetPadButton(0, padBombButton) == 1;
+}
+
+// Pad elements 0..3 are up, down, left, right.
+bool DirectionRepeat(int key, int padElement)
+{
+    return KeyRepeat(inputModule->GetKey(key)) || KeyRepeat(inputModule->GetPadButton(0, padElement));
+}
 
 bool KeyRepeat(int counter)
 {

@@ -6,6 +6,7 @@
 #include "content/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/Comforts.h"
 #include "game/GameIcon.h"
 #include "game/World.h"
 
@@ -105,11 +106,14 @@ int GameSetup()
     LoadSaveData(kSaveFile);
     EnableAlphaTest();
     ReadStaffButtons(kStaffFile);
+    SetUpComforts();
     return 0;
 }
 
 int GameFrame()
 {
+    if (ComfortsFrame())
+        return quitGame ? 1 : 0;
     rand();
     drawModule->Clear();
     switch (sceneCode / 8) {
@@ -119,6 +123,7 @@ int GameFrame()
     case 3: SettingsScene(); break;
     default: break;
     }
+    AfterSceneFrame();
     return quitGame ? 1 : 0;
 }
 
