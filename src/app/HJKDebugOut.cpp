@@ -33,9 +33,10 @@ const long kTrailerSize = 16;  // "</body>" CR LF "</html>"
 // One entry is a whole open-seek-write-close; entries from several threads must not interleave.
 std::mutex logMutex;
 
-void WriteWithCrLf(FILE* file, const char* text)
+// Writes length characters of text (or up to its end); both log columns go through here.
+void WriteWithCrLf(FILE* file, const char* text, size_t length = static_cast<size_t>(-1))
 {
-    for (const char* p = text; *p; ++p) {
+    for (const char* p = text; *p && static_cast<size_t>(p - text) < length; ++p) {
         if (*p == '\n')
             fputc('\r', file);
         fputc(*p, file);
@@ -111,7 +112,9 @@ int CHJKDebugOut::WriteLog(int level, const char* text)
     // The debugger channel here is standard error.
     if (const char* bar = strchr(text, '|')) {
         int headLength = static_cast<int>(bar - text);
-        fprintf(file, "<span class=\"sec1\">%.*s</span><span class=\"sec2\">", headLength, text);
+        fputs("<span class=\"sec1\">", file);
+        WriteWithCrLf(file, text, static_cast<size_t>(headLength));
+        fputs("</span><span class=\"sec2\">", file);
         WriteWithCrLf(file, bar + 1);
         fputs("</span>", file);
         fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);

@@ -1,7 +1,7 @@
 #include "content/Settings.h"
 
 #include "app/HJKFile.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/StageFile.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <cstdio>
 #include <cstdlib>

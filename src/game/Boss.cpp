@@ -1,9 +1,9 @@
 #include "game/World.h"
 
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <cmath>
 #include <cstdlib>

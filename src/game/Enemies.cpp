@@ -1,6 +1,6 @@
 #include "game/World.h"
 
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 

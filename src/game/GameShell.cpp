@@ -1,9 +1,9 @@
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include "app/CHJKWinApp.h"
 #include "app/HJKFile.h"
-#include "content/Scenes.h"
-#include "content/Script.h"
+#include "game/Scenes.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Comforts.h"

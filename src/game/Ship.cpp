@@ -1,7 +1,7 @@
 #include "game/World.h"
 
 #include "content/Settings.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <cmath>
 

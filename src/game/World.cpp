@@ -3,7 +3,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Display.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <algorithm>
 

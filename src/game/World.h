@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/ScriptWorld.h"
+#include "game/ScriptWorld.h"
 
 #include <cstdint>
 

@@ -4,9 +4,11 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -35,6 +37,90 @@ int CopySurface(SDL_Surface* decoded, HJKImage& image)
     }
     SDL_FreeSurface(argb);
     return result;
+}
+
+// PNG files are decoded by libpng itself: SDL_image hands a grey PNG with a transparent grey (tRNS)
+// over as a surface labelled RGB565 with a colour key that really holds 2-byte grey + alpha pixels.
+// libpng errors jump back to DecodePng's setjmp; what the error path frees belongs to this record on
+// the heap, so no destructor is skipped on the way.
+struct PngSource {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t offset = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<png_bytep> rows;
+    ~PngSource() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t length)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset)
+        png_error(png, "truncated");
+    memcpy(out, source->data + source->offset, length);
+    source->offset += length;
+}
+
+void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+bool IsPng(const void* data, size_t size)
+{
+    return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
+}
+
+// Every colour type and bit depth as the PNG standard defines it: palette entries, grey replicated to
+// red, green and blue, samples scaled to 8 bits (rounded), tRNS to alpha, opaque where there is no
+// alpha; no gamma correction (as the other decoders here).
+int DecodePng(const void* data, size_t size, HJKImage& image)
+{
+    std::unique_ptr<PngSource> source(new (std::nothrow) PngSource);
+    if (!source)
+        return -1;
+    source->data = static_cast<const uint8_t*>(data);
+    source->size = size;
+    source->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    source->info = source->png ? png_create_info_struct(source->png) : nullptr;
+    if (!source->info)
+        return -1;
+    png_structp png = source->png;
+    png_infop info = source->info;
+    if (setjmp(png_jmpbuf(png)))
+        return -1;
+    png_set_read_fn(png, source.get(), PngRead);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4)
+        return -1;
+    try {
+        image.pixels.resize(static_cast<size_t>(width) * height);
+        source->rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    for (png_uint_32 y = 0; y < height; ++y)
+        source->rows[y] = reinterpret_cast<png_bytep>(&image.pixels[static_cast<size_t>(y) * width]);
+    png_read_image(png, source->rows.data());
+    png_read_end(png, nullptr);
+    // R, G, B, A bytes to ARGB values, in place.
+    for (uint32_t& pixel : image.pixels) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&pixel);
+        pixel = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    return 0;
 }
 
 uint32_t Lerp(uint32_t a, uint32_t b, float t)
@@ -76,16 +162,30 @@ int HJKPowerOfTwo(int n)
 
 int HJKDecodeImageFile(const char* path, HJKImage& image)
 {
-    SDL_RWops* file = SDL_RWFromFile(HJKHostPath(path).c_str(), "rb");
+    FILE* file = HJKOpenFile(path, "rb");
     if (!file)
         return -1;
-    return CopySurface(IMG_Load_RW(file, 1), image);
+    std::vector<uint8_t> bytes;
+    bool read = fseek(file, 0, SEEK_END) == 0;
+    long size = read ? ftell(file) : -1;
+    read = size > 0 && size <= 0x7FFFFFFF && fseek(file, 0, SEEK_SET) == 0;
+    try {
+        if (read)
+            bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
+    read = read && fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    fclose(file);
+    return read ? HJKDecodeImageMemory(bytes.data(), bytes.size(), image) : -1;
 }
 
 int HJKDecodeImageMemory(const void* data, size_t size, HJKImage& image)
 {
     if (!data || size == 0 || size > 0x7FFFFFFF)
         return -1;
+    if (IsPng(data, size))
+        return DecodePng(data, size, image);
     SDL_RWops* memory = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!memory)
         return -1;

@@ -22,8 +22,8 @@ enum HJKLoadFilter : uint32_t {
 // Smallest of 2, 4, ..., 8192 not below n; larger values unchanged.
 int HJKPowerOfTwo(int n);
 
-// BMP or PNG (any format SDL_image reads) from a file or from memory. 0 decoded, -1 not an image,
-// truncated, or not enough memory.
+// PNG (through libpng) or BMP and any other format SDL_image reads, from a file or from memory.
+// 0 decoded, -1 not an image, truncated, or not enough memory.
 int HJKDecodeImageFile(const char* path, HJKImage& image);
 int HJKDecodeImageMemory(const void* data, size_t size, HJKImage& image);
 

@@ -13,11 +13,13 @@ const HJKMatrix kHJKIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0
 
 namespace {
 
-// Derived texture keys: alpha function, reference, "opaque" (blending off), "inverted colour" and
-// "multiplying" (a texel that fails must then be white to leave the target unchanged).
+// Derived texture keys: alpha function, reference, "opaque" (blending off), "inverted colour",
+// "multiplying" (a texel that fails must then be white to leave the target unchanged) and "padded"
+// (one more column and row repeating the last ones, see Submit).
 const uint32_t kVariantOpaque = 0x10000u;
 const uint32_t kVariantInvert = 0x20000u;
 const uint32_t kVariantMultiply = 0x40000u;
+const uint32_t kVariantPadded = 0x80000u;
 
 uint32_t VariantKey(uint32_t func, uint32_t ref, uint32_t flags)
 {
@@ -514,7 +516,6 @@ CHJKRenderDevice::DrawMode CHJKRenderDevice::ChooseDrawMode(const HJKVertex* ver
             ++passing;
     }
     mode.skip = passing == 0;
-    mode.opaqueVertices = passing == count && !alphaBlendEnable;
     return mode;
 }
 
@@ -532,21 +533,26 @@ SDL_Texture* CHJKRenderDevice::DerivedTexture(HJKDeviceTexture* texture, uint32_
     const std::vector<uint32_t>* source = ReadTexture(texture);
     if (!source)
         return texture->texture;
+    const int pad = (key & kVariantPadded) ? 1 : 0;
+    const int width = texture->width + pad, height = texture->height + pad;
     if (!slot) {
         slot = &texture->variants[texture->nextVariant];
         texture->nextVariant = (texture->nextVariant + 1) % 4;
         if (slot->texture)
             SDL_DestroyTexture(slot->texture);
-        slot->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, texture->width, texture->height);
+        slot->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
         if (!slot->texture)
             return texture->texture;
     }
-    std::vector<uint32_t> derived(source->size());
-    for (size_t i = 0; i < derived.size(); ++i)
-        derived[i] = DerivedTexel((*source)[i], key);
+    std::vector<uint32_t> derived(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = source->data() + static_cast<size_t>(std::min(y, texture->height - 1)) * texture->width;
+        for (int x = 0; x < width; ++x)
+            derived[static_cast<size_t>(y) * width + x] = DerivedTexel(row[std::min(x, texture->width - 1)], key);
+    }
     // Draws waiting in the batch were made with the previous contents.
     Flush();
-    SDL_UpdateTexture(slot->texture, nullptr, derived.data(), texture->width * 4);
+    SDL_UpdateTexture(slot->texture, nullptr, derived.data(), width * 4);
     slot->key = key;
     slot->version = texture->version;
     return slot->texture;
@@ -569,9 +575,9 @@ int CHJKRenderDevice::DrawStrip(const HJKVertex* vertices, int count, HJKDeviceT
 {
     if (!vertices || count < 3 || count > kMaxStripVertices)
         return -1;
-    // SDL's software back end fills an untextured rectangle without additive or multiplying
-    // blending, so only plain alpha blending (or none) may take the rectangle path there.
-    bool plainBlend = !alphaBlendEnable || (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA);
+    // SDL's software back end fills an untextured rectangle with plain alpha blending whatever the
+    // blend mode, so only that, or no blending with an opaque colour, may take the rectangle path.
+    bool plainBlend = alphaBlendEnable ? (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA) : (vertices[0].diffuse >> 24) == 0xFF;
     if (count == 4 && UniformColour(vertices, 4) && (texture || plainBlend))
         return DrawQuads(vertices, 1, texture);
     int indexCount = 0;
@@ -705,28 +711,34 @@ int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCoun
             sdlTexture = clipTexture;
         }
     }
+    // SDL's software back end maps a texture onto a triangle from whole-texel source points and
+    // takes one texel off the points at the far edge, so a 2 x 2 texture would show its first texel
+    // only and any other would lose its last column and row. Those points therefore go one texel
+    // further, into a copy of the texture with one more column and row; rectangles are copied by
+    // the back end and need none of this.
+    bool remap = texture && !sdlTexture && software;
+    for (int q = 0; remap && quads && q < count; q += 4)
+        remap = !AxisAligned(&vertices[q]);
     if (texture && !sdlTexture) {
         sdlTexture = mode.variantKey ? DerivedTexture(texture, mode.variantKey) : texture->texture;
+        if (remap) {
+            SDL_Texture* padded = DerivedTexture(texture, (mode.variantKey ? mode.variantKey : VariantKey(HJK_CMP_ALWAYS, 0, 0)) | kVariantPadded);
+            remap = padded != texture->texture;
+            sdlTexture = remap ? padded : sdlTexture;
+        }
         ApplyScaleMode(sdlTexture);
     }
     BindTarget();
-    if (batchVertices > 0 && (batchTexture != sdlTexture || batchBlend != static_cast<int>(mode.blend) || batchVertices + count > kBatchVertices ||
+    // A remapped draw has vertices of its own per triangle: a shared one may lie on the far edge of
+    // one triangle and not of the next.
+    const int outCount = remap ? indexCount : count;
+    if (batchVertices > 0 && (batchTexture != sdlTexture || batchBlend != static_cast<int>(mode.blend) || batchVertices + outCount > kBatchVertices ||
                               batchIndices + indexCount > kBatchIndices))
         Flush();
+    batchTexture = sdlTexture;
+    batchBlend = static_cast<int>(mode.blend);
 
-    for (int i = 0; i < count; ++i) {
-        const HJKVertex& v = vertices[i];
-        SDLVertex& out = batchVertex[batchVertices + i];
-        // Pixel centres: integer coordinates here, +0.5 in SDL. SDL's software back end cuts the
-        // edges of a rectangle to whole pixels; an edge at x covers the pixels from ceil(x), so
-        // it gets exactly that, and a copy at a fractional position lands where a GPU puts it.
-        if (quads && software && AxisAligned(&vertices[i & ~3])) {
-            out.x = std::ceil(v.x);
-            out.y = std::ceil(v.y);
-        } else {
-            out.x = v.x + 0.5f;
-            out.y = v.y + 0.5f;
-        }
+    auto emit = [&](const HJKVertex& v, SDLVertex& out) {
         uint32_t c = v.diffuse;
         if (mode.invertVertices)
             c = (c & 0xFF000000u) | (~c & 0x00FFFFFFu);
@@ -736,13 +748,55 @@ int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCoun
         out.a = mode.opaqueVertices ? 0xFF : c >> 24;
         out.u = v.u;
         out.v = v.v;
+    };
+    if (remap) {
+        const float paddedWidth = static_cast<float>(texture->width + 1), paddedHeight = static_cast<float>(texture->height + 1);
+        for (int i = 0; i < indexCount; i += 3) {
+            if (batchVertices + 3 > kBatchVertices)
+                Flush();
+            long sx[3], sy[3];
+            for (int j = 0; j < 3; ++j) {
+                const HJKVertex& v = vertices[drawIndices[i + j]];
+                sx[j] = std::lround(std::min(std::max(v.u, 0.0f), 1.0f) * texture->width);
+                sy[j] = std::lround(std::min(std::max(v.v, 0.0f), 1.0f) * texture->height);
+            }
+            const long maxX = std::max({sx[0], sx[1], sx[2]}), minX = std::min({sx[0], sx[1], sx[2]});
+            const long maxY = std::max({sy[0], sy[1], sy[2]}), minY = std::min({sy[0], sy[1], sy[2]});
+            for (int j = 0; j < 3; ++j) {
+                const HJKVertex& v = vertices[drawIndices[i + j]];
+                SDLVertex& out = batchVertex[batchVertices];
+                emit(v, out);
+                // The back end takes the whole pixel under the position; rounding keeps a corner at
+                // 215.9999 on pixel 216.
+                out.x = std::round(v.x + 0.5f);
+                out.y = std::round(v.y + 0.5f);
+                // Half a texel in, so that the back end's truncation gives the whole-texel point.
+                out.u = std::min(1.0f, (static_cast<float>(sx[j] + (maxX > minX && sx[j] == maxX)) + 0.5f) / paddedWidth);
+                out.v = std::min(1.0f, (static_cast<float>(sy[j] + (maxY > minY && sy[j] == maxY)) + 0.5f) / paddedHeight);
+                batchIndex[batchIndices++] = batchVertices++;
+            }
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const HJKVertex& v = vertices[i];
+            SDLVertex& out = batchVertex[batchVertices + i];
+            emit(v, out);
+            // Pixel centres: integer coordinates here, +0.5 in SDL. SDL's software back end cuts the
+            // edges of a rectangle to whole pixels; an edge at x covers the pixels from ceil(x), so
+            // it gets exactly that, and a copy at a fractional position lands where a GPU puts it.
+            if (quads && software && AxisAligned(&vertices[i & ~3])) {
+                out.x = std::ceil(v.x);
+                out.y = std::ceil(v.y);
+            } else {
+                out.x = v.x + 0.5f;
+                out.y = v.y + 0.5f;
+            }
+        }
+        for (int i = 0; i < indexCount; ++i)
+            batchIndex[batchIndices + i] = drawIndices[i] + batchVertices;
+        batchVertices += count;
+        batchIndices += indexCount;
     }
-    for (int i = 0; i < indexCount; ++i)
-        batchIndex[batchIndices + i] = drawIndices[i] + batchVertices;
-    batchVertices += count;
-    batchIndices += indexCount;
-    batchTexture = sdlTexture;
-    batchBlend = static_cast<int>(mode.blend);
     MarkTargetChanged();
     return 0;
 }

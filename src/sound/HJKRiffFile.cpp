@@ -32,7 +32,7 @@ bool CHJKRiffFile::Open(const char* path)
         off_t end = ftello(file);
         fileSize = end < 0 ? 0 : static_cast<uint32_t>(std::min<off_t>(end, UINT32_MAX));
     }
-    if (!ReadChunkHeader(0, fileSize, &riffChunk) || riffChunk.id != kRiff || riffChunk.size < 4 ||
+    if (!ReadChunkHeader(0, fileSize, &riffChunk) || riffChunk.id != kRiff ||
         !ReadAt(riffChunk.dataOffset, &riffChunk.formType, 4) || riffChunk.formType != kWave || !ReadFormat() || !SeekToData()) {
         Close();
         return false;
@@ -73,11 +73,13 @@ bool CHJKRiffFile::ReadChunkHeader(uint32_t offset, uint32_t end, HJKRiffChunk* 
     return true;
 }
 
-// Chunks inside parent (after its form type) are walked by size until one with the id appears.
-bool CHJKRiffFile::FindChunk(uint32_t id, const HJKRiffChunk& parent, HJKRiffChunk* chunk)
+// The chunks after the form type are walked by size until one with the id appears. The walk ends
+// at the end of the file, not at the end the RIFF size field declares: old tools wrote that field
+// before the audio was known (often 36, the header alone), and other players play such files whole.
+bool CHJKRiffFile::FindChunk(uint32_t id, HJKRiffChunk* chunk)
 {
-    uint32_t end = parent.dataOffset + parent.size;
-    uint32_t offset = parent.dataOffset + 4;
+    uint32_t end = fileSize;
+    uint32_t offset = riffChunk.dataOffset + 4;
     while (ReadChunkHeader(offset, end, chunk)) {
         if (chunk->id == id)
             return true;
@@ -93,7 +95,7 @@ bool CHJKRiffFile::ReadFormat()
 {
     HJKRiffChunk chunk;
     uint8_t record[18];
-    if (!FindChunk(kFmt, riffChunk, &chunk) || chunk.size < 16 || !ReadAt(chunk.dataOffset, record, 16))
+    if (!FindChunk(kFmt, &chunk) || chunk.size < 16 || !ReadAt(chunk.dataOffset, record, 16))
         return false;
     format.formatTag = Le16(record);
     format.channels = Le16(record + 2);
@@ -119,7 +121,7 @@ bool CHJKRiffFile::ReadFormat()
 
 bool CHJKRiffFile::SeekToData()
 {
-    if (!FindChunk(kData, riffChunk, &dataChunk))
+    if (!FindChunk(kData, &dataChunk))
         return false;
     // A partial frame at the end is not sound; dropping it keeps every read frame-aligned.
     dataChunk.size -= dataChunk.size % format.blockAlign;

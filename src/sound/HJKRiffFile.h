@@ -23,7 +23,8 @@ constexpr uint32_t HJKFourCC(char a, char b, char c, char d)
 
 // A RIFF WAVE file read by chunks: the outer "RIFF"/"WAVE" chunk, the "fmt " record with its extra
 // bytes and the "data" chunk, each found by id (other chunks such as "LIST" are skipped). Sizes that
-// reach past the file are cut to the file's end, so nothing is ever read outside it.
+// reach past the file are cut to the file's end, so nothing is ever read outside it; the RIFF size
+// field itself neither refuses nor cuts anything.
 class CHJKRiffFile {
 public:
     ~CHJKRiffFile();
@@ -45,7 +46,7 @@ public:
 private:
     bool ReadAt(uint32_t offset, void* buffer, uint32_t bytes);
     bool ReadChunkHeader(uint32_t offset, uint32_t end, HJKRiffChunk* chunk);
-    bool FindChunk(uint32_t id, const HJKRiffChunk& parent, HJKRiffChunk* chunk);
+    bool FindChunk(uint32_t id, HJKRiffChunk* chunk);
     bool ReadFormat();
 
     FILE* file = nullptr;

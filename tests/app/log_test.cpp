@@ -53,6 +53,19 @@ TEST_F(LogTest, EntryWithBarFormsTwoColumnsAndRestoresTrailer)
     EXPECT_EQ("CHJKDxKey::Initialize | : Begin\n", debugger);
 }
 
+TEST_F(LogTest, LineEndsOnBothSidesOfTheBarAreCrLf)
+{
+    std::string before = ReadLog();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, log.Log(1, "head\nmore|tail\nend"));
+    testing::internal::GetCapturedStderr();
+
+    std::string expectedEntry =
+        "<span class=\"lib_error\"><span class=\"sec1\">head\r\nmore</span>"
+        "<span class=\"sec2\">tail\r\nend</span></span><br />\r\n";
+    EXPECT_EQ(before.substr(0, before.size() - 16) + expectedEntry + kTrailer, ReadLog());
+}
+
 TEST_F(LogTest, LevelsChooseTheirSpanClass)
 {
     struct Case {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "ContentPaths.h"
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageFile.h"
 #include "fakes/RecordingDraw.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ContentPaths.h"
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Display.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 #include "graphics/CHJKDxDraw.h"

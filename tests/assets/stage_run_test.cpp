@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "ContentPaths.h"
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/World.h"

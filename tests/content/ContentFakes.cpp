@@ -1,8 +1,8 @@
 #include "ContentFakes.h"
 
 #include "app/HJKFile.h"
-#include "content/ScriptWorld.h"
-#include "game/Game.h"
+#include "game/ScriptWorld.h"
+#include "content/Game.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "ContentFakes.h"
 
 #include "content/Csv.h"
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageFile.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <gtest/gtest.h>
 

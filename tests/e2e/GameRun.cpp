@@ -1,9 +1,9 @@
 #include "e2e/GameRun.h"
 
 #include "app/CHJKWinApp.h"
-#include "content/Scenes.h"
-#include "content/ScriptWorld.h"
-#include "game/Game.h"
+#include "game/Scenes.h"
+#include "game/ScriptWorld.h"
+#include "content/Game.h"
 
 #include <SDL.h>
 

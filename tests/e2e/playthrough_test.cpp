@@ -6,10 +6,10 @@
 
 #include "app/CHJKWinApp.h"
 #include "app/IHJKSound.h"
-#include "content/Scenes.h"
-#include "content/ScriptWorld.h"
+#include "game/Scenes.h"
+#include "game/ScriptWorld.h"
 #include "content/Settings.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 
 #include <gtest/gtest.h>

@@ -11,10 +11,10 @@
 #include "e2e/GameRun.h"
 
 #include "app/CHJKWinApp.h"
-#include "content/Scenes.h"
-#include "content/ScriptWorld.h"
+#include "game/Scenes.h"
+#include "game/ScriptWorld.h"
 #include "content/Settings.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 
 #include <SDL.h>

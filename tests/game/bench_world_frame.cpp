@@ -2,10 +2,10 @@
 // enemies, homing on. Prints the time per frame and the heap allocations per frame, split into those
 // of the script interpreter and all others (which must be none). Not a test: run it by hand.
 
-#include "content/Script.h"
+#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 

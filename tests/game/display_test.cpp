@@ -1,7 +1,7 @@
 #include "content/Stage.h"
 #include "fakes/RecordingDraw.h"
 #include "game/Display.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 

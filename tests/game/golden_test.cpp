@@ -1,6 +1,6 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 #include "game/GoldenPlay.h"
 #include "game/WorldTestSupport.h"

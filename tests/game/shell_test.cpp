@@ -1,4 +1,4 @@
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 using graphics_test::Picture;
 
@@ -20,6 +22,9 @@ class BackendScratch : public testing::Environment {
 public:
     void SetUp() override
     {
+        // Held open for the whole run: a virtual X server resets when its last client leaves and
+        // then refuses the next draw module's connection for a moment.
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
         graphics_test::EnterScratchDirectory("backends");
         graphics_test::WritePng("grid.png", 256, 256, [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y); });
         graphics_test::WriteBmp24("odd.bmp", 300, 200, [](int x, int y) -> uint32_t {
@@ -28,6 +33,7 @@ public:
             return 0xFF000000u | static_cast<uint32_t>(x & 0xFF) << 8 | static_cast<uint32_t>(y & 0xFF);
         });
     }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };
 testing::Environment* const scratch = testing::AddGlobalTestEnvironment(new BackendScratch);
 
@@ -122,6 +128,111 @@ TEST(Backends, AcceleratedRendererDrawsTheSamePicture)
     // Everything else: the same picture up to edge pixels and rounding of blended colours.
     EXPECT_LT(Differences(reference, gpu, 320, 0, 640, 480, 8), 320 * 480 / 50);
     EXPECT_LT(Differences(reference, gpu, 320, 0, 640, 480, 64), 320 * 480 / 100);
+}
+
+// Exact pixel checks run on each back end: the software renderer always, OpenGL where it can be made.
+class EachBackEnd : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, GetParam());
+        draw = std::make_unique<CHJKDxDraw>();
+        ASSERT_TRUE(draw->Initialize(nullptr));
+        ASSERT_TRUE(draw->SecondInitialize());
+        bool software = static_cast<CHJKRenderDevice*>(draw->GetDevice())->IsSoftware();
+        if (software != (std::string(GetParam()) == "software"))
+            GTEST_SKIP() << "no " << GetParam() << " renderer here (run under xvfb-run with SDL_VIDEODRIVER=x11)";
+        ASSERT_TRUE(draw->BeginFrame());
+        draw->SetClearColor(0xFF0000FF);
+        draw->Clear();
+    }
+    void TearDown() override
+    {
+        if (draw)
+            draw->EndFrame();
+        draw.reset();
+    }
+    // Reads the back buffer, alpha included, for Pixel.
+    void ReadBack()
+    {
+        pixels.clear();
+        static_cast<CHJKRenderDevice*>(draw->GetDevice())->ReadBackBuffer(pixels, &width, &height);
+        ASSERT_EQ(static_cast<size_t>(width) * height, pixels.size());
+    }
+    uint32_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    IHJKDraw2d& R() { return *draw->Renderer2d; }
+
+    std::unique_ptr<CHJKDxDraw> draw;
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(, EachBackEnd, testing::Values("software", "opengl"), [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// With blending off the vertex colour lands as it is, whatever its alpha: the rectangle, the triangle
+// and the four-colour paths alike, with the alpha test off and with the game's alpha test.
+TEST_P(EachBackEnd, OpaqueBlendModesDrawTranslucentColoursAsTheyAre)
+{
+    for (uint32_t blendMode : {0u, 8u}) {
+        for (int alphaTest = 0; alphaTest < 2; ++alphaTest) {
+            SCOPED_TRACE(testing::Message() << "blend mode " << blendMode << " alpha test " << alphaTest);
+            draw->SetBlendMode(1);
+            draw->SetBlendMode(blendMode);
+            draw->GetDevice()->SetRenderState(HJK_RS_ALPHATESTENABLE, alphaTest);
+            draw->GetDevice()->SetRenderState(HJK_RS_ALPHAFUNC, HJK_CMP_GREATEREQUAL);
+            draw->GetDevice()->SetRenderState(HJK_RS_ALPHAREF, 102);
+            draw->Clear();
+            R().FillRect(10, 10, 20, 20, 0x80FF0000);
+            R().FillRectC(60, 20, 20, 20, 0xC000FF00);
+            R().DrawTriangle(80, 10, 110, 10, 80, 40, 0x90FFFF00);
+            R().FillRect(120, 10, 20, 20, 0x80FF0000, 0x80FF0000, 0x80FF0000, 0xFFFF0000);
+            ReadBack();
+            EXPECT_EQ(0x80FF0000u, Pixel(20, 20));
+            EXPECT_EQ(0xC000FF00u, Pixel(60, 20));
+            EXPECT_EQ(0x90FFFF00u, Pixel(84, 14));
+            EXPECT_EQ(0x80FF0000u, Pixel(125, 15));
+            EXPECT_EQ(0xFF0000FFu, Pixel(5, 5));
+        }
+    }
+}
+
+// A texture of w x h texels, each a colour of its own, drawn at 1:1 and at 8 pixels a texel and turned
+// by quarter turns: every texel lands where the turn puts it.
+TEST_P(EachBackEnd, QuarterTurnsMoveEveryTexelOfEveryTextureSize)
+{
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {2, 1}, {1, 2}, {2, 4}, {4, 2}, {4, 4}, {16, 16}};
+    auto texel = [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(40 + 50 * (x % 5)) << 16 | static_cast<uint32_t>(40 + 50 * (y % 5)) << 8 | static_cast<uint32_t>(x / 5 * 16 + y / 5); };
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        std::string name = "turn" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        graphics_test::WritePng(name.c_str(), w, h, texel);
+        ASSERT_EQ(0, draw->CreateTexture(2, name.c_str(), 0));
+        for (int scale : {1, 8}) {
+            // At 1:1 an odd size puts the sprite's edges on pixel centres.
+            if (scale == 1 && (w % 2 || h % 2))
+                continue;
+            for (int turn = 0; turn < 4; ++turn) {
+                SCOPED_TRACE(testing::Message() << w << " x " << h << " texels at " << scale << " pixels each, " << turn << " quarter turns");
+                draw->Clear();
+                const double angle = turn * M_PI / 2;
+                ASSERT_EQ(0, R().RotateRenderC(2, 200, 200, w * scale, h * scale, 0, 0, w, h, angle, 0));
+                ReadBack();
+                int wrong = 0;
+                for (int ty = 0; ty < h; ++ty) {
+                    for (int tx = 0; tx < w; ++tx) {
+                        // The centre of the texel's pixels, turned about the sprite's centre.
+                        const double px = (tx + 0.5) * scale - w * scale / 2.0, py = (ty + 0.5) * scale - h * scale / 2.0;
+                        const double x = px * std::cos(angle) - py * std::sin(angle) + 200 - 0.5;
+                        const double y = px * std::sin(angle) + py * std::cos(angle) + 200 - 0.5;
+                        const uint32_t got = Pixel(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+                        if (got != texel(tx, ty) && ++wrong == 1)
+                            ADD_FAILURE() << "texel " << tx << "," << ty << " is " << std::hex << texel(tx, ty) << ", drawn " << got;
+                    }
+                }
+                EXPECT_EQ(0, wrong);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -148,6 +148,34 @@ TEST(WaveReader, PartialFrameAtTheEndIsDropped)
     EXPECT_EQ(reader.GetDataSize(), 1000u);
 }
 
+// Old tools wrote the RIFF size before the audio was known (often 36, the header alone) or a few
+// bytes short; the data chunk's own size, cut only at the end of the file, decides what plays.
+TEST(WaveReader, RiffSizeFieldThatDisagreesWithTheFileNeitherRefusesNorCuts)
+{
+    const std::vector<uint8_t> data = Pcm16Bytes(NoiseSamples(2 * 3000, 21));
+    for (bool withList : {false, true}) {
+        const std::vector<uint8_t> image = MakeWave(kCdFormat, {}, data, withList);
+        const uint32_t exact = static_cast<uint32_t>(image.size() - 8);
+        for (uint32_t riffSize : {36u, exact - 4, exact, 0xFFFFFFFFu, 0u}) {
+            SCOPED_TRACE(testing::Message() << "RIFF size " << riffSize << (withList ? " with a LIST chunk" : ""));
+            ASSERT_TRUE(WriteBytes("riff_size.wav", Patched(image, 4, {static_cast<uint8_t>(riffSize), static_cast<uint8_t>(riffSize >> 8),
+                                                                       static_cast<uint8_t>(riffSize >> 16), static_cast<uint8_t>(riffSize >> 24)})));
+            CTWaveFile wave;
+            CTRiffFile riff;
+            for (CTIAudioFile* reader : {static_cast<CTIAudioFile*>(&wave), static_cast<CTIAudioFile*>(&riff)}) {
+                ASSERT_TRUE(reader->Open("riff_size.wav"));
+                EXPECT_EQ(reader->GetDataSize(), data.size());
+                std::vector<uint8_t> got(data.size() + 100);
+                uint32_t size = static_cast<uint32_t>(got.size());
+                EXPECT_TRUE(reader->Read(CTIAudioFile::kFromStart, got.data(), &size));
+                ASSERT_EQ(size, data.size());
+                EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+                EXPECT_TRUE(reader->Close());
+            }
+        }
+    }
+}
+
 // ---- converting reader ----
 
 TEST(RiffReader, PcmFilesPassThrough)

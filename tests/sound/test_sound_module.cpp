@@ -369,6 +369,31 @@ TEST_F(SoundModule, InitializeTwiceFailsAndNeedsAnApplication)
 
 // ---- streams ----
 
+// Sound effects whose RIFF size field was written before the audio was known play whole, loaded
+// whole and streamed.
+TEST_F(SoundModule, WavesWithAShortRiffSizePlayWhole)
+{
+    const std::vector<int16_t> samples = NoiseSamples(2 * 4410, 22);  // 0.1 s stereo
+    std::vector<uint8_t> image = MakeWave(HJKPcm16Format(2, 44100), {}, Pcm16Bytes(samples));
+    const uint32_t exact = static_cast<uint32_t>(image.size() - 8);
+    for (uint32_t riffSize : {36u, exact - 4}) {
+        for (bool streamed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "RIFF size " << riffSize << (streamed ? " streamed" : " whole"));
+            for (int i = 0; i < 4; ++i)
+                image[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+            ASSERT_TRUE(WriteBytes("short_riff.wav", image));
+            ASSERT_TRUE(sound->Load(5, "short_riff.wav", streamed));
+            ASSERT_TRUE(sound->Play(5, false));
+            std::vector<int16_t> left, right;
+            Run(15, &left, &right);
+            EXPECT_EQ(FirstDifference(left, Channel(samples, 0)), -1);
+            EXPECT_EQ(FirstDifference(right, Channel(samples, 1)), -1);
+            sound->Release(5);
+            Run(1);
+        }
+    }
+}
+
 class StreamModule : public SoundModule {
 protected:
     static void SetUpTestSuite()

@@ -1,7 +1,7 @@
-#include "ContentFakes.h"
+#include "content/ContentFakes.h"
 
-#include "content/Script.h"
-#include "content/ScriptWorld.h"
+#include "game/Script.h"
+#include "game/ScriptWorld.h"
 #include "content/Settings.h"
 
 #include <gtest/gtest.h>

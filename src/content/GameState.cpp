@@ -1,4 +1,4 @@
-#include "game/Game.h"
+#include "content/Game.h"
 
 // Game-wide state shared by the shell and the scenes.
 IHJKDraw* drawModule;

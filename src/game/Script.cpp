@@ -1,7 +1,7 @@
-#include "content/Script.h"
+#include "game/Script.h"
 
 #include "app/HJKFile.h"
-#include "content/ScriptWorld.h"
+#include "game/ScriptWorld.h"
 #include "content/Settings.h"
 #include "game/World.h"
 

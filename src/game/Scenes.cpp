@@ -1,8 +1,8 @@
-#include "content/Scenes.h"
+#include "game/Scenes.h"
 
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 
 #include <cstring>
