@@ -3,11 +3,11 @@
 // colours, and are driven by the same keys and pad as the game's menus.
 #include "game/Comforts.h"
 
-#include "content/Scenes.h"
+#include "game/Scenes.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Display.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/Options.h"
 #include "game/World.h"
 

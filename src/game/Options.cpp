@@ -3,7 +3,7 @@
 #include "game/Options.h"
 
 #include "content/KeyValueFile.h"
-#include "game/Game.h"
+#include "content/Game.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/World.h"
 
 #include <cstdlib>

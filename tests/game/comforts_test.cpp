@@ -2,7 +2,7 @@
 #include "content/Settings.h"
 #include "fakes/LogFile.h"
 #include "game/Comforts.h"
-#include "game/Game.h"
+#include "content/Game.h"
 #include "game/GoldenPlay.h"
 #include "game/Options.h"
 #include "game/World.h"
