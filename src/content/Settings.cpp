@@ -297,8 +297,9 @@ void LoadSettings(int source)
 {
     char path[64];
     bool all = false;
+    std::string playerFile;
     if (source == -1) {
-        snprintf(path, sizeof path, "config.dat");
+        playerFile = HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat");
         all = true;
     } else if (source < 0) {
         snprintf(path, sizeof path, "stage_edit\\config.dat");
@@ -306,7 +307,7 @@ void LoadSettings(int source)
         snprintf(path, sizeof path, "data\\stage\\stage%02d\\config.dat", source);
     }
 
-    FILE* file = HJKOpenFile(path, "rb");
+    FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
         return;
@@ -366,13 +367,13 @@ void SaveSettings()
     // The entries write into memory first so that the file is replaced whole or not at all.
     std::string bytes = SettingsBytes();
     if (!bytes.empty())
-        HJKWriteFileAtomic("config.dat", bytes.data(), bytes.size());
+        HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes.data(), bytes.size());
 }
 
 void SaveFullScreenSetting()
 {
     std::string bytes(SETTINGS_FILE_SIZE, '\0');
-    FILE* file = HJKOpenFile("config.dat", "rb");
+    FILE* file = HJKOpenFile(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), "rb");
     size_t read = file ? fread(&bytes[0], 1, bytes.size(), file) : 0;
     if (file)
         fclose(file);
@@ -387,7 +388,7 @@ void SaveFullScreenSetting()
     if (bytes.size() != SETTINGS_FILE_SIZE)
         return;
     bytes[SETTINGS_FULL_SCREEN_OFFSET] = static_cast<char>(fullScreen ? 1 : 0);
-    HJKWriteFileAtomic("config.dat", bytes.data(), bytes.size());
+    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes.data(), bytes.size());
 }
 
 void DeleteSettings()

@@ -6,10 +6,13 @@
 #include "game/Scenes.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/Controls.h"
 #include "game/Display.h"
 #include "content/Game.h"
 #include "game/Options.h"
 #include "game/World.h"
+
+#include "app/HJKFile.h"
 
 #include <cstdio>
 
@@ -47,9 +50,9 @@ const OptionsRow kMainRows[] = {
 };
 
 const OptionsRow kKeyRows[] = {
-    {ROW_KEY, ACTION_UP, "上"},         {ROW_KEY, ACTION_DOWN, "下"},      {ROW_KEY, ACTION_LEFT, "左"},
-    {ROW_KEY, ACTION_RIGHT, "右"},      {ROW_KEY, ACTION_SHOT, "ショット"}, {ROW_KEY, ACTION_BOMB, "ボム"},
-    {ROW_KEY, ACTION_SLOW, "低速移動"}, {ROW_KEY, ACTION_PAUSE, "ポーズ"},  {ROW_BACK, 0, "もどる"},
+    {ROW_KEY, BIND_UP, "上"},         {ROW_KEY, BIND_DOWN, "下"},      {ROW_KEY, BIND_LEFT, "左"},
+    {ROW_KEY, BIND_RIGHT, "右"},      {ROW_KEY, BIND_SHOT, "ショット"}, {ROW_KEY, BIND_BOMB, "ボム"},
+    {ROW_KEY, BIND_SLOW, "低速移動"}, {ROW_KEY, BIND_PAUSE, "ポーズ"},  {ROW_BACK, 0, "もどる"},
 };
 
 const OptionsRow kPadRows[] = {
@@ -105,11 +108,11 @@ bool AnythingHeld()
 bool MoveCursor(int* cursor, int count)
 {
     bool moved = false;
-    if (DirectionRepeat(HJK_KEY_UP, 0)) {
+    if (ActionIs(ACTION_UP, CONTROL_REPEAT)) {
         *cursor = (*cursor + count - 1) % count;
         moved = true;
     }
-    if (DirectionRepeat(HJK_KEY_DOWN, 1)) {
+    if (ActionIs(ACTION_DOWN, CONTROL_REPEAT)) {
         *cursor = (*cursor + 1) % count;
         moved = true;
     }
@@ -142,7 +145,7 @@ void OpenOptions(bool fromPause)
 
 void CloseOptions()
 {
-    SavePlayerOptions(kOptionsFile);
+    SavePlayerOptions(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
     overlay = optionsFromPause ? OVERLAY_PAUSE : OVERLAY_NONE;
 }
 
@@ -330,13 +333,13 @@ void RunOptions()
         return;
     }
     MoveCursor(&optionsCursor, page.rowCount);
-    if (DirectionRepeat(HJK_KEY_LEFT, 2))
+    if (ActionIs(ACTION_LEFT, CONTROL_REPEAT))
         Adjust(page.rows[optionsCursor], -1);
-    if (DirectionRepeat(HJK_KEY_RIGHT, 3))
+    if (ActionIs(ACTION_RIGHT, CONTROL_REPEAT))
         Adjust(page.rows[optionsCursor], +1);
-    if (ShotPressed()) {
+    if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
         Activate(page.rows[optionsCursor]);
-    } else if (BackPressed()) {
+    } else if (ActionIs(ACTION_BOMB, CONTROL_PRESSED)) {
         Activate({ROW_BACK, 0, ""});
     }
 }
@@ -348,11 +351,11 @@ void RunPause()
         return;
     }
     MoveCursor(&pauseCursor, PAUSE_ITEM_COUNT);
-    if (BackPressed()) {
+    if (ActionIs(ACTION_BOMB, CONTROL_PRESSED)) {
         ClosePause();
         return;
     }
-    if (!ShotPressed())
+    if (!ActionIs(ACTION_SHOT, CONTROL_PRESSED))
         return;
     switch (pauseCursor) {
     case PAUSE_RESUME: ClosePause(); break;
@@ -391,7 +394,7 @@ bool OverlayWanted()
 void SetUpComforts()
 {
     soundModule->Load(SOUND_MENU_CURSOR, "data\\sound\\cursor.wav", false);
-    LoadPlayerOptions(kOptionsFile);
+    LoadPlayerOptions(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
     ApplyPlayerOptions();
     ApplyVolumes();
 }

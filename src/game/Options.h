@@ -8,14 +8,14 @@
 // which of the game's keys (Z, X, C, the cursor keys, P), so the game reads the keys it always did.
 
 enum KeyAction {
-    ACTION_UP,
-    ACTION_DOWN,
-    ACTION_LEFT,
-    ACTION_RIGHT,
-    ACTION_SHOT,
-    ACTION_BOMB,
-    ACTION_SLOW,
-    ACTION_PAUSE,
+    BIND_UP,
+    BIND_DOWN,
+    BIND_LEFT,
+    BIND_RIGHT,
+    BIND_SHOT,
+    BIND_BOMB,
+    BIND_SLOW,
+    BIND_PAUSE,
     KEY_ACTION_COUNT,
 };
 

@@ -12,12 +12,6 @@ void SettingsScene();
 // frames held, every 2nd after 100.
 bool KeyRepeat(int counter);
 
-// The menus' inputs on the keyboard and pad 0: shot (Z) and back (X) pressed in this frame, and a
-// direction with auto-repeat (key code and pad element 0 up, 1 down, 2 left, 3 right).
-bool ShotPressed();
-bool BackPressed();
-bool DirectionRepeat(int key, int padElement);
-
 struct SpriteDef;
 // Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
 void DrawPicture(const SpriteDef& sprite, int x, int y, int size);

@@ -215,7 +215,7 @@ TEST_F(ComfortsTest, ShotBoundToSpaceFiresWithSpaceAndNotWithZ)
 {
     KeyboardInput keys;
     inputModule = &keys;
-    BindKey(ACTION_SHOT, HJK_KEY_SPACE);
+    BindKey(BIND_SHOT, HJK_KEY_SPACE);
     ApplyPlayerOptions();
     ShipReady(200, 200);
 
@@ -235,11 +235,11 @@ TEST_F(ComfortsTest, ShotBoundToSpaceFiresWithSpaceAndNotWithZ)
     // The key that had been Space's now reads as it; the game's Z is the physical Space only.
     EXPECT_EQ(PhysicalKeyOf(HJK_KEY_Z), HJK_KEY_SPACE);
     EXPECT_EQ(PhysicalKeyOf(HJK_KEY_SPACE), HJK_KEY_Z);
-    EXPECT_EQ(playerOptions.keys[ACTION_SHOT], HJK_KEY_SPACE);
+    EXPECT_EQ(playerOptions.keys[BIND_SHOT], HJK_KEY_SPACE);
 
     // Binding another action to the same key swaps: bomb takes Space, shot gets bomb's X.
-    BindKey(ACTION_BOMB, HJK_KEY_SPACE);
-    EXPECT_EQ(playerOptions.keys[ACTION_SHOT], HJK_KEY_X);
+    BindKey(BIND_BOMB, HJK_KEY_SPACE);
+    EXPECT_EQ(playerOptions.keys[BIND_SHOT], HJK_KEY_X);
     ResetPlayerOptions();
     ApplyPlayerOptions();
     keys.Frame({HJK_KEY_Z});
@@ -285,9 +285,9 @@ TEST_F(ComfortsTest, OptionsFileRoundTripKeepsUnknownLines)
     EXPECT_EQ(playerOptions.musicVolume, 40);
     EXPECT_EQ(playerOptions.effectsVolume, 100);
     EXPECT_EQ(playerOptions.scaling, HJK_SCALING_NEAREST);
-    EXPECT_EQ(playerOptions.keys[ACTION_SHOT], HJK_KEY_SPACE);
-    EXPECT_EQ(playerOptions.keys[ACTION_BOMB], 30);
-    EXPECT_EQ(playerOptions.keys[ACTION_UP], HJK_KEY_UP);  // Escape keeps its own meaning
+    EXPECT_EQ(playerOptions.keys[BIND_SHOT], HJK_KEY_SPACE);
+    EXPECT_EQ(playerOptions.keys[BIND_BOMB], 30);
+    EXPECT_EQ(playerOptions.keys[BIND_UP], HJK_KEY_UP);  // Escape keeps its own meaning
     EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_PAUSE], 11);
     EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_SHOT], 15);
     EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_SLOW], 0);
