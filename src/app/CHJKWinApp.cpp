@@ -262,6 +262,8 @@ int CHJKWinApp::WindowProc(SDL_Window* eventWindow, const SDL_Event& event)
             active = true;
         return 0;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (active)
+            ++focusLosses;
         if (!keepActive)
             active = false;
         return 0;

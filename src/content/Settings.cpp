@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int32_t stageChoice;
 int32_t imageSetChoice;
@@ -326,21 +327,68 @@ void ResetSettings(bool all)
     }
 }
 
-void SaveSettings()
+namespace {
+
+// The Write output of every entry: what "config.dat" holds for the values in memory.
+std::string SettingsBytes()
 {
-    // The entries write into memory first so that the file is replaced whole or not at all.
     char* bytes = nullptr;
     size_t size = 0;
     FILE* memory = open_memstream(&bytes, &size);
     if (!memory)
-        return;
+        return std::string();
     for (PARAM_SET* entry : settingsTable) {
         if (entry)
             entry->Write(memory);
     }
     fclose(memory);
-    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes, size);
+    std::string result(bytes, size);
     free(bytes);
+    return result;
+}
+
+// Gives every entry the value held in `bytes` (as SettingsBytes made them).
+void RestoreSettings(const std::string& bytes)
+{
+    FILE* memory = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    if (!memory)
+        return;
+    for (int i = 0; i <= SETTINGS_LAST_RULE; ++i) {
+        if (settingsTable[i])
+            settingsTable[i]->Read(memory, true);
+    }
+    fclose(memory);
+}
+
+}  // namespace
+
+void SaveSettings()
+{
+    // The entries write into memory first so that the file is replaced whole or not at all.
+    std::string bytes = SettingsBytes();
+    if (!bytes.empty())
+        HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes.data(), bytes.size());
+}
+
+void SaveFullScreenSetting()
+{
+    std::string bytes(SETTINGS_FILE_SIZE, '\0');
+    FILE* file = HJKOpenFile(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), "rb");
+    size_t read = file ? fread(&bytes[0], 1, bytes.size(), file) : 0;
+    if (file)
+        fclose(file);
+    if (read < bytes.size()) {
+        // Nothing whole to change: the general options as they are, the rules at their defaults
+        // (the ones in memory may be a stage's own).
+        std::string current = SettingsBytes();
+        ResetSettings(false);
+        bytes = SettingsBytes();
+        RestoreSettings(current);
+    }
+    if (bytes.size() != SETTINGS_FILE_SIZE)
+        return;
+    bytes[SETTINGS_FULL_SCREEN_OFFSET] = static_cast<char>(fullScreen ? 1 : 0);
+    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes.data(), bytes.size());
 }
 
 void DeleteSettings()

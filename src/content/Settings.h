@@ -121,6 +121,7 @@ enum {
     SETTINGS_FIRST_RULE = 6,   // entries 6..23 are the numeric rules
     SETTINGS_LAST_RULE = 23,
     SETTINGS_FILE_SIZE = 114,
+    SETTINGS_FULL_SCREEN_OFFSET = 16,
 };
 
 extern PARAM_SET* settingsTable[SETTINGS_COUNT];
@@ -135,5 +136,8 @@ extern const CreditRow bossMusicTitles[2];
 void LoadSettings(int source);
 void ResetSettings(bool all);
 void SaveSettings();
+// Stores `fullScreen` in "config.dat" and changes nothing else there (all defaults but the general
+// options when there is no whole file yet).
+void SaveFullScreenSetting();
 void DeleteSettings();
 void DrawArrows(int leftX, int rightX, int rowY);

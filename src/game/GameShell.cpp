@@ -5,6 +5,7 @@
 #include "app/ProgramOptions.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/Comforts.h"
 #include "game/GameIcon.h"
 #include "game/Scenes.h"
 #include "game/Script.h"
@@ -111,11 +112,14 @@ int GameSetup()
     LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     EnableAlphaTest();
     ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
+    SetUpComforts();
     return 0;
 }
 
 int GameFrame()
 {
+    if (ComfortsFrame())
+        return quitGame ? 1 : 0;
     rand();
     drawModule->Clear();
     switch (sceneCode / 8) {
@@ -125,6 +129,7 @@ int GameFrame()
     case 3: SettingsScene(); break;
     default: break;
     }
+    AfterSceneFrame();
     return quitGame ? 1 : 0;
 }
 

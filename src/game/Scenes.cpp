@@ -21,13 +21,6 @@ const uint32_t kBlack = 0xFF000000;
 const uint32_t kRed = 0xFFFF0000;
 const char* const kTitleWord = "VELTORIX";
 
-// Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
-void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
-{
-    drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
-                                           sprite.cellSize, 0);
-}
-
 void DrawTextBatch(int font, int x, int y, const char* text)
 {
     IHJKFont* fonts = drawModule->Font;
@@ -257,6 +250,12 @@ void DrawSettingsDescription(int count)
 }
 
 }  // namespace
+
+void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
+{
+    drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
+                                           sprite.cellSize, 0);
+}
 
 bool KeyRepeat(int counter)
 {

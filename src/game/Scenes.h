@@ -12,6 +12,10 @@ void SettingsScene();
 // frames held, every 2nd after 100.
 bool KeyRepeat(int counter);
 
+struct SpriteDef;
+// Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
+void DrawPicture(const SpriteDef& sprite, int x, int y, int size);
+
 extern int32_t titleTimer;
 extern int32_t menuCursor;
 extern int32_t resultTimer;

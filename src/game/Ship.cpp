@@ -179,10 +179,7 @@ void OptionPosition(int k, double* x, double* y)
 
 void UpdateShip()
 {
-    if (inputModule->GetKey(HJK_KEY_ESCAPE) > GIVE_UP_FRAMES) {
-        lives = 1;
-        LoseShip();
-    }
+    if (inputModule->GetKey(HJK_KEY_ESCAPE) > GIVE_UP_FRAMES) GiveUp();
     shipAge += 1;
     shipTilt = 0;
     bool moved;
@@ -196,6 +193,12 @@ void UpdateShip()
     }
     if (moved) RecordTrail();
     if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();
+}
+
+void GiveUp()
+{
+    lives = 1;
+    LoseShip();
 }
 
 void ShipReset(bool refillLives)

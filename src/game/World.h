@@ -212,6 +212,8 @@ void DropBomb();
 int PlacedOptionCount();
 void OptionPosition(int k, double* x, double* y);
 void LoseShip();
+// Giving up (Escape held): the ship in play becomes the last one and is lost.
+void GiveUp();
 
 // PlayerShots.cpp. The Spawn/Create operations that return int give the slot, or -1 when the table
 // was full (or, for enemies, the kind has no parameters).

@@ -78,6 +78,16 @@ int CHJKDxDraw::SetFullScreen(bool on)
     return 0;
 }
 
+int CHJKDxDraw::SwitchFullScreen(bool on)
+{
+    return graphics.SwitchFullScreen(on);
+}
+
+int CHJKDxDraw::SetScaling(int mode)
+{
+    return graphics.GetDevice()->SetScaling(mode);
+}
+
 int CHJKDxDraw::SetCustomSizeFullScreen(bool on)
 {
     graphics.SetCustomSizeFullScreen(on);

@@ -119,14 +119,7 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
         return false;
     }
 
-    // Desktop full screen keeps the display mode; the picture is scaled into it.
-    if (fullScreen) {
-        SDL_SetWindowBordered(window, SDL_FALSE);
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-        SDL_SetWindowSize(window, clientWidth, clientHeight);
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
+    ShowWindowMode();
     SDL_ShowWindow(window);
 
     Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CreateDevice Succeeded.");
@@ -165,6 +158,35 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
     state = 3;
     Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::InitializeAfterUser|: End");
     return true;
+}
+
+// Desktop full screen keeps the display mode; the picture is scaled into it. The window comes back at
+// its client size, centred.
+void CHJKDxDrawGraphics::ShowWindowMode()
+{
+    if (fullScreen) {
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, clientWidth, clientHeight);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+int CHJKDxDrawGraphics::SwitchFullScreen(bool on)
+{
+    fullScreen = on;
+    if (!IsReady() || !window)
+        return 0;
+    ShowWindowMode();
+    bool isFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (isFull != on) {
+        Log(HJK_LOG_LIB_ERROR, "CHJKDxDrawGraphics::SwitchFullScreen|: %s", SDL_GetError());
+        return -1;
+    }
+    return 0;
 }
 
 // SDL's renderer has no scenes: a frame begun is one that is presented at its end.

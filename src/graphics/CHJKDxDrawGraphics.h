@@ -56,6 +56,8 @@ public:
 
     int SetBackBufferSize(int width, int height);
     void SetFullScreen(bool on) { fullScreen = on; }
+    // Full screen on or off now; before the device exists it only chooses how it starts.
+    int SwitchFullScreen(bool on);
     void SetCustomSizeFullScreen(bool on) { customSizeFullScreen = on; }
 
     int CreateBlankTexture(int tex, int width, int height, uint32_t colourKey);
@@ -141,6 +143,7 @@ private:
     void ReapLoaders();
     void LogMachineReport();
     bool CreateWindowAndDevice();
+    void ShowWindowMode();
 
     CHJKRenderDevice device;
     SDL_Window* window = nullptr;

@@ -137,6 +137,7 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
     pictureWidth = pictureW;
     pictureHeight = pictureH;
     SDL_RenderSetLogicalSize(renderer, backBufferWidth, backBufferHeight);
+    SetScaling(scaling);
     if (CanRenderToTexture())
         backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, backBufferWidth, backBufferHeight);
     targetBound = false;
@@ -146,12 +147,26 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
     return 0;
 }
 
+int CHJKRenderDevice::SetScaling(int mode)
+{
+    if (mode < 0 || mode >= HJK_SCALING_COUNT)
+        return -1;
+    scaling = mode;
+    if (renderer)
+        SDL_RenderSetIntegerScale(renderer, scaling == HJK_SCALING_WHOLE ? SDL_TRUE : SDL_FALSE);
+    return 0;
+}
+
 void CHJKRenderDevice::Destroy()
 {
     Flush();
     if (backBuffer)
         SDL_DestroyTexture(backBuffer);
     backBuffer = nullptr;
+    if (prescaled)
+        SDL_DestroyTexture(prescaled);
+    prescaled = nullptr;
+    prescaledFactor = 0;
     if (clipTexture)
         SDL_DestroyTexture(clipTexture);
     clipTexture = nullptr;
@@ -414,21 +429,49 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
     if (backBuffer) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        // Whole scale factors keep sharp pixels; any other factor is smoothed.
+        // Whole scale factors keep sharp pixels; any other factor as the scaling mode says.
         float scaleX = 1.0f, scaleY = 1.0f;
         SDL_RenderGetScale(renderer, &scaleX, &scaleY);
         bool whole = std::fabs(scaleX - std::round(scaleX)) < 1e-4f && std::fabs(scaleY - std::round(scaleY)) < 1e-4f;
-        SDL_SetTextureScaleMode(backBuffer, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_Texture* picture = backBuffer;
+        if (!whole && scaling == HJK_SCALING_SHARP && !customPicture)
+            picture = Prescaled(static_cast<int>(std::ceil(std::max(scaleX, scaleY) - 1e-4f)));
+        SDL_SetTextureScaleMode(backBuffer, (whole || scaling == HJK_SCALING_NEAREST || picture != backBuffer)
+                                                ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
         if (customPicture) {
             SDL_Rect source = {0, 0, pictureWidth, pictureHeight};
             SDL_Rect dest = {(backBufferWidth - pictureWidth) / 2, (backBufferHeight - pictureHeight) / 2, pictureWidth, pictureHeight};
             SDL_RenderCopy(renderer, backBuffer, &source, &dest);
         } else {
-            SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+            SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         }
     }
     SDL_RenderPresent(renderer);
+}
+
+// The back buffer enlarged factor times with nearest texels, set to be filtered linearly when drawn;
+// the back buffer itself when the factor is below 2 or the texture cannot be made.
+SDL_Texture* CHJKRenderDevice::Prescaled(int factor)
+{
+    if (factor < 2)
+        return backBuffer;
+    if (factor != prescaledFactor) {
+        if (prescaled)
+            SDL_DestroyTexture(prescaled);
+        prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      backBufferWidth * factor, backBufferHeight * factor);
+        prescaledFactor = prescaled ? factor : 0;
+        if (!prescaled)
+            return backBuffer;
+        SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(prescaled, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetTextureScaleMode(backBuffer, SDL_ScaleModeNearest);
+    SDL_SetRenderTarget(renderer, prescaled);
+    SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return prescaled;
 }
 
 // The blend factors in force, reduced to what SDL can draw.

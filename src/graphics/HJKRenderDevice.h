@@ -81,7 +81,9 @@ enum HJKTextureError {
 // pixels 10..41 x 20..51 on every back end.
 //
 // The picture is drawn into a back-buffer texture and scaled to the window when presented, keeping its
-// aspect ratio (nearest-neighbour when the factor is whole). The renderer's logical size is the
+// aspect ratio: nearest-neighbour when the factor is whole; otherwise as SetScaling chooses (sharp: enlarged
+// by the whole factor at or above the window's with nearest texels, then filtered down linearly, so every
+// picture pixel covers the same area and only its edges are blended). The renderer's logical size is the
 // back-buffer size, and the back buffer is bound as SDL's render target only from the first drawing
 // operation of a frame until the present, so SDL_RenderWindowToLogical(SDL_GetRenderer(window), ...)
 // maps window coordinates to picture coordinates whenever it is called outside the game's drawing.
@@ -110,6 +112,8 @@ public:
     // pictureWidth x pictureHeight top-left part, centred in the back buffer.
     int SetPresentation(int width, int height, bool customPicture, int pictureWidth, int pictureHeight);
     void Destroy();
+    // HJKScaling: how the picture fills a window that is not a whole multiple of it; 0 or -1.
+    int SetScaling(int mode);
 
     bool IsSoftware() const { return software; }
     const char* RendererName() const;
@@ -173,6 +177,7 @@ private:
     Stretch ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible);
     void AppendRemapped(const DrawCall& call, const DrawMode& mode);
     static bool AxisAligned(const HJKVertex* quad);
+    SDL_Texture* Prescaled(int factor);
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
@@ -183,6 +188,10 @@ private:
     int backBufferWidth = 640;
     int backBufferHeight = 480;
     bool customPicture = false;
+    int scaling = HJK_SCALING_SHARP;
+    // Sharp scaling: the picture enlarged by a whole factor with nearest texels, then filtered.
+    SDL_Texture* prescaled = nullptr;
+    int prescaledFactor = 0;
     int pictureWidth = 640;
     int pictureHeight = 480;
     HJKDeviceTexture* target = nullptr;

@@ -125,3 +125,13 @@ int CHJKDxInput::ShowMouseCursor(int show)
 {
     return mouse.ShowCursor(show);
 }
+
+int CHJKDxInput::SetKeyMap(const int32_t* map, int count)
+{
+    return keyboard.SetMap(map, count);
+}
+
+int CHJKDxInput::SetPadMap(const int32_t* map, int count)
+{
+    return pads.SetMap(map, count);
+}

@@ -50,7 +50,15 @@ int HJKScaleAxis(int value)
     return (value + 32768) * 2000 / 65535 - 1000;
 }
 
-CHJKDxPad::CHJKDxPad() = default;
+CHJKDxPad::CHJKDxPad()
+{
+    SetMap(nullptr, 0);
+}
+
+int CHJKDxPad::SetMap(const int32_t* map, int count)
+{
+    return HJKSetInputMap(elementMap, HJK_PAD_ELEMENTS, map, count);
+}
 
 CHJKDxPad::~CHJKDxPad()
 {
@@ -255,7 +263,7 @@ int CHJKDxPad::Mark(int pad, int element)
 {
     if (!IsPad(pad) || !IsElement(element))
         return -1;
-    HJKAddMark(marks[pad][element]);
+    HJKAddMark(marks[pad][elementMap[element]]);
     return 0;
 }
 

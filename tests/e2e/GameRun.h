@@ -58,7 +58,7 @@ std::vector<std::string> ReportFailures(const char* path);
 // director sets between frames; the input module reads it like any pad.
 class VirtualPad {
 public:
-    enum Button { SHOT = 0, BOMB = 1, SLOW = 2 };
+    enum Button { SHOT = 0, BOMB = 1, SLOW = 2, PAUSE = 3 };  // PAUSE: button 4, unbound unless options.txt binds it
 
     VirtualPad();
     ~VirtualPad();
