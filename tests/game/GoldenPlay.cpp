@@ -115,20 +115,6 @@ const InputSegment kRecording[] = {
 
 const int kKeys[] = {HJK_KEY_UP, HJK_KEY_DOWN, HJK_KEY_LEFT, HJK_KEY_RIGHT, HJK_KEY_Z, HJK_KEY_X, HJK_KEY_C};
 
-class Digest {
-public:
-    uint64_t value = 1469598103934665603ull;
-    void Bytes(const void* data, size_t size)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; i++) value = (value ^ p[i]) * 1099511628211ull;
-    }
-    template <typename T>
-    void Add(T v)
-    {
-        Bytes(&v, sizeof v);
-    }
-};
 
 }  // namespace
 
@@ -156,34 +142,6 @@ void AdvanceCounters(ScriptedInput& input, int held)
             c = c > 0 ? -1 : 0;
     }
 }
-
-uint64_t WorldDigest(const CountingSound& sound)
-{
-    Digest d;
-    for (const Enemy& e : enemies) {
-        d.Add(e.life), d.Add(e.x), d.Add(e.y), d.Add(e.speedX), d.Add(e.speedY), d.Add(e.size);
-        d.Add(e.age), d.Add(e.kind), d.Add(e.countsForItems), d.Add(e.defeated), d.Add(e.param);
-    }
-    for (const PlayerShot& s : playerShots)
-        d.Add(s.active), d.Add(s.age), d.Add(s.kind), d.Add(s.x), d.Add(s.y), d.Add(s.angle);
-    for (const EnemyShot& s : enemyShots)
-        d.Add(s.active), d.Add(s.age), d.Add(s.x), d.Add(s.y), d.Add(s.angle), d.Add(s.speed);
-    for (const Effect& f : effects) d.Add(f.active), d.Add(f.x), d.Add(f.y), d.Add(f.scale), d.Add(f.age), d.Add(f.kind);
-    for (const Item& i : items)
-        d.Add(i.active), d.Add(i.x), d.Add(i.y), d.Add(i.speedX), d.Add(i.speedY), d.Add(i.attract), d.Add(i.kind);
-    for (const TrailPoint& p : trail) d.Add(p.x), d.Add(p.y);
-    const int32_t ints[] = {trailHead,   enemyCursor,   playerShotCursor, enemyShotCursor, effectCursor, itemCursor,
-                            shipTilt,    shipAge,       lives,            bombs,           power,        optionCount,
-                            shotCooldown, score,        gameFrame,        bossTimer,       clearTimer,   gameOverTimer,
-                            bossCreditTimer, itemCounter, sceneCode,      columnArmed,     demoPlay};
-    for (int32_t v : ints) d.Add(v);
-    d.Add(shipX), d.Add(shipY), d.Add(scrollX), d.Add(itemMeter);
-    d.Bytes(sound.plays, sizeof sound.plays);
-    d.Bytes(sound.stops, sizeof sound.stops);
-    d.Bytes(sound.volumes, sizeof sound.volumes);
-    return d.value;
-}
-
 
 void StartGoldenGame(ScratchDirectory& folder)
 {

@@ -17,4 +17,3 @@ void StartGoldenGame(ScratchDirectory& folder);
 int HeldInFrame(int frame);
 void AdvanceCounters(ScriptedInput& input, int held);
 // Every table, the scalar state and what was asked of the sound module, folded into one value.
-uint64_t WorldDigest(const CountingSound& sound);
