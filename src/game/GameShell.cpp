@@ -4,6 +4,7 @@
 #include "app/HJKFile.h"
 #include "game/Scenes.h"
 #include "game/Script.h"
+#include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/GameIcon.h"
@@ -30,26 +31,6 @@ const EffectFile effectFiles[] = {
     {SOUND_POWER_UP, "data\\sound\\power.wav"}, {SOUND_CURSOR, "data\\sound\\cursor.wav"},
     {SOUND_WARNING, "data\\sound\\beep.wav"},  {SOUND_FANFARE, "data\\sound\\fun.wav"},
 };
-
-void SetUpFonts()
-{
-    IHJKFont* font = drawModule->Font;
-    font->SetFontSize(FONT_MENU, 24, 0);
-    font->SetColor(FONT_MENU, 0xFF000000);
-    font->ChangeFont(FONT_MENU);
-
-    font->SetFontSize(FONT_SMALL, 14, 0);
-    font->SetColor(FONT_SMALL, 0xFF000000);
-    font->SetFontName(FONT_SMALL, "ＭＳ ゴシック");
-    font->SetFontStyle(FONT_SMALL, 0x10010);
-    font->ChangeFont(FONT_SMALL);
-    font->EnableFont(FONT_SMALL);
-
-    font->SetFontSize(FONT_BIG, 64, 0);
-    font->SetColor(FONT_BIG, 0xFF000000);
-    font->ChangeFont(FONT_BIG);
-    font->EnableFont(FONT_BIG);
-}
 
 void LoadEffects()
 {
@@ -78,6 +59,26 @@ void SetWindowIcon()
 
 }  // namespace
 
+void SetUpFonts()
+{
+    IHJKFont* font = drawModule->Font;
+    font->SetFontSize(FONT_MENU, 24, 0);
+    font->SetColor(FONT_MENU, 0xFF000000);
+    font->ChangeFont(FONT_MENU);
+
+    font->SetFontSize(FONT_SMALL, 14, 0);
+    font->SetColor(FONT_SMALL, 0xFF000000);
+    font->SetFontName(FONT_SMALL, "ＭＳ ゴシック");
+    font->SetFontStyle(FONT_SMALL, 0x10010);
+    font->ChangeFont(FONT_SMALL);
+    font->EnableFont(FONT_SMALL);
+
+    font->SetFontSize(FONT_BIG, 64, 0);
+    font->SetColor(FONT_BIG, 0xFF000000);
+    font->ChangeFont(FONT_BIG);
+    font->EnableFont(FONT_BIG);
+}
+
 int GameInit(IHJKModule* modules[4], IHJKApp* app)
 {
     drawModule = static_cast<IHJKDraw*>(modules[HJK_MODULE_DRAW]);
@@ -86,7 +87,7 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
     theApp = app;
 
-    theApp->SetTitle("ゼノバリス：VELTORIX");
+    theApp->SetTitle(Tr("ゼノバリス：VELTORIX"));
     LoadSettings(-1);
     // The device is created after this callback, so full screen must be chosen now.
     drawModule->SetFullScreen(fullScreen != 0);
