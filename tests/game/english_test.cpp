@@ -171,11 +171,13 @@ TEST_F(EnglishSceneTest, EveryDrawnTextIsTranslatedAsciiAndFitsTheRoomOfItsJapan
             EXPECT_NE(ja.text, en.text);
             translated += 1;
         }
-        // A settings row's name has the row up to the choice rows' left arrow (x 260 - 10); every other
-        // text the width of its Japanese text.
+        // A settings row's name has the row up to the choice rows' left arrow (x 260 - 10), a credit
+        // line's label the 120 pixels before its title; every other text the width of its Japanese text.
         int room = fonts.MeasureText(ja.font, ja.text.c_str());
         if (ja.font == FONT_MENU && ja.x == 70)
             room = std::max(room, 250 - 70);
+        if (ja.font == FONT_SMALL && ja.text.size() > 2 && ja.text.compare(ja.text.size() - 2, 2, " :") == 0)
+            room = std::max(room, 120 - 8);
         int width = fonts.MeasureText(en.font, en.text.c_str());
         ASSERT_GT(width, 0) << en.text;
         EXPECT_LE(width, room) << "\"" << en.text << "\" is wider than its Japanese text in font " << en.font;
