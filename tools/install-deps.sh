@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
   xvfb xauth x11-apps imagemagick
+  desktop-file-utils appstream man-db dpkg-dev
 )
 
 missing=()

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
-IHJKApp* theApp = nullptr;
 
 namespace {
 
@@ -69,6 +68,11 @@ int AcquireInstanceLock(const char* name)
         return -1;
     }
     return fd;
+}
+
+void SayAlreadyRunning(const char* name)
+{
+    fprintf(stderr, "%s is already running; only one can run at a time.\n", name);
 }
 
 void SleepSeconds(double seconds)
@@ -188,6 +192,10 @@ bool CHJKWinApp::UnregisterObject(void* object)
 }
 
 SDL_Window* CHJKWinApp::GetWindowHandle() { return window; }
+IHJKModule* CHJKWinApp::GetModule(int kind)
+{
+    return kind >= 0 && kind < HJK_MODULE_COUNT ? moduleTable[kind] : nullptr;
+}
 void* CHJKWinApp::GetInstanceHandle() { return instance; }
 void* CHJKWinApp::GetPrevInstanceHandle() { return prevInstance; }
 char* CHJKWinApp::GetCmdLine() { return cmdLine; }
@@ -231,8 +239,10 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
     snprintf(windowPropertyName, sizeof windowPropertyName, "%.240s_PROP", baseName);
 
     lockFd = AcquireInstanceLock(baseName);
-    if (lockFd < 0)
+    if (lockFd < 0) {
+        SayAlreadyRunning(baseName);
         return -1;
+    }
 
     // The video subsystem stands where the window class registration stood.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -256,6 +266,19 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
 
     Run();
     return 0;
+}
+
+bool CHJKWinApp::AlreadyRunning(const char* commandLine)
+{
+    char name[256];
+    TakeFileTitle(commandLine, name, sizeof name);
+    int fd = AcquireInstanceLock(name);
+    if (fd < 0) {
+        SayAlreadyRunning(name);
+        return true;
+    }
+    close(fd);
+    return false;
 }
 
 int CHJKWinApp::SetIcon(const char* iconFile, bool small)

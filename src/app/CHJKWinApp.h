@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IHJKApp.h"
+#include "app/IHJKAppWindow.h"
 #include "app/IHJKModule.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ extern IHJKModule* moduleTable[HJK_MODULE_COUNT];
 // SDL's video and event subsystems are initialised by the application; modules initialise the
 // subsystems they use themselves. Only the application takes events off SDL's queue (one per
 // pump); a module that needs to see events uses an event watch.
-class CHJKWinApp : public IHJKApp {
+class CHJKWinApp : public IHJKApp, public IHJKAppWindow {
 public:
     CHJKWinApp();
     ~CHJKWinApp() override;
@@ -29,7 +30,9 @@ public:
     bool RegisterObject(void* object) override;
     bool UnregisterObject(void* object) override;
 
-    virtual SDL_Window* GetWindowHandle();
+    SDL_Window* GetWindowHandle() override;
+    int SetIconImage(const uint32_t* argbPixels, int width, int height) override;
+    IHJKModule* GetModule(int kind) override;
     virtual void* GetInstanceHandle();
     virtual void* GetPrevInstanceHandle();
     virtual char* GetCmdLine();
@@ -38,9 +41,11 @@ public:
     virtual int Run();
 
     int Start(void* instance, void* prevInstance, char* cmdLine, int cmdShow);
+    // Whether another process holds the single-instance lock Start would take for `commandLine`
+    // (said on standard error). Asked before an application object exists, because constructing
+    // one recreates the log, which belongs to the running game.
+    static bool AlreadyRunning(const char* commandLine);
     int SetIcon(const char* iconFile, bool small);
-    // Sets the window icon from 32-bit ARGB pixels held by the program (its built-in icon resource).
-    int SetIconImage(const uint32_t* argbPixels, int width, int height);
     int SetKeepActive(bool keep);
 
 private:
@@ -73,5 +78,3 @@ private:
     int64_t idleInterval = 0;
     int lockFd = -1;
 };
-
-extern IHJKApp* theApp;

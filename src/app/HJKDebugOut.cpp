@@ -1,5 +1,7 @@
 #include "app/HJKDebugOut.h"
 
+#include "app/HJKFile.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +68,8 @@ char* CopyString(const char* text)
 
 }  // namespace
 
-CHJKDebugOut::CHJKDebugOut() : logFileName(CopyString(kLogFileName)) {}
+// The log lives in the player's state folder (the working directory unless folders were chosen).
+CHJKDebugOut::CHJKDebugOut() : logFileName(CopyString(HJKPlayerPath(HJK_STATE_FOLDER, kLogFileName).c_str())) {}
 
 CHJKDebugOut::CHJKDebugOut(const CHJKDebugOut& other) : logFileName(CopyString(other.logFileName ? other.logFileName : kLogFileName)) {}
 
@@ -101,6 +104,14 @@ int CHJKDebugOut::WriteLog(int level, const char* text)
     if (!text)
         text = "";
     std::lock_guard<std::mutex> lock(logMutex);
+    // The debugger channel here is standard error; it gets the entry even when the file cannot be
+    // written, so that a player in a read-only folder still learns what went wrong.
+    const char* bar = strchr(text, '|');
+    if (bar)
+        fprintf(stderr, "%.*s | %s\n", static_cast<int>(bar - text), text, bar + 1);
+    else
+        fprintf(stderr, "%s\n", text);
+
     FILE* file = logFileName ? fopen(logFileName, "r+b") : nullptr;
     if (!file)
         return -1;
@@ -109,18 +120,15 @@ int CHJKDebugOut::WriteLog(int level, const char* text)
     if (const char* spanClass = SpanClassForLevel(level))
         fprintf(file, "<span class=\"%s\">", spanClass);
 
-    // The debugger channel here is standard error.
-    if (const char* bar = strchr(text, '|')) {
+    if (bar) {
         int headLength = static_cast<int>(bar - text);
         fputs("<span class=\"sec1\">", file);
         WriteWithCrLf(file, text, static_cast<size_t>(headLength));
         fputs("</span><span class=\"sec2\">", file);
         WriteWithCrLf(file, bar + 1);
         fputs("</span>", file);
-        fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
     } else {
         WriteWithCrLf(file, text);
-        fprintf(stderr, "%s\n", text);
     }
 
     WriteWithCrLf(file, kEntryEnd);

@@ -1,10 +1,28 @@
+// File names: the mapping of backslash data paths to host paths, the folders they live in, and
+// whole-file writing.
 #include "app/HJKFile.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string HJKHostPath(const char* path)
+namespace {
+
+// Function-local so that engine objects built before main (which ask for the log's folder) find it built.
+HJKFolders& Folders()
+{
+    static HJKFolders folders;
+    return folders;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || (!name.empty() && name[0] == '/'))
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string MapSeparators(const char* path)
 {
     std::string host = path ? path : "";
     for (char& c : host) {
@@ -14,6 +32,37 @@ std::string HJKHostPath(const char* path)
     return host;
 }
 
+}  // namespace
+
+void HJKSetFolders(const HJKFolders& chosen)
+{
+    Folders() = chosen;
+}
+
+std::string HJKPlayerPath(HJKPlayerFolder folder, const char* name)
+{
+    const HJKFolders& folders = Folders();
+    const std::string& base = folder == HJK_CONFIG_FOLDER ? folders.config
+                            : folder == HJK_SAVE_FOLDER   ? folders.save
+                                                          : folders.state;
+    return Join(base, MapSeparators(name));
+}
+
+std::string HJKHostPath(const char* path)
+{
+    std::string host = MapSeparators(path);
+    const HJKFolders& folders = Folders();
+    if (folders.data.empty() || host.empty() || host[0] == '/')
+        return host;
+    // The player's own data folder comes first and overrides the installed one name by name.
+    for (size_t i = 0; i + 1 < folders.data.size(); ++i) {
+        std::string candidate = Join(folders.data[i], host);
+        if (access(candidate.c_str(), F_OK) == 0)
+            return candidate;
+    }
+    return Join(folders.data.back(), host);
+}
+
 FILE* HJKOpenFile(const char* path, const char* mode)
 {
     return fopen(HJKHostPath(path).c_str(), mode);
@@ -21,7 +70,7 @@ FILE* HJKOpenFile(const char* path, const char* mode)
 
 int HJKWriteFileAtomic(const char* path, const void* data, size_t size)
 {
-    std::string target = HJKHostPath(path);
+    std::string target = MapSeparators(path);
     std::string temporary = target + ".XXXXXX";
     int fd = mkstemp(&temporary[0]);
     if (fd < 0)

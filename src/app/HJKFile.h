@@ -2,9 +2,28 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Data paths are written with backslashes ("data\\stage\\stage00\\stage.dat"); every file the program
-// opens by such a name goes through these helpers, which map the separators to the host's.
+// opens by such a name goes through these helpers, which map the separators to the host's and
+// decide which folder the name is in.
+
+// Where the program's files are. Left empty (the default), every name is taken relative to the
+// working directory.
+struct HJKFolders {
+    std::vector<std::string> data;  // searched in this order for game data; the first holding the name wins
+    std::string config;             // the player's settings ("config.dat", "for_staff.txt")
+    std::string save;               // the player's scores ("save.dat")
+    std::string state;              // the log ("report.html")
+};
+
+void HJKSetFolders(const HJKFolders& folders);
+
+enum HJKPlayerFolder { HJK_CONFIG_FOLDER, HJK_SAVE_FOLDER, HJK_STATE_FOLDER };
+// The host path of the player's own file `name` (config.dat, save.dat, report.html).
+std::string HJKPlayerPath(HJKPlayerFolder folder, const char* name);
+
+// The host path of a data path: separators mapped; a relative name is looked up in the data folders.
 std::string HJKHostPath(const char* path);
 FILE* HJKOpenFile(const char* path, const char* mode);
 

@@ -1,11 +1,57 @@
+// The program's entry point: reads the command line, decides the folders, then runs the
+// application object.
 #include "app/CHJKWinApp.h"
+#include "app/HJKFolders.h"
+#include "app/ProgramOptions.h"
+
+#include <SDL.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// Where an installation keeps the game data, relative to the executable's folder.
+std::string InstalledDataFolder()
+{
+    std::string folder = HJKExecutableFolder();
+    if (folder.empty())
+        return folder;
+    std::string path = folder + "/" VELTORIX_DATA_FROM_BINARY;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    int status = ParseProgramOptions(argc, argv);
+    if (status >= 0)
+        return status;
+
+    char* commandLine = argc > 0 ? argv[0] : const_cast<char*>("veltorix");
+    if (CHJKWinApp::AlreadyRunning(commandLine))
+        return -1;
+
+    HJKFolderRequest request{"veltorix", OptionArgument("data"), OptionArgument("user-dir"), InstalledDataFolder()};
+    HJKFolders folders;
+    std::string error;
+    if (HJKChooseFolders(request, &folders, &error) != 0) {
+        fprintf(stderr, "veltorix: %s\n", error.c_str());
+        std::string text = "Veltorix cannot start: " + error;
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Veltorix", text.c_str(), nullptr);
+        return 1;
+    }
+    std::string problem;
+    bool writable = HJKMakePlayerFolders(folders, &problem) == 0;
+    HJKSetFolders(folders);
+
     CHJKWinApp* app = new CHJKWinApp;
-    theApp = app;
-    int result = app->Start(nullptr, nullptr, argc > 0 ? argv[0] : const_cast<char*>("veltorix"), 0);
+    // Said once; the game goes on, and whatever it cannot write is simply not kept.
+    if (!writable)
+        app->Log(HJK_LOG_LIB_ERROR, "main|: cannot write in %s; settings, scores and the log will not be kept", problem.c_str());
+    int result = app->Start(nullptr, nullptr, commandLine, 0);
     delete app;
-    theApp = nullptr;
     return result;
 }

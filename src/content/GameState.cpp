@@ -5,6 +5,7 @@ IHJKDraw* drawModule;
 IHJKInput* inputModule;
 IHJKMovie* movieModule;
 IHJKSound* soundModule;
+IHJKApp* theApp;
 
 int32_t sceneCode;
 bool quitGame;

@@ -297,8 +297,9 @@ void LoadSettings(int source)
 {
     char path[64];
     bool all = false;
+    std::string playerFile;
     if (source == -1) {
-        snprintf(path, sizeof path, "config.dat");
+        playerFile = HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat");
         all = true;
     } else if (source < 0) {
         snprintf(path, sizeof path, "stage_edit\\config.dat");
@@ -306,7 +307,7 @@ void LoadSettings(int source)
         snprintf(path, sizeof path, "data\\stage\\stage%02d\\config.dat", source);
     }
 
-    FILE* file = HJKOpenFile(path, "rb");
+    FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
         return;
@@ -339,7 +340,7 @@ void SaveSettings()
             entry->Write(memory);
     }
     fclose(memory);
-    HJKWriteFileAtomic("config.dat", bytes, size);
+    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes, size);
     free(bytes);
 }
 

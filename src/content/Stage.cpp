@@ -2,7 +2,6 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
-#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/StageFile.h"
 #include "content/Game.h"
@@ -228,7 +227,6 @@ void LoadStage(int stage)
     // player's own "config.dat".
     if (!customSettings)
         LoadSettings(stage < 0 ? -2 : stage);
-    LoadScript(stage);
 }
 
 void LoadImageSet()

@@ -77,7 +77,8 @@ extern int32_t digitSheetX, digitSheetY, digitWidth, digitHeight;
 
 // currentStage = stageChoice (rand() % 4 when random), then LoadStage(currentStage).
 void ChooseStage();
-// Map, parameter tables, the stage's own rules (unless customSettings) and its enemy script.
+// Map, parameter tables and the stage's own rules (unless customSettings); the game loads the
+// stage's enemy script after it.
 void LoadStage(int stage);
 // Texture slot 0, the layout and the font colours, unless the chosen set is already loaded.
 void LoadImageSet();

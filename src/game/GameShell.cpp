@@ -1,13 +1,14 @@
 #include "content/Game.h"
 
-#include "app/CHJKWinApp.h"
+#include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
-#include "game/Scenes.h"
-#include "game/Script.h"
+#include "app/ProgramOptions.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/GameIcon.h"
+#include "game/Scenes.h"
+#include "game/Script.h"
 #include "game/World.h"
 
 #include <cstdio>
@@ -16,9 +17,6 @@
 #include <ctime>
 
 namespace {
-
-const char* const kSaveFile = "save.dat";
-const char* const kStaffFile = "for_staff.txt";
 
 struct EffectFile {
     int slot;
@@ -53,8 +51,18 @@ void EnableAlphaTest()
 
 void SetWindowIcon()
 {
-    if (auto* app = dynamic_cast<CHJKWinApp*>(theApp))
-        app->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
+    if (IHJKAppWindow* window = HJKAppWindowOf(theApp))
+        window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
+}
+
+// Once at start: --lang, else the locale.
+void ChooseLanguage()
+{
+    int named = LanguageFromName(OptionArgument("lang"));
+    if (named >= 0)
+        UseLanguage(static_cast<GameLanguage>(named));
+    else
+        UseLanguage(LanguageFromLocale(getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG")));
 }
 
 }  // namespace
@@ -67,10 +75,13 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
     theApp = app;
 
+    ChooseLanguage();
     theApp->SetTitle(Tr("ゼノバリス：VELTORIX"));
     LoadSettings(-1);
-    // The device is created after this callback, so full screen must be chosen now.
-    drawModule->SetFullScreen(fullScreen != 0);
+    // The device is created after this callback, so full screen must be chosen now. --windowed and
+    // --fullscreen choose for this run only; the setting in config.dat stays as it is.
+    bool fullScreenThisRun = OptionGiven("windowed") ? false : OptionGiven("fullscreen") ? true : fullScreen != 0;
+    drawModule->SetFullScreen(fullScreenThisRun);
     SetWindowIcon();
     return 0;
 }
@@ -83,9 +94,9 @@ int GameSetup()
     LoadSettings(-1);
     NewGame();
     LoadImageSet();
-    LoadSaveData(kSaveFile);
+    LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     EnableAlphaTest();
-    ReadStaffButtons(kStaffFile);
+    ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
     return 0;
 }
 
@@ -105,7 +116,7 @@ int GameFrame()
 
 int GameShutdown()
 {
-    WriteSaveData(kSaveFile);
+    WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();
     return 0;

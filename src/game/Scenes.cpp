@@ -1,9 +1,11 @@
 #include "game/Scenes.h"
 
+#include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
+#include "game/Controls.h"
+#include "game/HowToPlay.h"
 #include "game/World.h"
 
 #include <cstring>
@@ -20,22 +22,6 @@ namespace {
 const uint32_t kBlack = 0xFF000000;
 const uint32_t kRed = 0xFFFF0000;
 const char* const kTitleWord = "VELTORIX";
-
-bool ShotPressed()
-{
-    return inputModule->GetKey(HJK_KEY_Z) == 1 || inputModule->GetPadButton(0, padShotButton) == 1;
-}
-
-bool BackPressed()
-{
-    return inputModule->GetKey(HJK_KEY_X) == 1 || inputModule->GetPadButton(0, padBombButton) == 1;
-}
-
-// Pad elements 0..3 are up, down, left, right.
-bool DirectionRepeat(int key, int padElement)
-{
-    return KeyRepeat(inputModule->GetKey(key)) || KeyRepeat(inputModule->GetPadButton(0, padElement));
-}
 
 // Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
 void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
@@ -94,7 +80,7 @@ void WaitForShot()
         DrawTextBatch(FONT_MENU, 350, 300, "PRESS SHOT BUTTON");
     if (titleTimer > 400)
         StartDemo();
-    if (ShotPressed()) {
+    if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
         soundModule->Play(SOUND_POWER_UP, false);
         sceneCode = SCENE_TITLE_MENU;
     }
@@ -110,15 +96,15 @@ void RunMenu()
     fonts->EndText(FONT_MENU);
     DrawPicture(shipSprite, menuCursor * 10 + 320, menuCursor * 40 + 290, 32);
 
-    if (DirectionRepeat(HJK_KEY_UP, 0)) {
+    if (ActionIs(ACTION_UP, CONTROL_REPEAT)) {
         soundModule->Play(SOUND_CURSOR, false);
         menuCursor = (menuCursor + 2) % 3;
     }
-    if (DirectionRepeat(HJK_KEY_DOWN, 1)) {
+    if (ActionIs(ACTION_DOWN, CONTROL_REPEAT)) {
         soundModule->Play(SOUND_CURSOR, false);
         menuCursor = (menuCursor + 1) % 3;
     }
-    if (!ShotPressed())
+    if (!ActionIs(ACTION_SHOT, CONTROL_PRESSED))
         return;
     switch (menuCursor) {
     case 0:
@@ -189,7 +175,7 @@ void ResetRules()
 
 void MoveSettingsCursor(int count)
 {
-    if (DirectionRepeat(HJK_KEY_UP, 0)) {
+    if (ActionIs(ACTION_UP, CONTROL_REPEAT)) {
         settingsCursor -= 1;
         if (settingsCursor < 0) {
             settingsCursor = 0;
@@ -198,7 +184,7 @@ void MoveSettingsCursor(int count)
             soundModule->Play(SOUND_CURSOR, false);
         }
     }
-    if (DirectionRepeat(HJK_KEY_DOWN, 1)) {
+    if (ActionIs(ACTION_DOWN, CONTROL_REPEAT)) {
         settingsCursor += 1;
         if (settingsCursor > count) {
             settingsCursor = count;
@@ -213,17 +199,17 @@ void MoveSettingsCursor(int count)
 bool EditSelectedEntry(int count)
 {
     if (settingsCursor >= count)
-        return ShotPressed();
+        return ActionIs(ACTION_SHOT, CONTROL_PRESSED);
     PARAM_SET* entry = settingsTable[settingsCursor];
-    if (DirectionRepeat(HJK_KEY_RIGHT, 3)) {
+    if (ActionIs(ACTION_RIGHT, CONTROL_REPEAT)) {
         entry->Adjust(+1);
         soundModule->Play(SOUND_CURSOR, false);
     }
-    if (DirectionRepeat(HJK_KEY_LEFT, 2)) {
+    if (ActionIs(ACTION_LEFT, CONTROL_REPEAT)) {
         entry->Adjust(-1);
         soundModule->Play(SOUND_CURSOR, false);
     }
-    if (!ShotPressed())
+    if (!ActionIs(ACTION_SHOT, CONTROL_PRESSED))
         return false;
     if (entry->IsReset() == 1) {
         ResetRules();
@@ -287,6 +273,14 @@ void TitleScene()
     DrawTextBatch(FONT_SMALL, 240, 50, Tr("ゼノバリス"));
     DrawTitleWord();
 
+    bool waiting = sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU;
+    if (waiting && HowToPlayFrame()) {
+        // No demo starts behind the page: the idle time is counted from the complete title word.
+        if (titleTimer > 120)
+            titleTimer = 120;
+        return;
+    }
+
     switch (sceneCode) {
     case SCENE_TITLE: WaitForShot(); break;
     case SCENE_TITLE_MENU: RunMenu(); break;
@@ -314,7 +308,7 @@ void ResultScene()
     fonts->Print(FONT_MENU, 350, 300, "%s", "PRESS SHOT BUTTON");
     fonts->EndText(FONT_MENU);
 
-    if (ShotPressed()) {
+    if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
         resultTimer = 0;
         sceneCode = SCENE_TITLE;
         NewGame();
@@ -334,6 +328,6 @@ void SettingsScene()
     DrawSettingsRows(count);
     DrawSettingsDescription(count);
 
-    if (leave || BackPressed())
+    if (leave || ActionIs(ACTION_BOMB, CONTROL_PRESSED))
         LeaveSettings();
 }

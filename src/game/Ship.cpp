@@ -1,8 +1,10 @@
 #include "game/World.h"
 
-#include "content/Settings.h"
 #include "content/Game.h"
+#include "content/Settings.h"
+#include "game/Controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -11,14 +13,11 @@ enum {
     ENTRY_FRAMES = 60,
     GIVE_UP_FRAMES = 10,
     BOMB_SHOTS = 720,
-    // Pad elements of the directions.
-    PAD_UP = 0,
-    PAD_DOWN = 1,
-    PAD_LEFT = 2,
-    PAD_RIGHT = 3,
 };
 
 const double kDiagonal = 1.41421956 / 2;
+const double kEntryX = -200.0;
+const double kEntryY = 220.0;
 
 struct Gun {
     int dx, dy, angle, kind;
@@ -67,23 +66,6 @@ int SideGunSet(int level)
     return 3;
 }
 
-// A key and its pad equivalent are alternatives.
-bool Held(int key, int padElement)
-{
-    return inputModule->GetKey(key) > 0 || inputModule->GetPadButton(0, padElement) > 0;
-}
-
-// Fire counts while pressed, held, or released in this very frame.
-bool FireHeld()
-{
-    return inputModule->GetKey(HJK_KEY_Z) != 0 || inputModule->GetPadButton(0, padShotButton) != 0;
-}
-
-bool BombPressed()
-{
-    return inputModule->GetKey(HJK_KEY_X) == 1 || inputModule->GetPadButton(0, padBombButton) == 1;
-}
-
 void FireGuns(const GunSet& set)
 {
     for (int n = 0; n < set.count; n++) {
@@ -96,12 +78,12 @@ void FireGuns(const GunSet& set)
 bool MoveShip()
 {
     double s = shipSpeed;
-    if (Held(HJK_KEY_C, padSlowButton)) s = s / 2;
-    bool left = Held(HJK_KEY_LEFT, PAD_LEFT);
-    bool right = Held(HJK_KEY_RIGHT, PAD_RIGHT);
+    if (ActionIs(ACTION_SLOW, CONTROL_HELD)) s = s / 2;
+    bool left = ActionIs(ACTION_LEFT, CONTROL_HELD);
+    bool right = ActionIs(ACTION_RIGHT, CONTROL_HELD);
     double dx = left ? -s * kDiagonal : s * kDiagonal;
     bool moved = true;
-    if (Held(HJK_KEY_UP, PAD_UP)) {
+    if (ActionIs(ACTION_UP, CONTROL_HELD)) {
         if (left || right) {
             shipX += dx;
             shipY -= s * kDiagonal;
@@ -109,7 +91,7 @@ bool MoveShip()
             shipY -= s;
         }
         shipTilt = 2;
-    } else if (Held(HJK_KEY_DOWN, PAD_DOWN)) {
+    } else if (ActionIs(ACTION_DOWN, CONTROL_HELD)) {
         if (left || right) {
             shipX += dx;
             shipY += s * kDiagonal;
@@ -135,7 +117,8 @@ int ShotInterval() { return shotInterval != 0 ? shotInterval : 1; }
 void StepCooldown()
 {
     int interval = ShotInterval();
-    if (FireHeld() && clearTimer == 0) {
+    // Fire counts while pressed, held, or released in this very frame.
+    if (ActionIs(ACTION_SHOT, CONTROL_ACTIVE) && clearTimer == 0) {
         if (shotCooldown == 0) FireVolley();
         shotCooldown = (shotCooldown + 1) % interval;
     } else if (shotCooldown > 0) {
@@ -199,10 +182,22 @@ void UpdateShip()
     } else {
         moved = MoveShip();
         StepCooldown();
-        if (bombs > 0 && BombPressed()) DropBomb();
+        if (bombs > 0 && ActionIs(ACTION_BOMB, CONTROL_PRESSED)) DropBomb();
     }
     if (moved) RecordTrail();
     if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();
+}
+
+void ShipReset(bool refillLives)
+{
+    // Computed wide: a damaged settings file may hold the largest int32 as the number of spare ships.
+    if (refillLives) lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
+    shipX = kEntryX;
+    shipY = kEntryY;
+    shipTilt = 0;
+    shipAge = 0;
+    for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
+    bombs = startBombs;
 }
 
 void LoseShip()

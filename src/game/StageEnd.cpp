@@ -1,8 +1,9 @@
 #include "game/World.h"
 
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
+#include "game/Controls.h"
 
 #include <climits>
 
@@ -22,7 +23,7 @@ void StopMusic()
 
 bool WaitSkipped()
 {
-    return inputModule->GetKey(HJK_KEY_Z) == 1 || inputModule->GetPadButton(0, GAME_OVER_PAD_BUTTON) == 1;
+    return KeyOrPad(HJK_KEY_Z, GAME_OVER_PAD_BUTTON, CONTROL_PRESSED);
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 #include "game/World.h"
 
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Display.h"
-#include "content/Game.h"
-
-#include <algorithm>
-
+#include "game/Script.h"
 
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
@@ -22,12 +19,9 @@ int32_t enemyShotCursor;
 int32_t effectCursor;
 int32_t itemCursor;
 
-double shipX;
-double shipY;
-int32_t shipTilt;
-int32_t shipAge;
+bool columnArmed = true;
+
 int32_t lives;
-int32_t bombs;
 int32_t power;
 int32_t optionCount;
 int32_t shotCooldown;
@@ -40,16 +34,15 @@ int32_t gameOverTimer;
 int32_t bossCreditTimer;
 double itemMeter;
 int32_t itemCounter;
-bool columnArmed = true;
 bool demoPlay;
 
+double shipX;
+double shipY;
+int32_t shipTilt;
+int32_t shipAge;
+int32_t bombs;
+
 namespace {
-
-const double kEntryX = -200.0;
-const double kEntryY = 220.0;
-
-// The scroll stops where the last screen of the map is in view.
-double ScrollLimit() { return (stageLength - 20.0) * CELL_SIZE; }
 
 void FreeAllRecords()
 {
@@ -67,30 +60,9 @@ double StartScroll()
     return 0.0;
 }
 
-void ScrollStage()
-{
-    if (bossTimer == 0 && clearTimer == 0) scrollX += scrollSpeed;
-    if (ScrollLimit() < scrollX) {
-        scrollX = ScrollLimit();
-        clearTimer = 1;
-    }
-}
-
 }  // namespace
 
 void StartSound(int slot) { soundModule->Play(slot, false); }
-
-void ShipReset(bool refillLives)
-{
-    // Computed wide: a damaged settings file may hold the largest int32 as the number of spare ships.
-    if (refillLives) lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
-    shipX = kEntryX;
-    shipY = kEntryY;
-    shipTilt = 0;
-    shipAge = 0;
-    for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
-    bombs = startBombs;
-}
 
 int32_t StageSection()
 {
@@ -100,27 +72,30 @@ int32_t StageSection()
     return 0;
 }
 
+// The cursors and the column trigger are kept from the previous game.
 void NewGame()
 {
     ChooseStage();
-    ShipReset(true);
+    LoadScript(currentStage);
     FreeAllRecords();
+    ClearEnemyGrid();
+    trailHead = 0;
+    sceneCode = SCENE_TITLE;
+
+    ShipReset(true);  // and lives
+    power = startPower;
+    optionCount = startOptions;
+    shotCooldown = 0;
+    score = 0;
+    scrollX = StartScroll();
+    gameFrame = 0;
+    bossTimer = 0;
+    clearTimer = 0;
+    gameOverTimer = 0;
+    bossCreditTimer = 0;
     itemMeter = 0.0;
     itemCounter = 1;
-    power = startPower;
-    gameOverTimer = 0;
-    score = 0;
-    sceneCode = SCENE_TITLE;
-    bossTimer = 0;
-    shotCooldown = 0;
-    trailHead = 0;
-    optionCount = startOptions;
     demoPlay = false;
-    clearTimer = 0;
-    gameFrame = 0;
-    bossCreditTimer = 0;
-    scrollX = StartScroll();
-    ClearEnemyGrid();
     for (int font = FONT_MENU; font <= FONT_BIG; font++) drawModule->Font->SetColor(font, textColor);
 }
 
@@ -146,28 +121,4 @@ void UpdateEffects()
         f.age += 1;
         if (f.age >= lifetime) f.active = 0;
     }
-}
-
-bool StepWorld()
-{
-    gameFrame += 1;
-    ScrollStage();
-    if (bossTimer != 0) bossTimer += 1;
-    if (clearTimer != 0 && RunClearSequence()) return false;
-    if (lives == 0 && RunGameOverWait()) return false;
-    if (lives != 0) UpdateShip();
-    UpdatePlayerShots();
-    ClearEnemyGrid();
-    SpawnColumnEnemies();
-    UpdateEnemies();
-    UpdateEnemyShots();
-    UpdateEffects();
-    UpdateItems();
-    UpdateBossMusic();
-    return true;
-}
-
-void InGameFrame()
-{
-    if (StepWorld()) DrawInGame();
 }

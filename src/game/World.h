@@ -109,11 +109,11 @@ extern int16_t enemyGridCount[GRID_WIDTH][GRID_HEIGHT];
 enum { HOMING_NOT_COMPUTED = -3, HOMING_NO_TARGET = -1 };
 extern int16_t homingCache[GRID_WIDTH][GRID_HEIGHT];
 
-// Scalar game state (shipX and shipY are declared with the script's view of the world).
-extern int32_t shipTilt;  // 0 level, 1 moving down, 2 moving up
-extern int32_t shipAge;
+// Scalar game state, by lifetime.
+// Kept across games (like the allocation cursors): the column trigger.
+extern bool columnArmed;
+// One game's, set by NewGame.
 extern int32_t lives;  // ships left including the one in play; 0 = no ship
-extern int32_t bombs;
 extern int32_t power;  // weapon level = power / 4
 extern int32_t optionCount;
 extern int32_t shotCooldown;
@@ -126,8 +126,12 @@ extern int32_t gameOverTimer;
 extern int32_t bossCreditTimer;  // 0 not shown yet, > 0 showing, -1 shown
 extern double itemMeter;
 extern int32_t itemCounter;
-extern bool columnArmed;
 extern bool demoPlay;
+// One ship's, set by ShipReset (with shipX and shipY, declared with the script's view of the world,
+// and the trail's points).
+extern int32_t shipTilt;  // 0 level, 1 moving down, 2 moving up
+extern int32_t shipAge;
+extern int32_t bombs;
 
 // Conversion of a double to int32 that truncates toward zero like a cast, but is defined for every
 // value: values beyond the int32 range saturate and NaN gives 0, so hostile settings or script values
@@ -161,15 +165,16 @@ int AllocateSlot(Record (&table)[Capacity], int32_t& cursor)
     return -1;
 }
 
-// World.cpp: reset, frame order, effects.
-void ShipReset(bool refillLives);
-// Steps 1 to 14 of the frame; false when the scene ended in this frame (nothing is drawn then).
-bool StepWorld();
+// World.cpp: the tables and the game state, effects.
 void SpawnEffect(int x, int y, int kind, double scale);
 void UpdateEffects();
 void StartSound(int slot);
 
-// Ship.cpp: the ship step, volleys, bombs, options and losing a ship.
+// Frame.cpp: steps 1 to 14 of the frame; false when the scene ended in this frame (nothing is drawn then).
+bool StepWorld();
+
+// Ship.cpp: the ship step, volleys, bombs, options, losing a ship and putting the next one in.
+void ShipReset(bool refillLives);
 void UpdateShip();
 void FireVolley();
 void DropBomb();

@@ -1,6 +1,6 @@
 #include "graphics/CHJKDxDraw.h"
 
-#include "app/CHJKWinApp.h"
+#include "app/IHJKAppWindow.h"
 
 CHJKDxDraw::CHJKDxDraw()
 {
@@ -21,13 +21,13 @@ CHJKDxDraw::~CHJKDxDraw()
 bool CHJKDxDraw::Initialize(IHJKApp* app)
 {
     // No application at all is the standalone use (tools, tests): the module opens its own window.
-    CHJKWinApp* winApp = nullptr;
+    IHJKAppWindow* appWindow = nullptr;
     if (app) {
-        winApp = dynamic_cast<CHJKWinApp*>(app);
-        if (!winApp)
+        appWindow = HJKAppWindowOf(app);
+        if (!appWindow)
             return false;
     }
-    graphics.Bind(winApp ? winApp->GetWindowHandle() : nullptr);
+    graphics.Bind(appWindow ? appWindow->GetWindowHandle() : nullptr);
     renderer2d.Bind(&graphics);
     camera.Bind(&graphics);
     return true;

@@ -1,13 +1,13 @@
 #include "input/HJKInputWindow.h"
 
-#include "app/CHJKWinApp.h"
+#include "app/IHJKAppWindow.h"
 
 #include <SDL.h>
 
 SDL_Window* HJKAppWindow(IHJKApp* app)
 {
-    CHJKWinApp* winApp = dynamic_cast<CHJKWinApp*>(app);
-    return winApp ? winApp->GetWindowHandle() : nullptr;
+    IHJKAppWindow* appWindow = HJKAppWindowOf(app);
+    return appWindow ? appWindow->GetWindowHandle() : nullptr;
 }
 
 SDL_Window* HJKActiveWindow(SDL_Window* own)

@@ -3,7 +3,7 @@
 struct SDL_Window;
 class IHJKApp;
 
-// The application's window; nullptr when the application object owns none (no CHJKWinApp).
+// The application's window; nullptr when the application object owns none (no IHJKAppWindow).
 SDL_Window* HJKAppWindow(IHJKApp* app);
 
 // The program's active window: its own window while that has the keyboard focus, nullptr otherwise.

@@ -1,6 +1,6 @@
 #include "movie/CHJKDxMovie.h"
 
-#include "app/CHJKWinApp.h"
+#include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
 #include "graphics/CHJKDxDraw.h"
 #include "movie/CHJKMoviePlayer.h"
@@ -63,7 +63,7 @@ CHJKDxMovie::~CHJKDxMovie()
 
 bool CHJKDxMovie::Initialize(IHJKApp* application)
 {
-    app = dynamic_cast<CHJKWinApp*>(application);
+    app = HJKAppWindowOf(application);
     RefreshWindow();
     return true;
 }
@@ -233,7 +233,7 @@ bool CHJKDxMovie::InstallHook()
 {
     if (hook)
         return true;
-    CHJKDxDraw* draw = dynamic_cast<CHJKDxDraw*>(moduleTable[HJK_MODULE_DRAW]);
+    CHJKDxDraw* draw = dynamic_cast<CHJKDxDraw*>(Peer(HJK_MODULE_DRAW));
     if (!draw)
         return false;
     draw->SetPresentOverlay([this](SDL_Renderer* renderer) { DrawVideo(renderer); });
@@ -243,7 +243,7 @@ bool CHJKDxMovie::InstallHook()
 
 void CHJKDxMovie::AttachSound()
 {
-    CHJKWinDirectSound7* sound = dynamic_cast<CHJKWinDirectSound7*>(moduleTable[HJK_MODULE_SOUND]);
+    CHJKWinDirectSound7* sound = dynamic_cast<CHJKWinDirectSound7*>(Peer(HJK_MODULE_SOUND));
     if (mixer || !sound || !graph)
         return;
     if (sound->GetMixer()->AttachSource(graph) == 0)
@@ -257,9 +257,14 @@ void CHJKDxMovie::RemoveHook()
     mixer = nullptr;
     if (!hook)
         return;
-    if (CHJKDxDraw* draw = dynamic_cast<CHJKDxDraw*>(moduleTable[HJK_MODULE_DRAW]))
+    if (CHJKDxDraw* draw = dynamic_cast<CHJKDxDraw*>(Peer(HJK_MODULE_DRAW)))
         draw->SetPresentOverlay(nullptr);
     hook = false;
+}
+
+IHJKModule* CHJKDxMovie::Peer(int kind)
+{
+    return app ? app->GetModule(kind) : nullptr;
 }
 
 void CHJKDxMovie::RefreshWindow()

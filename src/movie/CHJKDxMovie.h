@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class CHJKWinApp;
+class IHJKAppWindow;
 class CHJKMixer;
 class CHJKMoviePlayer;
 struct SDL_Renderer;
@@ -45,6 +45,7 @@ private:
     bool InstallHook();
     void AttachSound();
     void RemoveHook();
+    IHJKModule* Peer(int kind);
     void RefreshWindow();
     void StopAndRelease();
     void Release();
@@ -52,7 +53,7 @@ private:
 
     CHJKMoviePlayer* graph = nullptr;
     CHJKMovieWindow videoWindow;
-    CHJKWinApp* app = nullptr;
+    IHJKAppWindow* app = nullptr;  // the window and the peer modules (draw, sound)
     SDL_Window* window = nullptr;
     CHJKMixer* mixer = nullptr;     // where the movie's sound is mixed, once attached
     bool hook = false;

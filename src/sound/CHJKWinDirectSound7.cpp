@@ -172,6 +172,8 @@ bool CHJKWinDirectSound7::LoadSampled(int slot, const char* file, bool stream)
         bytes = stream ? static_cast<uint64_t>(format->avgBytesPerSec) * kStreamSeconds : reader->GetDataSize();
     CHJKSoundBuffer* buffer = (bytes && bytes <= UINT32_MAX) ? mixer.CreateBuffer(*format, static_cast<uint32_t>(bytes)) : nullptr;
     if (!buffer) {
+        // Said, so that a player missing a tune or an effect learns which file is at fault.
+        Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Load|: cannot load %s", file);
         reader->Close();
         delete reader;
         return false;

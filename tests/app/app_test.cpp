@@ -68,6 +68,16 @@ int GameInit(IHJKModule* modules[4], IHJKApp* application)
 {
     EXPECT_EQ(moduleTable, modules);
     EXPECT_EQ(app, application);
+    // The modules reach the window and their peers through the application's window interface.
+    IHJKAppWindow* window = HJKAppWindowOf(application);
+    EXPECT_NE(nullptr, window);
+    if (window) {
+        EXPECT_EQ(app->GetWindowHandle(), window->GetWindowHandle());
+        for (int kind = 0; kind < HJK_MODULE_COUNT; ++kind)
+            EXPECT_EQ(moduleTable[kind], window->GetModule(kind));
+        EXPECT_EQ(nullptr, window->GetModule(-1));
+        EXPECT_EQ(nullptr, window->GetModule(HJK_MODULE_COUNT));
+    }
     calls.push_back("GameInit");
     return gameInitResult;
 }
@@ -102,7 +112,6 @@ protected:
     {
         calls.clear();
         app = new CHJKWinApp;
-        theApp = app;
         InstallFakes();
         calls.clear();
     }

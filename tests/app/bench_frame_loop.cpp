@@ -42,7 +42,6 @@ int GameFrame()
 int main()
 {
     CHJKWinApp* app = new CHJKWinApp;
-    theApp = app;
     for (IHJKModule*& module : moduleTable) {
         delete module;
         module = nullptr;

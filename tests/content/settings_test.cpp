@@ -1,3 +1,4 @@
+#include "app/HJKFile.h"
 #include "content/ContentFakes.h"
 #include "content/Settings.h"
 
@@ -9,6 +10,8 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +144,24 @@ TEST_F(SettingsTest, SavedFileIs114BytesInTableOrder)
     EXPECT_EQ(0, fullScreen);
     EXPECT_DOUBLE_EQ(2.5, scrollSpeed);
     EXPECT_EQ(16, extraEnemies);
+}
+
+// An installed game keeps the player's settings in their config folder; the working directory
+// stays untouched.
+TEST_F(SettingsTest, ThePlayersFileLivesInTheConfigFolder)
+{
+    HJKFolders folders;
+    folders.config = scratch.Path() + "/config";
+    ASSERT_EQ(0, mkdir(folders.config.c_str(), 0700));
+    HJKSetFolders(folders);
+    stageChoice = 3;
+    SaveSettings();
+    EXPECT_EQ(114u, ReadBytes((folders.config + "/config.dat").c_str()).size());
+    EXPECT_NE(0, access("config.dat", F_OK));
+    stageChoice = 0;
+    LoadSettings(-1);
+    EXPECT_EQ(3, stageChoice);
+    HJKSetFolders(HJKFolders());
 }
 
 TEST_F(SettingsTest, StageRulesReplaceOnlyTheRuleEntries)

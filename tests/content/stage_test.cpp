@@ -1,7 +1,7 @@
 #include "ContentFakes.h"
 
+#include "app/HJKFile.h"
 #include "content/Csv.h"
-#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageFile.h"
@@ -127,7 +127,6 @@ protected:
     {
         drawModule = &draw;
         soundModule = &sound;
-        world.Reset();
         customSettings = 1;
         stageLength = 500;
         section1Column = 105;
@@ -136,7 +135,6 @@ protected:
     }
     void TearDown() override
     {
-        CloseScript();
         drawModule = nullptr;
         soundModule = nullptr;
     }
@@ -187,6 +185,28 @@ TEST_F(StageTest, MissingMapKeepsThePreviousMap)
     EXPECT_EQ(11, section1Column);
     EXPECT_EQ(22, section2Column);
     EXPECT_EQ(1404, tileMap[14][3]);
+}
+
+// An installed game reads its stages from the installed data, the player's own stage folders
+// first: a file found in the player's folder wins, the others still come from the installation.
+TEST_F(StageTest, ThePlayersStageFolderOverridesTheInstalledOneFileByFile)
+{
+    scratch.Write("installed\\data\\stage\\stage01\\stage.dat", MapFile(3, 40, 90));
+    scratch.Write("installed\\data\\stage\\stage01\\edit.csv", "h\nk0,50\n");
+    scratch.Write("installed\\stage_edit\\stage.dat", MapFile(3, 40, 90));
+    scratch.Write("own\\data\\stage\\stage01\\stage.dat", MapFile(2, 7, 8));
+    scratch.Write("own\\stage_edit\\stage.dat", MapFile(1, 5, 6));
+    HJKFolders folders;
+    folders.data = {scratch.Path() + "/own", scratch.Path() + "/installed"};
+    HJKSetFolders(folders);
+
+    LoadStage(1);
+    EXPECT_EQ(2, stageLength);
+    EXPECT_EQ(7, section1Column);
+    EXPECT_EQ(50, kindParams[0].life);  // edit.csv is only in the installation
+    LoadStage(-2);
+    EXPECT_EQ(1, stageLength);
+    HJKSetFolders(HJKFolders());
 }
 
 struct BadMap {
@@ -393,8 +413,6 @@ TEST_F(StageTest, ChooseStageDrawsARandomStageAndLoadsItsFiles)
         char path[64];
         snprintf(path, sizeof path, "data\\stage\\stage%02d\\stage.dat", s);
         scratch.Write(path, MapFile(s + 1, s, s));
-        snprintf(path, sizeof path, "data\\stage\\stage%02d\\enemy.lua", s);
-        scratch.Write(path, "function Enemy0(id) SetParam(id, " + std::to_string(s + 10) + ") end");
     }
     stageChoice = -1;
     bool seen[4] = {};
@@ -403,8 +421,6 @@ TEST_F(StageTest, ChooseStageDrawsARandomStageAndLoadsItsFiles)
         ASSERT_GE(currentStage, 0);
         ASSERT_LT(currentStage, 4);
         EXPECT_EQ(currentStage + 1, stageLength);
-        CallEnemyScript(0, 0, 0);
-        EXPECT_EQ(currentStage + 10, world.enemies[0].param) << "the drawn stage's script";
         seen[currentStage] = true;
     }
     EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);

@@ -1,13 +1,8 @@
-// A stand-in for the application object, linked instead of the application library, which would
-// bring every other module along. Start creates a hidden resizable 640 x 480 window, as the real
-// one does before the modules' Initialize; without Start there is no window.
-#include "app/CHJKWinApp.h"
+#include "fakes/FakeWinApp.h"
 
 #include <SDL.h>
 
-CHJKWinApp::CHJKWinApp() = default;
-
-CHJKWinApp::~CHJKWinApp()
+FakeWinApp::~FakeWinApp()
 {
     if (window) {
         SDL_DestroyWindow(window);
@@ -15,7 +10,7 @@ CHJKWinApp::~CHJKWinApp()
     }
 }
 
-int CHJKWinApp::Start(void*, void*, char*, int)
+int FakeWinApp::Start()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0)
         return -1;
@@ -28,17 +23,7 @@ int CHJKWinApp::Start(void*, void*, char*, int)
     return 0;
 }
 
-int CHJKWinApp::ShowMessage(const char*, ...) { return 0; }
-int CHJKWinApp::SetTitle(const char*) { return 0; }
-bool CHJKWinApp::WaitFrame() { return true; }
-bool CHJKWinApp::SetFrameRate(double rate) { targetRate = rate; return true; }
-double CHJKWinApp::GetFrameRate() { return targetRate; }
-bool CHJKWinApp::RegisterObject(void*) { return true; }
-bool CHJKWinApp::UnregisterObject(void*) { return true; }
-SDL_Window* CHJKWinApp::GetWindowHandle() { return window; }
-void* CHJKWinApp::GetInstanceHandle() { return instance; }
-void* CHJKWinApp::GetPrevInstanceHandle() { return prevInstance; }
-char* CHJKWinApp::GetCmdLine() { return cmdLine; }
-int CHJKWinApp::GetCmdShow() { return cmdShow; }
-int CHJKWinApp::WindowProc(SDL_Window*, const SDL_Event&) { return 0; }
-int CHJKWinApp::Run() { return 0; }
+IHJKModule* FakeWinApp::GetModule(int kind)
+{
+    return kind >= 0 && kind < HJK_MODULE_COUNT ? modules[kind] : nullptr;
+}

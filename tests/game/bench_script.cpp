@@ -1,7 +1,9 @@
 // The cost of one frame's script calls: 128 enemies, each steered by its kind's function with a few
 // calls into the game, as a stage script does it.
 
-#include "content/ContentFakes.h"
+#include "game/ScriptFakes.h"
+
+#include "fakes/ScratchDirectory.h"
 
 #include "game/Script.h"
 

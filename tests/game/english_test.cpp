@@ -8,6 +8,7 @@
 #include "fakes/RecordingDraw.h"
 #include "fakes/ScratchDirectory.h"
 #include "game/Display.h"
+#include "game/HowToPlay.h"
 #include "game/Scenes.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
@@ -65,7 +66,7 @@ protected:
     }
     void TearDown() override { UseLanguage(LANGUAGE_JAPANESE); }
 
-    // Title (the word typed, the blinking prompt, the menu), both settings lists with every row selected
+    // Title (the word typed, the blinking prompt, the menu, the how-to-play page), both settings lists with every row selected
     // and every value of the choice and yes/no rows, a game (credits with titles and test sets, the
     // attempt line, the warning, the clear, a lost game) and both result screens.
     std::vector<DrawnText> Tour()
@@ -86,6 +87,13 @@ protected:
             TitleScene();
         sceneCode = SCENE_TITLE_MENU;
         TitleScene();
+        // The how-to-play page, opened with H and closed with back.
+        input.keys[HJK_KEY_H] = 1;
+        TitleScene();
+        input.keys[HJK_KEY_H] = 0;
+        input.keys[HJK_KEY_X] = 1;
+        TitleScene();
+        input.keys[HJK_KEY_X] = 0;
 
         sceneCode = SCENE_SETTINGS;
         for (uint8_t custom : {0, 1}) {
@@ -176,6 +184,8 @@ TEST_F(EnglishSceneTest, EveryDrawnTextIsTranslatedAsciiAndFitsTheRoomOfItsJapan
         int room = fonts.MeasureText(ja.font, ja.text.c_str());
         if (ja.font == FONT_MENU && ja.x == 70)
             room = std::max(room, 250 - 70);
+        if (ja.x == 48)  // the how-to-play page: its panel, up to x 600
+            room = std::max(room, 600 - 48);
         if (ja.font == FONT_SMALL && ja.text.size() > 2 && ja.text.compare(ja.text.size() - 2, 2, " :") == 0)
             room = std::max(room, 120 - 8);
         int width = fonts.MeasureText(en.font, en.text.c_str());

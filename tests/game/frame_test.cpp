@@ -1,6 +1,7 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
+#include "game/Script.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 
@@ -390,6 +391,27 @@ TEST_F(NewGameTest, StartPointsAndTheStateItResets)
         EXPECT_EQ(itemCounter, 1);
         EXPECT_EQ(draw.fontColors[FONT_BIG], textColor);
     }
+}
+
+TEST_F(NewGameTest, RunsTheScriptOfTheStageItDrew)
+{
+    for (int s = 0; s < 4; ++s) {
+        char path[64];
+        snprintf(path, sizeof path, "data\\stage\\stage%02d\\stage.dat", s);
+        folder.Write(path, StageFile(300 + s, 105, 205, nullptr));
+        snprintf(path, sizeof path, "data\\stage\\stage%02d\\enemy.lua", s);
+        folder.Write(path, "function Enemy0(id) SetParam(id, " + std::to_string(s + 10) + ") end");
+    }
+    stageChoice = -1;
+    for (int n = 0; n < 20; ++n) {
+        NewGame();
+        enemies[0] = Enemy{};
+        enemies[0].life = 10;
+        CallEnemyScript(0, 0, 0);
+        EXPECT_EQ(currentStage + 10, enemies[0].param) << "the drawn stage's script";
+        EXPECT_EQ(currentStage + 300, stageLength);
+    }
+    CloseScript();
 }
 
 TEST_F(NewGameTest, DemoEndsBackOnTheTitleWithAFreshGame)

@@ -1,8 +1,9 @@
-#include "content/ContentFakes.h"
+#include "game/ScriptFakes.h"
 
+#include "content/Settings.h"
+#include "fakes/ScratchDirectory.h"
 #include "game/Script.h"
 #include "game/ScriptWorld.h"
-#include "content/Settings.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

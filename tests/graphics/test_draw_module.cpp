@@ -1,7 +1,7 @@
 // The draw module's lifecycle, slot table, states, render targets, screenshots and start-up report.
 #include "DrawModuleFixture.h"
 
-#include "app/CHJKWinApp.h"
+#include "fakes/FakeWinApp.h"
 
 #include <SDL.h>
 
@@ -61,8 +61,8 @@ TEST(DrawModuleLifecycle, InitializeTakesTheApplicationWindowAndRejectsOtherAppl
     CHJKDxDraw refused;
     EXPECT_FALSE(refused.Initialize(&other));
 
-    CHJKWinApp app;
-    ASSERT_EQ(0, app.Start(nullptr, nullptr, nullptr, 0));
+    FakeWinApp app;
+    ASSERT_EQ(0, app.Start());
     ASSERT_NE(nullptr, app.GetWindowHandle());
     {
         CHJKDxDraw draw;
@@ -294,8 +294,8 @@ TEST_F(DrawModuleTest, RenderTargetTextureIsDrawnIntoAndDrawnFrom)
 
 TEST(DrawModuleWindow, WindowCoordinatesMapToThePictureBetweenFrames)
 {
-    CHJKWinApp app;
-    ASSERT_EQ(0, app.Start(nullptr, nullptr, nullptr, 0));
+    FakeWinApp app;
+    ASSERT_EQ(0, app.Start());
     CHJKDxDraw draw;
     ASSERT_TRUE(draw.Initialize(&app));
     ASSERT_TRUE(draw.SecondInitialize());

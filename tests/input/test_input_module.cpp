@@ -1,4 +1,4 @@
-#include "app/CHJKWinApp.h"
+#include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
 #include "input/CHJKDxInput.h"
 
@@ -46,7 +46,7 @@ protected:
 TEST_F(InputModuleTest, PadDrivesTheGameElementsThroughTheModule)
 {
     AttachController();
-    CHJKWinApp app;  // no window
+    FakeWinApp app;  // no window
     EXPECT_TRUE(input->Initialize(&app));
     EXPECT_TRUE(input->SecondInitialize());
     EXPECT_TRUE(input->BeginFrame());
@@ -79,7 +79,7 @@ TEST_F(InputModuleTest, PadDrivesTheGameElementsThroughTheModule)
 
 TEST_F(InputModuleTest, PadsPluggedInAfterStartAreFound)
 {
-    CHJKWinApp app;
+    FakeWinApp app;
     EXPECT_TRUE(input->Initialize(&app));
     EXPECT_EQ(0, input->GetPadCount());
     AttachController();
@@ -94,8 +94,8 @@ TEST_F(InputModuleTest, PadsPluggedInAfterStartAreFound)
 TEST_F(InputModuleTest, PadsReadNothingWhileTheWindowHasNoFocus)
 {
     AttachController();
-    CHJKWinApp app;
-    ASSERT_EQ(0, app.Start(nullptr, nullptr, nullptr, 0));
+    FakeWinApp app;
+    ASSERT_EQ(0, app.Start());
     ASSERT_EQ(nullptr, SDL_GetKeyboardFocus());
     EXPECT_TRUE(input->Initialize(&app));
     SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
@@ -109,7 +109,7 @@ TEST_F(InputModuleTest, PadsReadNothingWhileTheWindowHasNoFocus)
 
 TEST_F(InputModuleTest, ForwardsRangeChecksAndTables)
 {
-    CHJKWinApp app;
+    FakeWinApp app;
     EXPECT_TRUE(input->Initialize(&app));
     EXPECT_TRUE(input->BeginFrame());
     EXPECT_EQ(0, input->GetKey(238));
@@ -132,7 +132,7 @@ TEST_F(InputModuleTest, LogsItsLifecycle)
 {
     AttachController();
     std::string logName = input->GetLogFileName();
-    CHJKWinApp app;
+    FakeWinApp app;
     EXPECT_TRUE(input->Initialize(&app));
     EXPECT_TRUE(input->Finalize());
     delete input;

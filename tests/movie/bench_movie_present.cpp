@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
-
 int main()
 {
     std::string folder = MakeTempFolder();

@@ -1,6 +1,6 @@
 // The movie module with the real draw and sound modules: the picture reaches the presented frame
 // through the draw module's overlay, the sound reaches the mixer's output.
-#include "app/CHJKWinApp.h"
+#include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
 #include "graphics/CHJKDxDraw.h"
 #include "graphics/HJKRenderDevice.h"
@@ -16,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
-
 namespace {
 
 class MovieIntegrationTest : public testing::Test {
@@ -26,10 +24,10 @@ protected:
     {
         CHJKDebugOut().CreateLog();
         folder = MakeTempFolder();
-        ASSERT_EQ(0, app.Start(nullptr, nullptr, nullptr, 0));
-        moduleTable[HJK_MODULE_DRAW] = &draw;
-        moduleTable[HJK_MODULE_MOVIE] = &movie;
-        moduleTable[HJK_MODULE_SOUND] = &sound;
+        ASSERT_EQ(0, app.Start());
+        app.modules[HJK_MODULE_DRAW] = &draw;
+        app.modules[HJK_MODULE_MOVIE] = &movie;
+        app.modules[HJK_MODULE_SOUND] = &sound;
         for (IHJKModule* module : std::initializer_list<IHJKModule*>{&draw, &movie, &sound}) {
             ASSERT_TRUE(module->Initialize(&app));
         }
@@ -42,7 +40,7 @@ protected:
     {
         for (IHJKModule* module : std::initializer_list<IHJKModule*>{&draw, &movie, &sound})
             module->Finalize();
-        for (IHJKModule*& module : moduleTable)
+        for (IHJKModule*& module : app.modules)
             module = nullptr;
         std::filesystem::remove_all(folder);
     }
@@ -77,7 +75,7 @@ protected:
         return true;
     }
 
-    CHJKWinApp app;
+    FakeWinApp app;
     CHJKDxDraw draw;
     CHJKDxMovie movie;
     CHJKWinDirectSound7 sound{[] {

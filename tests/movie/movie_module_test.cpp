@@ -1,4 +1,4 @@
-#include "app/CHJKWinApp.h"
+#include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
 #include "movie/CHJKDxMovie.h"
 #include "movie/MovieFixture.h"
@@ -12,8 +12,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-
-IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
 
 namespace {
 
@@ -109,7 +107,7 @@ protected:
         }
     }
 
-    CHJKWinApp app;
+    FakeWinApp app;
     CHJKDxMovie movie;
     Picture picture;
     std::string folder;
@@ -430,7 +428,7 @@ TEST(MovieModuleLifecycle, FinalizeWithoutLoadOnlyLogs)
 {
     CHJKDebugOut().CreateLog();
     CHJKDxMovie movie;
-    CHJKWinApp app;
+    FakeWinApp app;
     EXPECT_TRUE(movie.Initialize(&app));
     EXPECT_TRUE(movie.SecondInitialize());
     EXPECT_TRUE(movie.BeginFrame());

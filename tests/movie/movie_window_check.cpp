@@ -1,7 +1,7 @@
 // Manual check: plays a generated movie in a rectangle of the game's window over a drawn frame and
 // takes a screenshot of the X display (run under xvfb-run; needs xwd and ImageMagick's convert).
 //   xvfb-run -a -s "-screen 0 800x600x24" ./movie_window_check shot.png
-#include "app/CHJKWinApp.h"
+#include "fakes/FakeWinApp.h"
 #include "graphics/CHJKDxDraw.h"
 #include "movie/CHJKDxMovie.h"
 #include "movie/MovieFixture.h"
@@ -15,8 +15,6 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-
-IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
 
 namespace {
 
@@ -71,16 +69,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    CHJKWinApp app;
-    if (app.Start(nullptr, nullptr, nullptr, 0) != 0)
+    FakeWinApp app;
+    if (app.Start() != 0)
         return 1;
     SDL_ShowWindow(app.GetWindowHandle());
     CHJKDxDraw draw;
     CHJKDxMovie player;
     CHJKWinDirectSound7 sound;
-    moduleTable[HJK_MODULE_DRAW] = &draw;
-    moduleTable[HJK_MODULE_MOVIE] = &player;
-    moduleTable[HJK_MODULE_SOUND] = &sound;
+    app.modules[HJK_MODULE_DRAW] = &draw;
+    app.modules[HJK_MODULE_MOVIE] = &player;
+    app.modules[HJK_MODULE_SOUND] = &sound;
     std::initializer_list<IHJKModule*> modules = {&draw, &player, &sound};
     for (IHJKModule* module : modules) {
         if (!module->Initialize(&app))

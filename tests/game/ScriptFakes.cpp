@@ -1,21 +1,6 @@
-#include "ContentFakes.h"
+#include "game/ScriptFakes.h"
 
-#include "app/HJKFile.h"
 #include "game/ScriptWorld.h"
-#include "content/Game.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
-
-IHJKDraw* drawModule = nullptr;
-IHJKInput* inputModule = nullptr;
-IHJKMovie* movieModule = nullptr;
-IHJKSound* soundModule = nullptr;
-IHJKApp* theApp = nullptr;
 
 FakeWorld world;
 

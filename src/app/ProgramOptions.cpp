@@ -1,0 +1,78 @@
+// The program's option table and its help and version texts.
+#include "app/ProgramOptions.h"
+
+#include "app/HJKCommandLine.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One row per option: long name, short letter, argument, help line.
+const HJKOption programOptions[] = {
+    {"help", 'h', nullptr, "show this help and exit"},
+    {"version", 0, nullptr, "show the version and exit"},
+    {"windowed", 0, nullptr, "play in a window this time (the saved setting stays)"},
+    {"fullscreen", 0, nullptr, "play full screen this time (the saved setting stays)"},
+    {"data", 0, "DIR", "read the game data from DIR"},
+    {"user-dir", 0, "DIR", "keep settings, scores and the log in DIR"},
+    {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever the locale says"},
+};
+
+CHJKCommandLine& CommandLine()
+{
+    static CHJKCommandLine commandLine(programOptions, sizeof programOptions / sizeof programOptions[0]);
+    return commandLine;
+}
+
+void PrintUsage(FILE* out, const char* program)
+{
+    fprintf(out, "Usage: %s [OPTION]...\n", program);
+    fprintf(out, "Veltorix, a side-scrolling shoot-'em-up.\n\nOptions:\n");
+    CommandLine().PrintOptions(out);
+}
+
+}  // namespace
+
+int ParseProgramOptions(int argc, char** argv)
+{
+    const char* program = argc > 0 && argv[0] && *argv[0] ? argv[0] : "veltorix";
+    if (const char* slash = strrchr(program, '/'))
+        program = slash + 1;
+    CHJKCommandLine& commandLine = CommandLine();
+    if (commandLine.Parse(argc, argv) != 0) {
+        fprintf(stderr, "%s: %s\n", program, commandLine.Error().c_str());
+        PrintUsage(stderr, program);
+        return 2;
+    }
+    if (commandLine.Given("windowed") && commandLine.Given("fullscreen")) {
+        fprintf(stderr, "%s: --windowed and --fullscreen exclude each other\n", program);
+        PrintUsage(stderr, program);
+        return 2;
+    }
+    const char* lang = commandLine.Argument("lang");
+    if (lang && strcmp(lang, "ja") != 0 && strcmp(lang, "en") != 0) {
+        fprintf(stderr, "%s: --lang takes ja or en, not '%s'\n", program, lang);
+        PrintUsage(stderr, program);
+        return 2;
+    }
+    if (commandLine.Given("help")) {
+        PrintUsage(stdout, program);
+        return 0;
+    }
+    if (commandLine.Given("version")) {
+        printf("veltorix %s\n", VELTORIX_VERSION);
+        return 0;
+    }
+    return -1;
+}
+
+bool OptionGiven(const char* name)
+{
+    return CommandLine().Given(name);
+}
+
+const char* OptionArgument(const char* name)
+{
+    return CommandLine().Argument(name);
+}

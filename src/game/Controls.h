@@ -1,0 +1,26 @@
+#pragma once
+
+// The player's controls: each action is a keyboard key and a pad element (pad 0), and either counts.
+// The shot, bomb and slow actions use the pad buttons read from "for_staff.txt".
+
+enum Action {
+    ACTION_SHOT,   // Z
+    ACTION_BOMB,   // X
+    ACTION_SLOW,   // C
+    ACTION_UP,     // the arrow keys and pad elements 0..3
+    ACTION_DOWN,
+    ACTION_LEFT,
+    ACTION_RIGHT,
+};
+
+// How an input state counter counts.
+enum ControlTest {
+    CONTROL_HELD,     // pressed or held: counter > 0
+    CONTROL_PRESSED,  // pressed in this frame: counter 1
+    CONTROL_ACTIVE,   // pressed, held, or released in this very frame: counter not 0
+    CONTROL_REPEAT,   // the menus' auto-repeat (KeyRepeat)
+};
+
+// The key's or else the pad element's counter passes the test.
+bool KeyOrPad(int key, int padElement, ControlTest test);
+bool ActionIs(Action action, ControlTest test);

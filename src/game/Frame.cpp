@@ -1,0 +1,47 @@
+// The in-game frame: the world steps in their fixed order, then the picture of what they left.
+
+#include "game/World.h"
+
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "game/Display.h"
+
+namespace {
+
+// The scroll stops where the last screen of the map is in view.
+double ScrollLimit() { return (stageLength - 20.0) * CELL_SIZE; }
+
+void ScrollStage()
+{
+    if (bossTimer == 0 && clearTimer == 0) scrollX += scrollSpeed;
+    if (ScrollLimit() < scrollX) {
+        scrollX = ScrollLimit();
+        clearTimer = 1;
+    }
+}
+
+}  // namespace
+
+bool StepWorld()
+{
+    gameFrame += 1;
+    ScrollStage();
+    if (bossTimer != 0) bossTimer += 1;
+    if (clearTimer != 0 && RunClearSequence()) return false;
+    if (lives == 0 && RunGameOverWait()) return false;
+    if (lives != 0) UpdateShip();
+    UpdatePlayerShots();
+    ClearEnemyGrid();
+    SpawnColumnEnemies();
+    UpdateEnemies();
+    UpdateEnemyShots();
+    UpdateEffects();
+    UpdateItems();
+    UpdateBossMusic();
+    return true;
+}
+
+void InGameFrame()
+{
+    if (StepWorld()) DrawInGame();
+}

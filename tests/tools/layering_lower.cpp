@@ -1,0 +1,5 @@
+// The lower archive of the layering check's test: needs nothing of the other.
+int LowerValue()
+{
+    return 7;
+}
