@@ -1,5 +1,6 @@
 #include "game/Display.h"
 
+#include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
@@ -78,9 +79,9 @@ void DrawScoreLine()
     Fonts()->Print(FONT_MENU, 450, 0, "Power: ");
     DrawNumber(power, 600, 0);
     if (lives == 0)
-        Fonts()->Print(FONT_MENU, 200, 200, "ﾔﾗﾚﾁｬｯﾀ");
+        Fonts()->Print(FONT_MENU, 200, 200, "%s", Tr("ﾔﾗﾚﾁｬｯﾀ"));
     else if (scrollX < 150)
-        Fonts()->Print(FONT_MENU, 200, 200, "%d回目の挑戦", saveData.attemptCount);
+        Fonts()->Print(FONT_MENU, 200, 200, Tr("%d回目の挑戦"), saveData.attemptCount);
 }
 
 // Slides in from x = -600 for 100 frames, stays, and slides out after `leaveAt`.
@@ -100,9 +101,9 @@ int DrawCredits()
     int off = -600;
     if (gameFrame < 800) {
         off = SlideOffset(gameFrame, 700);
-        DrawCreditLine(off, 390, "ＢＧＭ", musicTitles, 4, currentMusic);
-        DrawCreditLine(off, 420, "グラフィック", imageSetTitles, 10, currentImageSet);
-        DrawCreditLine(off, 450, "ステージデータ", stageTitles, 4, currentStage);
+        DrawCreditLine(off, 390, N_("ＢＧＭ"), musicTitles, 4, currentMusic);
+        DrawCreditLine(off, 420, N_("グラフィック"), imageSetTitles, 10, currentImageSet);
+        DrawCreditLine(off, 450, N_("ステージデータ"), stageTitles, 4, currentStage);
     }
     if (bossCreditTimer > 0) {
         int keep = -700;
@@ -112,7 +113,7 @@ int DrawCredits()
             lineY = off < -560 ? -off - 200 : 360;
         }
         off = SlideOffset(bossCreditTimer, 300);
-        DrawCreditLine(off, lineY, "ボスＢＧＭ", bossMusicTitles, 2, currentBossMusic);
+        DrawCreditLine(off, lineY, N_("ボスＢＧＭ"), bossMusicTitles, 2, currentBossMusic);
         if (off < keep)
             off = keep;
     }
@@ -262,11 +263,11 @@ void DrawIcons(int count, int row, int x, int y)
 
 void DrawCreditLine(int x, int y, const char* label, const CreditRow* table, int rowCount, int index)
 {
-    Fonts()->Print(FONT_SMALL, x, y, "%s :", label);
+    Fonts()->Print(FONT_SMALL, x, y, "%s :", Tr(label));
     if (index < 0) {
-        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", "動作テスト用");
+        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", Tr("動作テスト用"));
     } else if (index < rowCount) {
-        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", table[index].title);
+        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", Tr(table[index].title));
         Fonts()->Print(FONT_SMALL, x + 400, y, "(by.%s)", table[index].author);
     }
     Renderer()->FillRect(x, y + 19, 520, 2, textColor);

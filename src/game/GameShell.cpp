@@ -3,6 +3,7 @@
 #include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
 #include "app/ProgramOptions.h"
+#include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Comforts.h"
@@ -30,26 +31,6 @@ const EffectFile effectFiles[] = {
     {SOUND_WARNING, "data\\sound\\beep.wav"},  {SOUND_FANFARE, "data\\sound\\fun.wav"},
 };
 
-void SetUpFonts()
-{
-    IHJKFont* font = drawModule->Font;
-    font->SetFontSize(FONT_MENU, 24, 0);
-    font->SetColor(FONT_MENU, 0xFF000000);
-    font->ChangeFont(FONT_MENU);
-
-    font->SetFontSize(FONT_SMALL, 14, 0);
-    font->SetColor(FONT_SMALL, 0xFF000000);
-    font->SetFontName(FONT_SMALL, "ＭＳ ゴシック");
-    font->SetFontStyle(FONT_SMALL, 0x10010);
-    font->ChangeFont(FONT_SMALL);
-    font->EnableFont(FONT_SMALL);
-
-    font->SetFontSize(FONT_BIG, 64, 0);
-    font->SetColor(FONT_BIG, 0xFF000000);
-    font->ChangeFont(FONT_BIG);
-    font->EnableFont(FONT_BIG);
-}
-
 void LoadEffects()
 {
     for (const EffectFile& effect : effectFiles)
@@ -75,6 +56,16 @@ void SetWindowIcon()
         window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
 }
 
+// Once at start: --lang, else the locale.
+void ChooseLanguage()
+{
+    int named = LanguageFromName(OptionArgument("lang"));
+    if (named >= 0)
+        UseLanguage(static_cast<GameLanguage>(named));
+    else
+        UseLanguage(LanguageFromLocale(getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG")));
+}
+
 }  // namespace
 
 int GameInit(IHJKModule* modules[4], IHJKApp* app)
@@ -85,7 +76,8 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
     theApp = app;
 
-    theApp->SetTitle("ゼノバリス：VELTORIX");
+    ChooseLanguage();
+    theApp->SetTitle(Tr("ゼノバリス：VELTORIX"));
     // Left behind when an earlier run was killed while saving.
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str());
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());

@@ -22,3 +22,6 @@ extern int32_t resultTimer;
 extern int32_t settingsCursor;
 extern int32_t cursorOffset;
 extern int32_t settingsScroll;
+
+// Gives the draw module's fonts 0..2 their sizes, faces and colours (GameSetup does, before any scene).
+void SetUpFonts();
