@@ -7,6 +7,7 @@
 #include "game/Display.h"
 #include "game/GameInput.h"
 #include "game/ReplayRun.h"
+#include "game/Script.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void ScrollStage()
 static bool RunWorldSteps()
 {
     gameFrame += 1;
+    BeginScriptFrame();
     ScrollStage();
     if (bossTimer != 0) bossTimer += 1;
     if (clearTimer != 0 && RunClearSequence()) return false;

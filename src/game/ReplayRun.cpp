@@ -3,6 +3,7 @@
 #include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
 #include "game/Scenes.h"
+#include "game/Script.h"
 #include "game/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -162,6 +163,7 @@ void DrawPlaybackStatus()
 void StartGame(uint32_t seed, int64_t startTime)
 {
     srand(seed);
+    SetScriptSeed(seed);
     gameStartTime = startTime;
     NewGame();
     sceneCode = SCENE_IN_GAME;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -140,7 +141,7 @@ void FireVolley()
     FireGuns(kMainGuns[MainGunSet(level)]);
     FireGuns(kSideGuns[SideGunSet(level)]);
     StartSound(SOUND_SHOT);
-    for (int k = 0; k < optionCount; k++) {
+    for (int k = 0, count = PlacedOptionCount(); k < count; k++) {
         double x, y;
         OptionPosition(k, &x, &y);
         // Once the table is full no further option shot can be created.
@@ -155,6 +156,15 @@ void DropBomb()
         if (SpawnPlayerShot(shipX, shipY, angle, SHOT_BOMB) < 0) break;
     StartSound(SOUND_BOMB);
     for (EnemyShot& s : enemyShots) s.active = 0;
+    enemyShotsFull = false;
+}
+
+int PlacedOptionCount()
+{
+    // The count itself may come from a damaged settings file (up to INT_MAX); beyond the length of
+    // the trail an option would only repeat a place another one already has.
+    int64_t spacing = std::max<int64_t>(1, std::abs(int64_t(optionSpacing)));
+    return static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(optionCount, TRAIL_LENGTH / spacing)));
 }
 
 void OptionPosition(int k, double* x, double* y)
@@ -168,10 +178,7 @@ void OptionPosition(int k, double* x, double* y)
 
 void UpdateShip()
 {
-    if (FrameInputOn(INPUT_GIVE_UP)) {
-        lives = 1;
-        LoseShip();
-    }
+    if (FrameInputOn(INPUT_GIVE_UP)) GiveUp();
     shipAge += 1;
     shipTilt = 0;
     bool moved;
@@ -185,6 +192,12 @@ void UpdateShip()
     }
     if (moved) RecordTrail();
     if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();
+}
+
+void GiveUp()
+{
+    lives = 1;
+    LoseShip();
 }
 
 void ShipReset(bool refillLives)

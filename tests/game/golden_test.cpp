@@ -20,17 +20,6 @@
 
 namespace {
 
-// The world's own digest, with what the world asked of the sound module.
-uint64_t WorldAndSoundDigest(const CountingSound& sound)
-{
-    Digest d;
-    DigestWorld(d);
-    d.Bytes(sound.plays, sizeof sound.plays);
-    d.Bytes(sound.stops, sizeof sound.stops);
-    d.Bytes(sound.volumes, sizeof sound.volumes);
-    return d.value;
-}
-
 struct Milestones {
     bool scriptEnemy = false, enemyShot = false, item = false, bossFight = false, bossFell = false, clear = false,
          lostShip = false;
@@ -66,7 +55,7 @@ TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)
         AdvanceCounters(input, HeldInFrame(frame));
         InGameFrame();
         draw.Forget();  // what is drawn is the display's tests' business
-        digests.push_back(WorldAndSoundDigest(sound));
+        digests.push_back(WorldDigest(sound));
         Watch(seen, startLives);
     }
     // The recording reaches every part of the game before the stage is cleared.
