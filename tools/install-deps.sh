@@ -11,8 +11,11 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  gettext
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream man-db dpkg-dev
+  clang libclang-rt-14-dev
+  valgrind
 )
 
 missing=()

@@ -1,3 +1,6 @@
+// The application object on SDL: the single-instance lock, the window, the module lifecycle around the
+// game's entry callbacks and the fixed-rate frame loop.
+
 #include "app/CHJKWinApp.h"
 
 #include "app/HJKModuleFactory.h"
@@ -7,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sched.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
@@ -23,9 +28,37 @@ namespace {
 bool alreadyConstructed = false;
 char windowPropertyName[256] = {};
 
-// The wait sleeps until this long before the frame boundary and spins the rest, which keeps the
-// boundaries as exact as a pure busy-wait without burning a core.
-const double kSpinSeconds = 0.0015;
+// The wait sleeps to an absolute deadline a little before the frame boundary and spins only the
+// rest, which keeps the boundaries as exact as a pure busy-wait without burning a core. The stretch
+// spun follows how late the sleeps of this machine wake: it rises quickly towards a late wake and
+// falls slowly, so that it settles near the lateness of all but the latest few wakes, within these
+// bounds (nanoseconds). Wakes later than that come from a busy machine, where spinning longer would
+// not help.
+const int64_t kMinSpinNs = 100000;
+const int64_t kMaxSpinNs = 500000;
+const int64_t kSpinReserveNs = 30000;  // spun beyond the expected lateness
+// The sleeping thread's timer slack: the kernel's default 50 microseconds would be spun away.
+const unsigned long kTimerSlackNs = 1000;
+// The idle step runs at most this often while a frame waits (nanoseconds).
+const int64_t kIdleIntervalNs = 1000000;
+
+// The frame clock: the monotonic clock in nanoseconds, which is also the clock the sleep takes its
+// deadline in.
+int64_t ClockNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void SleepUntil(int64_t deadline)
+{
+    timespec until;
+    until.tv_sec = static_cast<time_t>(deadline / 1000000000);
+    until.tv_nsec = static_cast<long>(deadline % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
 
 // Objects handed to RegisterObject start with their kind (0..2).
 int ObjectKind(void* object)
@@ -51,21 +84,38 @@ void TakeFileTitle(const char* commandLine, char* title, size_t size)
     snprintf(title, size, "%s", path.c_str());
 }
 
-// A process-wide lock named by the base name, released by the kernel when the process ends.
+const int kLockHeldElsewhere = -1;
+const int kLockUnavailable = -2;
+
+int OpenLockFile(const char* path)
+{
+    return open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// A process-wide lock named by the base name, released by the kernel when the process ends. A lock file
+// that cannot be made at all (no runtime folder, read-only /tmp) is no sign of a second start: the game
+// then runs without the guard rather than refusing to start.
 int AcquireInstanceLock(const char* name)
 {
     const char* directory = getenv("XDG_RUNTIME_DIR");
     char path[512];
-    if (directory && *directory)
+    int fd = -1;
+    if (directory && *directory) {
         snprintf(path, sizeof path, "%s/%s.lock", directory, name);
-    else
+        fd = OpenLockFile(path);
+    }
+    if (fd < 0) {
         snprintf(path, sizeof path, "/tmp/%s-%u.lock", name, static_cast<unsigned>(getuid()));
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
+        fd = OpenLockFile(path);
+    }
+    if (fd < 0) {
+        fprintf(stderr, "%s: cannot create the lock file %s (%s); a second start will not be noticed.\n", name,
+                path, strerror(errno));
+        return kLockUnavailable;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        return -1;
+        return kLockHeldElsewhere;
     }
     return fd;
 }
@@ -73,15 +123,6 @@ int AcquireInstanceLock(const char* name)
 void SayAlreadyRunning(const char* name)
 {
     fprintf(stderr, "%s is already running; only one can run at a time.\n", name);
-}
-
-void SleepSeconds(double seconds)
-{
-    timespec delay;
-    delay.tv_sec = static_cast<time_t>(seconds);
-    delay.tv_nsec = static_cast<long>((seconds - static_cast<double>(delay.tv_sec)) * 1e9);
-    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-    }
 }
 
 }  // namespace
@@ -107,8 +148,11 @@ CHJKWinApp::CHJKWinApp()
     for (unsigned kind = 0; kind < HJK_MODULE_COUNT; ++kind)
         moduleTable[kind] = factory.Create(kind);
 
-    counterFrequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
-    lastFrameTime = static_cast<int64_t>(SDL_GetPerformanceCounter());
+    counterFrequency = 1000000000;
+    lastFrameTime = ClockNow();
+    idleInterval = kIdleIntervalNs;
+    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
+    spinTicks = kMaxSpinNs / 2;
     SetFrameRate(60.0);
     measuredRate = 0.0;
     keepActive = 0;
@@ -218,6 +262,8 @@ int CHJKWinApp::WindowProc(SDL_Window* eventWindow, const SDL_Event& event)
             active = true;
         return 0;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (active)
+            ++focusLosses;
         if (!keepActive)
             active = false;
         return 0;
@@ -239,7 +285,7 @@ int CHJKWinApp::Start(void* instanceHandle, void* prevInstanceHandle, char* comm
     snprintf(windowPropertyName, sizeof windowPropertyName, "%.240s_PROP", baseName);
 
     lockFd = AcquireInstanceLock(baseName);
-    if (lockFd < 0) {
+    if (lockFd == kLockHeldElsewhere) {
         SayAlreadyRunning(baseName);
         return -1;
     }
@@ -273,11 +319,12 @@ bool CHJKWinApp::AlreadyRunning(const char* commandLine)
     char name[256];
     TakeFileTitle(commandLine, name, sizeof name);
     int fd = AcquireInstanceLock(name);
-    if (fd < 0) {
+    if (fd == kLockHeldElsewhere) {
         SayAlreadyRunning(name);
         return true;
     }
-    close(fd);
+    if (fd >= 0)
+        close(fd);
     return false;
 }
 
@@ -410,17 +457,21 @@ bool CHJKWinApp::WaitFrame()
 
     int64_t elapsed = 0;
     int64_t idleMark = lastFrameTime;
-    SleepSeconds(0.0);
+    sched_yield();
     PumpMessage();
 
-    int64_t now = static_cast<int64_t>(SDL_GetPerformanceCounter());
-    int64_t spinTicks = static_cast<int64_t>(kSpinSeconds * static_cast<double>(counterFrequency));
-    int64_t untilSpin = framePeriod - (now - lastFrameTime) - spinTicks;
-    if (untilSpin > 0)
-        SleepSeconds(static_cast<double>(untilSpin) / static_cast<double>(counterFrequency));
+    // Sleep to the deadline minus the stretch to spin; learn from how late the sleep woke.
+    int64_t wake = lastFrameTime + framePeriod - spinTicks;
+    if (framePeriod > 0 && ClockNow() < wake) {
+        SleepUntil(wake);
+        int64_t late = std::max<int64_t>(ClockNow() - wake, 0);
+        int64_t wanted = late + kSpinReserveNs;
+        spinTicks += wanted > spinTicks ? (wanted - spinTicks) / 4 : -((spinTicks - wanted) / 64);
+        spinTicks = std::min(std::max(spinTicks, kMinSpinNs), kMaxSpinNs);
+    }
 
     while (elapsed <= framePeriod) {
-        counterNow = static_cast<int64_t>(SDL_GetPerformanceCounter());
+        counterNow = ClockNow();
         elapsed = counterNow - lastFrameTime;
         if (counterNow - idleMark > idleInterval) {
             IdleStep();

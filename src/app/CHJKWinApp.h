@@ -29,6 +29,7 @@ public:
     double GetFrameRate() override;
     bool RegisterObject(void* object) override;
     bool UnregisterObject(void* object) override;
+    uint32_t GetFocusLossCount() override { return focusLosses; }
 
     SDL_Window* GetWindowHandle() override;
     int SetIconImage(const uint32_t* argbPixels, int width, int height) override;
@@ -70,11 +71,13 @@ private:
     std::vector<void*> objectLists[3];
     bool quitRequested = false;
     bool active = false;
+    uint32_t focusLosses = 0;
     int32_t lastCallbackResult = 0;
     int64_t counterFrequency = 0;
     int64_t counterNow = 0;
     int64_t lastFrameTime = 0;
     int64_t framePeriod = 0;
     int64_t idleInterval = 0;
+    int64_t spinTicks = 0;  // how long before a frame boundary the wait stops sleeping and spins
     int lockFd = -1;
 };

@@ -1,3 +1,6 @@
+// The HTML log "report.html" that every engine object writes through CHJKBase, serialised across
+// threads, with a copy of each entry on standard error.
+
 #include "app/HJKDebugOut.h"
 
 #include "app/HJKFile.h"
@@ -7,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -34,6 +38,18 @@ const long kTrailerSize = 16;  // "</body>" CR LF "</html>"
 
 // One entry is a whole open-seek-write-close; entries from several threads must not interleave.
 std::mutex logMutex;
+
+// The entry written last and how many identical entries followed it unwritten. A repeat costs no
+// file access; the count is written as one entry when a different entry comes, the log is
+// recreated, or the program ends (a fault logged every frame would otherwise grow the log by
+// megabytes a second and open the file for every entry).
+struct LastEntry {
+    std::string file;
+    int level = 0;
+    std::string text;
+    long repeats = 0;
+};
+LastEntry lastEntry;
 
 // Writes length characters of text (or up to its end); both log columns go through here.
 void WriteWithCrLf(FILE* file, const char* text, size_t length = static_cast<size_t>(-1))
@@ -91,6 +107,7 @@ CHJKDebugOut::~CHJKDebugOut()
 int CHJKDebugOut::CreateLog()
 {
     std::lock_guard<std::mutex> lock(logMutex);
+    lastEntry = LastEntry();
     FILE* file = logFileName ? fopen(logFileName, "wb") : nullptr;
     if (!file)
         return -1;
@@ -99,29 +116,47 @@ int CHJKDebugOut::CreateLog()
     return 0;
 }
 
-int CHJKDebugOut::WriteLog(int level, const char* text)
+namespace {
+
+int AppendEntry(const char* fileName, int level, const char* text);
+
+// Writes the count of the repeats of the last entry, if any. Called with logMutex held.
+void WriteRepeats()
 {
-    if (!text)
-        text = "";
-    std::lock_guard<std::mutex> lock(logMutex);
-    // The debugger channel here is standard error; it gets the entry even when the file cannot be
-    // written, so that a player in a read-only folder still learns what went wrong.
+    if (lastEntry.repeats == 0)
+        return;
+    std::string counted = lastEntry.text + " (repeated " + std::to_string(lastEntry.repeats) + " times)";
+    lastEntry.repeats = 0;
+    AppendEntry(lastEntry.file.c_str(), lastEntry.level, counted.c_str());
+}
+
+// Writes what is still counted when the program ends.
+struct RepeatsAtExit {
+    ~RepeatsAtExit()
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        WriteRepeats();
+    }
+} repeatsAtExit;
+
+int AppendEntry(const char* fileName, int level, const char* text)
+{
+    // The debugger channel here is standard error; it gets the entry also when the file is gone.
     const char* bar = strchr(text, '|');
+    int headLength = bar ? static_cast<int>(bar - text) : 0;
     if (bar)
-        fprintf(stderr, "%.*s | %s\n", static_cast<int>(bar - text), text, bar + 1);
+        fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
     else
         fprintf(stderr, "%s\n", text);
 
-    FILE* file = logFileName ? fopen(logFileName, "r+b") : nullptr;
+    FILE* file = fopen(fileName, "r+b");
     if (!file)
         return -1;
     fseek(file, -kTrailerSize, SEEK_END);
 
     if (const char* spanClass = SpanClassForLevel(level))
         fprintf(file, "<span class=\"%s\">", spanClass);
-
     if (bar) {
-        int headLength = static_cast<int>(bar - text);
         fputs("<span class=\"sec1\">", file);
         WriteWithCrLf(file, text, static_cast<size_t>(headLength));
         fputs("</span><span class=\"sec2\">", file);
@@ -134,6 +169,29 @@ int CHJKDebugOut::WriteLog(int level, const char* text)
     WriteWithCrLf(file, kEntryEnd);
     fclose(file);
     return 0;
+}
+
+}  // namespace
+
+int CHJKDebugOut::WriteLog(int level, const char* text)
+{
+    if (!text)
+        text = "";
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (!logFileName)
+        return -1;
+    if (lastEntry.level == level && lastEntry.text == text && lastEntry.file == logFileName) {
+        lastEntry.repeats += 1;
+        return 0;
+    }
+    WriteRepeats();
+    lastEntry.file = logFileName;
+    lastEntry.level = level;
+    lastEntry.text = text;
+    int result = AppendEntry(logFileName, level, text);
+    if (result != 0)
+        lastEntry.file.clear();  // a lost entry is not counted as written
+    return result;
 }
 
 int CHJKDebugOut::Log(int level, const char* format, ...)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,7 +27,14 @@ std::string HJKPlayerPath(HJKPlayerFolder folder, const char* name);
 // The host path of a data path: separators mapped; a relative name is looked up in the data folders.
 std::string HJKHostPath(const char* path);
 FILE* HJKOpenFile(const char* path, const char* mode);
+// Size of a file in bytes; 0 when it cannot be read.
+uint64_t HJKFileBytes(const char* path);
 
 // Writes a whole file or nothing: the bytes go to a temporary file in the same folder, which then
 // replaces the old one, so a crash or a full disk never leaves a truncated file. Returns 0 or -1.
+// A failure is logged (and so said on standard error); the old file then stays as it was.
 int HJKWriteFileAtomic(const char* path, const void* data, size_t size);
+
+// Removes what HJKWriteFileAtomic leaves when the program is killed while it writes `path`: files
+// named like it plus "." and six characters, in the same folder. Call before anything writes it.
+void HJKRemoveStaleTemporaries(const char* path);

@@ -1,3 +1,5 @@
+// The module factory: the one concrete module of each kind.
+
 #include "app/HJKModuleFactory.h"
 
 #include "graphics/CHJKDxDraw.h"

@@ -1,3 +1,5 @@
+// Conversion of the program's Shift-JIS texts to UTF-8 for the platform's text interfaces.
+
 #include "app/HJKText.h"
 
 #include <cerrno>

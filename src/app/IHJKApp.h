@@ -2,6 +2,8 @@
 
 #include "app/HJKDebugOut.h"
 
+#include <cstdint>
+
 // Platform-neutral application interface handed to the modules and the game.
 class IHJKApp : public CHJKBase {
 public:
@@ -14,6 +16,9 @@ public:
     virtual double GetFrameRate() = 0;
     virtual bool RegisterObject(void* object) = 0;
     virtual bool UnregisterObject(void* object) = 0;
+    // How often the window has lost the input focus while frames were running; the game compares it
+    // from frame to frame to notice that the player looked away.
+    virtual uint32_t GetFocusLossCount() { return 0; }
 };
 
 class IHJKModule;

@@ -44,6 +44,11 @@ enum HJKBlendFactor : uint32_t {
     HJK_BLEND_INVDESTCOLOR = 10,
 };
 
+// How the 640 x 480 picture fills a window whose size is not a whole multiple of it: sharp (whole
+// factor with nearest texels, the rest linearly), whole factors only (black borders), or nearest
+// texels throughout. Whole multiples are pixel-exact in every mode.
+enum HJKScaling { HJK_SCALING_SHARP = 0, HJK_SCALING_WHOLE = 1, HJK_SCALING_NEAREST = 2, HJK_SCALING_COUNT = 3 };
+
 // The render device the draw module hands out through GetDevice, for direct render-state calls.
 class IHJKRenderDevice {
 public:
@@ -148,6 +153,10 @@ public:
     virtual int SaveBackBuffer(const char* file, int backBuffer) = 0;
     virtual int CreateTextureFromMemory(int tex, const void* bmpFileImage, uint32_t colourKey) = 0;
     virtual IHJKRenderDevice* GetDevice() = 0;
+    // Switches between desktop full screen and the window at once (after the device exists too); 0 or -1.
+    virtual int SwitchFullScreen(bool on) { return -1; }
+    // HJKScaling; 0, or -1 for an unknown mode.
+    virtual int SetScaling(int mode) { return -1; }
 
     IHJKDraw2d* Renderer2d = nullptr;
     IHJKFont* Font = nullptr;

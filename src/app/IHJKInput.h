@@ -10,6 +10,13 @@
 enum HJKKeyCode {
     HJK_KEY_ESCAPE = 1,
     HJK_KEY_RETURN = 28,
+    HJK_KEY_P = 25,
+    HJK_KEY_LMENU = 56,
+    HJK_KEY_F1 = 59,
+    HJK_KEY_F11 = 87,
+    HJK_KEY_NUMPADENTER = 156,
+    HJK_KEY_RMENU = 184,
+    HJK_KEY_PAUSE = 197,
     HJK_KEY_Z = 44,
     HJK_KEY_X = 45,
     HJK_KEY_C = 46,
@@ -42,4 +49,10 @@ public:
     virtual int GetMouseButtonState(int button) = 0;
     virtual int SetMousePos(int x, int y, int ignored) = 0;
     virtual int ShowMouseCursor(int show) = 0;
+
+    // Remapping under the reader: map[k] is the key code (or pad element of every pad) that the
+    // physical key (element) k counts as; entries past count and a null map count as themselves.
+    // -1 when a value is outside the codes (elements), and the previous map stays.
+    virtual int SetKeyMap(const int32_t* map, int count) { return -1; }
+    virtual int SetPadMap(const int32_t* map, int count) { return -1; }
 };

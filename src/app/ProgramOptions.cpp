@@ -16,6 +16,10 @@ const HJKOption programOptions[] = {
     {"fullscreen", 0, nullptr, "play full screen this time (the saved setting stays)"},
     {"data", 0, "DIR", "read the game data from DIR"},
     {"user-dir", 0, "DIR", "keep settings, scores and the log in DIR"},
+    {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever the locale says"},
+    {"replay", 0, "FILE", "play a recorded game (the game keeps them in replays/ beside save.dat)"},
+    {"force", 0, nullptr, "with --replay: play it even when the stage files differ from the recorded ones"},
+    {"replay-info", 0, "FILE", "print a replay's stage, result, frames and settings and exit"},
     {"stage", 0, "DIR", "play the stage folder DIR straight away; F5 or saving a file reloads it"},
     {"image", 0, "N|DIR", "with --stage: image set N, or the img.bmp and img.csv in DIR"},
     {"music", 0, "N", "with --stage: stage tune N"},
@@ -51,6 +55,12 @@ int ParseProgramOptions(int argc, char** argv)
     }
     if (commandLine.Given("windowed") && commandLine.Given("fullscreen")) {
         fprintf(stderr, "%s: --windowed and --fullscreen exclude each other\n", program);
+        PrintUsage(stderr, program);
+        return 2;
+    }
+    const char* lang = commandLine.Argument("lang");
+    if (lang && strcmp(lang, "ja") != 0 && strcmp(lang, "en") != 0) {
+        fprintf(stderr, "%s: --lang takes ja or en, not '%s'\n", program, lang);
         PrintUsage(stderr, program);
         return 2;
     }

@@ -4,6 +4,7 @@
 #include "app/HJKFolders.h"
 #include "app/ProgramOptions.h"
 #include "game/StageSession.h"
+#include "game/ReplayCommand.h"
 
 #include <SDL.h>
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     std::string problem;
     bool writable = HJKMakePlayerFolders(folders, &problem) == 0;
     HJKSetFolders(folders);
+    if (!ReplayCommand(&status))
+        return status;
 
     CHJKWinApp* app = new CHJKWinApp;
     // Said once; the game goes on, and whatever it cannot write is simply not kept.

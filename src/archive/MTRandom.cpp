@@ -1,3 +1,5 @@
+// MT19937, the generator behind the pack archive's keystream.
+
 #include "archive/MTRandom.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The pack archive's shared part: pack file names, the keystream that scrambles entries, checksums.
+
 #include "archive/Tarnwisp.h"
 
 #include "archive/MTRandom.h"

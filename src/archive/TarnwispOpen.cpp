@@ -1,3 +1,5 @@
+// Reading an entry out of a pack archive: finding it in the index and unscrambling its data.
+
 #include "archive/Tarnwisp.h"
 
 #include "app/HJKFile.h"

@@ -1,3 +1,5 @@
+// Writing pack archives: appending a file's scrambled data and its index entry, or nothing on failure.
+
 #include "archive/Tarnwisp.h"
 
 #include "app/HJKFile.h"

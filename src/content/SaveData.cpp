@@ -28,9 +28,9 @@ void ReadStaffButtons(const char* path)
     char line[256] = {};
     if (fgets(line, 255, file))
         sscanf(line, "%d %d %d", &padShotButton, &padBombButton, &padSlowButton);
-    // The file holds 1-based button numbers; button 1 is pad element 4.
-    padShotButton += 3;
-    padBombButton += 3;
-    padSlowButton += 3;
+    // The file holds 1-based button numbers; button 1 is pad element 4. A number near INT_MAX stays
+    // the largest element (one no pad has) instead of overflowing.
+    for (int32_t* button : {&padShotButton, &padBombButton, &padSlowButton})
+        *button = *button > INT32_MAX - 3 ? INT32_MAX : *button + 3;
     fclose(file);
 }

@@ -3,10 +3,12 @@
 #include "app/HJKFile.h"
 #include "content/Stage.h"
 #include "content/Game.h"
+#include "content/Language.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int32_t stageChoice;
 int32_t imageSetChoice;
@@ -34,35 +36,35 @@ int32_t enemyShotIntervalBase;
 int32_t extraEnemies;
 
 const CreditRow stageTitles[4] = {
-    {"外縁哨戒 Outer Patrol", "Veltorix team"},
-    {"水晶の深淵 Crystal Depths", "Veltorix team"},
-    {"鋳造ライン Foundry Line", "Veltorix team"},
-    {"星門 Star Gate", "Veltorix team"},
+    {N_("外縁哨戒 Outer Patrol"), "Veltorix team"},
+    {N_("水晶の深淵 Crystal Depths"), "Veltorix team"},
+    {N_("鋳造ライン Foundry Line"), "Veltorix team"},
+    {N_("星門 Star Gate"), "Veltorix team"},
 };
 
 const CreditRow imageSetTitles[10] = {
-    {"夜間哨戒 Night Patrol", "Veltorix team"},
-    {"ネオングリッド Neon Grid", "Veltorix team"},
-    {"方眼紙の飛行隊 Paper Squadron", "Veltorix team"},
-    {"ポケットグリーン Pocket Green", "Veltorix team"},
-    {"キャンディスカイ Candy Sky", "Veltorix team"},
-    {"熾火の洞窟 Ember Caves", "Veltorix team"},
-    {"深海 Deep Sea", "Veltorix team"},
-    {"設計図 Blueprint", "Veltorix team"},
-    {"夕暮れアーケード Sunset Arcade", "Veltorix team"},
-    {"水墨 Ink Wash", "Veltorix team"},
+    {N_("夜間哨戒 Night Patrol"), "Veltorix team"},
+    {N_("ネオングリッド Neon Grid"), "Veltorix team"},
+    {N_("方眼紙の飛行隊 Paper Squadron"), "Veltorix team"},
+    {N_("ポケットグリーン Pocket Green"), "Veltorix team"},
+    {N_("キャンディスカイ Candy Sky"), "Veltorix team"},
+    {N_("熾火の洞窟 Ember Caves"), "Veltorix team"},
+    {N_("深海 Deep Sea"), "Veltorix team"},
+    {N_("設計図 Blueprint"), "Veltorix team"},
+    {N_("夕暮れアーケード Sunset Arcade"), "Veltorix team"},
+    {N_("水墨 Ink Wash"), "Veltorix team"},
 };
 
 const CreditRow musicTitles[4] = {
-    {"スカイライン・ダッシュ Skyline Dash", "Veltorix team"},
-    {"水晶洞 Crystal Caverns", "Veltorix team"},
-    {"鉄の鋳造所 Iron Foundry", "Veltorix team"},
-    {"星の海 Ocean of Stars", "Veltorix team"},
+    {N_("スカイライン・ダッシュ Skyline Dash"), "Veltorix team"},
+    {N_("水晶洞 Crystal Caverns"), "Veltorix team"},
+    {N_("鉄の鋳造所 Iron Foundry"), "Veltorix team"},
+    {N_("星の海 Ocean of Stars"), "Veltorix team"},
 };
 
 const CreditRow bossMusicTitles[2] = {
-    {"鉄の巨像 Iron Colossus", "Veltorix team"},
-    {"最後の鼓動 Final Pulse", "Veltorix team"},
+    {N_("鉄の巨像 Iron Colossus"), "Veltorix team"},
+    {N_("最後の鼓動 Final Pulse"), "Veltorix team"},
 };
 
 namespace {
@@ -198,7 +200,7 @@ void BOOL_PARAM_SET::Adjust(int direction)
 void BOOL_PARAM_SET::Draw(int rowY)
 {
     DrawArrows(360, 540, rowY);
-    drawModule->Font->Print(FONT_MENU, 410, rowY + 50, "%s", *target ? " はい" : "いいえ");
+    drawModule->Font->Print(FONT_MENU, 410, rowY + 50, "%s", *target ? Tr(" はい") : Tr("いいえ"));
 }
 
 void BOOL_PARAM_SET::Write(FILE* file)
@@ -220,10 +222,10 @@ void INFO_PARAM_SET::Draw(int rowY)
     DrawArrows(260, 580, rowY);
     int maxChoice = static_cast<int>(range->max);
     if (*target == -1) {
-        font->Print(FONT_MENU, 360, rowY + 50, "%s", "ランダム");
+        font->Print(FONT_MENU, 360, rowY + 50, "%s", Tr("ランダム"));
         font->EndText(FONT_MENU);
     } else if (*target < -1) {
-        font->Print(FONT_MENU, 320, rowY + 50, "%s", "動作テスト用");
+        font->Print(FONT_MENU, 320, rowY + 50, "%s", Tr("動作テスト用"));
         font->EndText(FONT_MENU);
     } else if (*target > maxChoice) {
         // A choice beyond the credit table (only from a foreign settings file) has no title to show.
@@ -232,7 +234,7 @@ void INFO_PARAM_SET::Draw(int rowY)
     } else {
         const CreditRow& row = titles[*target];
         char text[260];
-        snprintf(text, sizeof text, "%s\n%20sby.%s", row.title, "", row.author);
+        snprintf(text, sizeof text, "%s\n%20sby.%s", Tr(row.title), "", row.author);
         font->EndText(FONT_MENU);
         font->BeginText(FONT_SMALL);
         font->DrawText(FONT_SMALL, 280, rowY + 50, text);
@@ -250,48 +252,56 @@ void INFO_PARAM_SET::Read(FILE* file, bool all)
 }
 
 PARAM_SET* settingsTable[SETTINGS_COUNT] = {
-    new INFO_PARAM_SET(&stageChoice, &stageRange, stageTitles, kGeneralColor, "遊ぶステージ",
-                       "どのステージデータで遊ぶかを変更します。"),
-    new INFO_PARAM_SET(&imageSetChoice, &imageSetRange, imageSetTitles, kGeneralColor, "使用する画像",
-                       "ゲーム中の画像を変更します。"),
-    new INFO_PARAM_SET(&musicChoice, &musicRange, musicTitles, kGeneralColor, "使用する音楽",
-                       "ゲーム中の音楽を変更します。"),
-    new INFO_PARAM_SET(&bossMusicChoice, &bossMusicRange, bossMusicTitles, kGeneralColor, "使用するボス曲",
-                       "ボス戦の音楽を変更します。"),
-    new BOOL_PARAM_SET(&fullScreen, true, kGeneralColor, "フルスクリーン", "フルスクリーンかどうか。（再起動時に有効）"),
-    new BOOL_PARAM_SET(&customSettings, false, kSwitchColor, "細かい設定をいじる",
-                       "細かい設定を自分でいじるかどうかを決めます。"),
-    new INT_PARAM_SET(&startPoint, &startPointRange, kCourseColor, "途中から", "どこから始めるかを変更します。"),
-    new DOUBLE_PARAM_SET(&scrollSpeed, &scrollSpeedRange, kCourseColor, "スクロール速度",
-                         "画面スクロールの速度を変えます。"),
-    new INT_PARAM_SET(&enemiesPerItem, &enemiesPerItemRange, kCourseColor, "アイテムの出現率",
-                      "何体敵を倒せばアイテムが出るかを変更します。"),
-    new DOUBLE_PARAM_SET(&shipSpeed, &shipSpeedRange, kShipColor, "自機スピード", "自機の速度を変更します。"),
-    new DOUBLE_PARAM_SET(&shotSpeed, &shotSpeedRange, kShipColor, "ショットスピード",
-                         "自機の撃つショットの速度を変更します。"),
-    new INT_PARAM_SET(&shotInterval, &shotIntervalRange, kShipColor, "ショット間隔",
-                      "ボタンを押し続けたときの射撃間隔を変更します。"),
-    new DOUBLE_PARAM_SET(&homingStrength, &homingRange, kShipColor, "ホーミング性能",
-                         "自機の弾が敵を追尾するようになります。"),
-    new INT_PARAM_SET(&optionSpacing, &optionSpacingRange, kShipColor, "オプション間隔",
-                      "オプション間の距離を変更します。"),
-    new INT_PARAM_SET(&spareLives, &spareLivesRange, kShipColor, "残機", "ミスできる回数を変更します。"),
-    new INT_PARAM_SET(&startPower, &startPowerRange, kShipColor, "初期パワー", "パワーの初期値を変更します。"),
-    new INT_PARAM_SET(&startBombs, &startBombsRange, kShipColor, "初期ボム数",
-                      "最初から持っているボムの数を変更します。"),
-    new INT_PARAM_SET(&startOptions, &startOptionsRange, kShipColor, "初期オプション",
-                      "最初から付いてくるオプションの数を変更します。"),
-    new INT_PARAM_SET(&enemyLifeBase, &enemyLifeRange, kEnemyColor, "敵の体力", "敵の耐久力を変更します。"),
-    new INT_PARAM_SET(&bossLifeBase, &bossLifeRange, kEnemyColor, "ボスの体力", "ボスの耐久力を変更します。"),
-    new DOUBLE_PARAM_SET(&enemySpeedBase, &enemySpeedRange, kEnemyColor, "敵スピード",
-                         "敵が飛んでくる速度を変更します。"),
-    new DOUBLE_PARAM_SET(&enemyShotSpeedBase, &enemyShotSpeedRange, kEnemyColor, "敵の弾スピード",
-                         "敵が出す弾の速度を変更します。"),
-    new INT_PARAM_SET(&enemyShotIntervalBase, &enemyShotIntervalRange, kEnemyColor, "敵のショット間隔",
-                      "敵が弾を撃つ間隔を変更します。"),
-    new INT_PARAM_SET(&extraEnemies, &extraEnemiesRange, kEnemyColor, "敵を増量", "敵を無理やり増量させます。"),
-    new RESET_PARAM_SET(kSwitchColor, "！ 初期化する ！", "ショットボタンで、デフォルト設定に戻します。"),
+    new INFO_PARAM_SET(&stageChoice, &stageRange, stageTitles, kGeneralColor, N_("遊ぶステージ"),
+                       N_("どのステージデータで遊ぶかを変更します。")),
+    new INFO_PARAM_SET(&imageSetChoice, &imageSetRange, imageSetTitles, kGeneralColor, N_("使用する画像"),
+                       N_("ゲーム中の画像を変更します。")),
+    new INFO_PARAM_SET(&musicChoice, &musicRange, musicTitles, kGeneralColor, N_("使用する音楽"),
+                       N_("ゲーム中の音楽を変更します。")),
+    new INFO_PARAM_SET(&bossMusicChoice, &bossMusicRange, bossMusicTitles, kGeneralColor, N_("使用するボス曲"),
+                       N_("ボス戦の音楽を変更します。")),
+    new BOOL_PARAM_SET(&fullScreen, true, kGeneralColor, N_("フルスクリーン"), N_("フルスクリーンかどうか。（再起動時に有効）")),
+    new BOOL_PARAM_SET(&customSettings, false, kSwitchColor, N_("細かい設定をいじる"),
+                       N_("細かい設定を自分でいじるかどうかを決めます。")),
+    new INT_PARAM_SET(&startPoint, &startPointRange, kCourseColor, N_("途中から"), N_("どこから始めるかを変更します。")),
+    new DOUBLE_PARAM_SET(&scrollSpeed, &scrollSpeedRange, kCourseColor, N_("スクロール速度"),
+                         N_("画面スクロールの速度を変えます。")),
+    new INT_PARAM_SET(&enemiesPerItem, &enemiesPerItemRange, kCourseColor, N_("アイテムの出現率"),
+                      N_("何体敵を倒せばアイテムが出るかを変更します。")),
+    new DOUBLE_PARAM_SET(&shipSpeed, &shipSpeedRange, kShipColor, N_("自機スピード"), N_("自機の速度を変更します。")),
+    new DOUBLE_PARAM_SET(&shotSpeed, &shotSpeedRange, kShipColor, N_("ショットスピード"),
+                         N_("自機の撃つショットの速度を変更します。")),
+    new INT_PARAM_SET(&shotInterval, &shotIntervalRange, kShipColor, N_("ショット間隔"),
+                      N_("ボタンを押し続けたときの射撃間隔を変更します。")),
+    new DOUBLE_PARAM_SET(&homingStrength, &homingRange, kShipColor, N_("ホーミング性能"),
+                         N_("自機の弾が敵を追尾するようになります。")),
+    new INT_PARAM_SET(&optionSpacing, &optionSpacingRange, kShipColor, N_("オプション間隔"),
+                      N_("オプション間の距離を変更します。")),
+    new INT_PARAM_SET(&spareLives, &spareLivesRange, kShipColor, N_("残機"), N_("ミスできる回数を変更します。")),
+    new INT_PARAM_SET(&startPower, &startPowerRange, kShipColor, N_("初期パワー"), N_("パワーの初期値を変更します。")),
+    new INT_PARAM_SET(&startBombs, &startBombsRange, kShipColor, N_("初期ボム数"),
+                      N_("最初から持っているボムの数を変更します。")),
+    new INT_PARAM_SET(&startOptions, &startOptionsRange, kShipColor, N_("初期オプション"),
+                      N_("最初から付いてくるオプションの数を変更します。")),
+    new INT_PARAM_SET(&enemyLifeBase, &enemyLifeRange, kEnemyColor, N_("敵の体力"), N_("敵の耐久力を変更します。")),
+    new INT_PARAM_SET(&bossLifeBase, &bossLifeRange, kEnemyColor, N_("ボスの体力"), N_("ボスの耐久力を変更します。")),
+    new DOUBLE_PARAM_SET(&enemySpeedBase, &enemySpeedRange, kEnemyColor, N_("敵スピード"),
+                         N_("敵が飛んでくる速度を変更します。")),
+    new DOUBLE_PARAM_SET(&enemyShotSpeedBase, &enemyShotSpeedRange, kEnemyColor, N_("敵の弾スピード"),
+                         N_("敵が出す弾の速度を変更します。")),
+    new INT_PARAM_SET(&enemyShotIntervalBase, &enemyShotIntervalRange, kEnemyColor, N_("敵のショット間隔"),
+                      N_("敵が弾を撃つ間隔を変更します。")),
+    new INT_PARAM_SET(&extraEnemies, &extraEnemiesRange, kEnemyColor, N_("敵を増量"), N_("敵を無理やり増量させます。")),
+    new RESET_PARAM_SET(kSwitchColor, N_("！ 初期化する ！"), N_("ショットボタンで、デフォルト設定に戻します。")),
 };
+
+void ReadSettingsFile(FILE* file, bool all)
+{
+    for (int i = 0; i <= SETTINGS_LAST_RULE; ++i) {
+        if (settingsTable[i])
+            settingsTable[i]->Read(file, all);
+    }
+}
 
 void LoadSettings(int source)
 {
@@ -312,12 +322,27 @@ void LoadSettings(int source)
     fclose(file);
 }
 
-void ReadSettingsFile(FILE* file, bool all)
+void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE])
 {
-    for (int i = 0; i <= SETTINGS_LAST_RULE; ++i) {
-        if (settingsTable[i])
-            settingsTable[i]->Read(file, all);
+    FILE* memory = fmemopen(const_cast<uint8_t*>(bytes), SETTINGS_FILE_SIZE, "rb");
+    if (!memory)
+        return;
+    ReadSettingsFile(memory, true);
+    fclose(memory);
+}
+
+void WriteSettingsBytes(uint8_t bytes[SETTINGS_FILE_SIZE])
+{
+    memset(bytes, 0, SETTINGS_FILE_SIZE);
+    FILE* memory = fmemopen(bytes, SETTINGS_FILE_SIZE, "wb");
+    if (!memory)
+        return;
+    setvbuf(memory, nullptr, _IONBF, 0);
+    for (PARAM_SET* entry : settingsTable) {
+        if (entry)
+            entry->Write(memory);
     }
+    fclose(memory);
 }
 
 void ResetSettings(bool all)
@@ -331,18 +356,29 @@ void ResetSettings(bool all)
 void SaveSettings()
 {
     // The entries write into memory first so that the file is replaced whole or not at all.
-    char* bytes = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&bytes, &size);
-    if (!memory)
-        return;
-    for (PARAM_SET* entry : settingsTable) {
-        if (entry)
-            entry->Write(memory);
+    uint8_t bytes[SETTINGS_FILE_SIZE];
+    WriteSettingsBytes(bytes);
+    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes, sizeof bytes);
+}
+
+void SaveFullScreenSetting()
+{
+    uint8_t bytes[SETTINGS_FILE_SIZE];
+    FILE* file = HJKOpenFile(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), "rb");
+    size_t read = file ? fread(bytes, 1, sizeof bytes, file) : 0;
+    if (file)
+        fclose(file);
+    if (read < sizeof bytes) {
+        // Nothing whole to change: the general options as they are, the rules at their defaults
+        // (the ones in memory may be a stage's own).
+        uint8_t current[SETTINGS_FILE_SIZE];
+        WriteSettingsBytes(current);
+        ResetSettings(false);
+        WriteSettingsBytes(bytes);
+        ReadSettingsBytes(current);
     }
-    fclose(memory);
-    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes, size);
-    free(bytes);
+    bytes[SETTINGS_FULL_SCREEN_OFFSET] = static_cast<uint8_t>(fullScreen ? 1 : 0);
+    HJKWriteFileAtomic(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str(), bytes, sizeof bytes);
 }
 
 void DeleteSettings()

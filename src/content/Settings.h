@@ -121,6 +121,7 @@ enum {
     SETTINGS_FIRST_RULE = 6,   // entries 6..23 are the numeric rules
     SETTINGS_LAST_RULE = 23,
     SETTINGS_FILE_SIZE = 114,
+    SETTINGS_FULL_SCREEN_OFFSET = 16,
 };
 
 extern PARAM_SET* settingsTable[SETTINGS_COUNT];
@@ -137,5 +138,12 @@ void LoadSettings(int source);
 void ReadSettingsFile(FILE* file, bool all);
 void ResetSettings(bool all);
 void SaveSettings();
+// Stores `fullScreen` in "config.dat" and changes nothing else there (all defaults but the general
+// options when there is no whole file yet).
+void SaveFullScreenSetting();
+// The 114 bytes of "config.dat" for the values in force, and all 24 values from such bytes (replays
+// keep the settings of their game this way).
+void WriteSettingsBytes(uint8_t bytes[SETTINGS_FILE_SIZE]);
+void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE]);
 void DeleteSettings();
 void DrawArrows(int leftX, int rightX, int rowY);

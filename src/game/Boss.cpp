@@ -50,6 +50,7 @@ void WipeOthers(const Enemy& boss)
         if (!s.active) continue;
         SpawnEffect(ToInt(s.x), ToInt(s.y), EFFECT_BLAST, 1.0);
         s.active = 0;
+        enemyShotsFull = false;
     }
 }
 

@@ -71,10 +71,23 @@ bool IsGround(int x, int y)
     return code >= TILE_GROUND_FIRST && code <= TILE_GROUND_LAST;
 }
 
+// Entries past a cell's count are always -1 once the whole grid has been emptied the first time, so
+// emptying it again touches only the entries that were listed (the grid is 140 KB, the entries of a
+// frame a few hundred).
 void ClearEnemyGrid()
 {
-    std::fill(&enemyGrid[0][0][0], &enemyGrid[0][0][0] + sizeof(enemyGrid) / sizeof(int16_t), int16_t(-1));
-    std::fill(&enemyGridCount[0][0], &enemyGridCount[0][0] + GRID_WIDTH * GRID_HEIGHT, int16_t(0));
+    static bool emptiedOnce = false;
+    if (!emptiedOnce) {
+        std::fill(&enemyGrid[0][0][0], &enemyGrid[0][0][0] + sizeof(enemyGrid) / sizeof(int16_t), int16_t(-1));
+        emptiedOnce = true;
+    }
+    for (int gx = 0; gx < GRID_WIDTH; gx++) {
+        for (int gy = 0; gy < GRID_HEIGHT; gy++) {
+            int16_t& count = enemyGridCount[gx][gy];
+            std::fill(enemyGrid[gx][gy], enemyGrid[gx][gy] + std::clamp<int>(count, 0, ENEMY_CAPACITY), int16_t(-1));
+            count = 0;
+        }
+    }
 }
 
 // An enemy is listed in the cells from one left of and above its own to size / 32 right and below.

@@ -1,11 +1,13 @@
 #include "game/Display.h"
 
+#include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
 #include "game/World.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -15,6 +17,13 @@ const uint32_t kGreen = 0xFF00FF00;
 const int kTile = 32;
 
 IHJKDraw2d* Renderer() { return drawModule->Renderer2d; }
+
+// Layout values come from the image set's file as they are: positions on the sheet are summed wide
+// and saturated, so that extreme values point off the sheet instead of overflowing.
+int Wide(int64_t v)
+{
+    return static_cast<int>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(v, INT32_MAX)));
+}
 IHJKFont* Fonts() { return drawModule->Font; }
 
 void DrawMap()
@@ -30,7 +39,7 @@ void DrawMap()
             int code = tileMap[row][column];
             if (code >= 8 || code < 0)
                 code = 0;
-            Renderer()->CopyRender(0, column * kTile - scroll, row * kTile, tileSheetX + code * kTile, tileSheetY,
+            Renderer()->CopyRender(0, column * kTile - scroll, row * kTile, Wide(int64_t(tileSheetX) + code * kTile), tileSheetY,
                                    kTile, kTile, 0);
         }
     }
@@ -51,7 +60,7 @@ void DrawOptions()
 {
     if (lives == 0)
         return;
-    for (int k = 0; k < optionCount; ++k) {
+    for (int k = 0, count = PlacedOptionCount(); k < count; ++k) {
         double x, y;
         OptionPosition(k, &x, &y);
         DrawSprite(shipSprite, ToInt(x), ToInt(y), gameFrame, shipTilt, 0.5, 0.0);
@@ -70,9 +79,9 @@ void DrawScoreLine()
     Fonts()->Print(FONT_MENU, 450, 0, "Power: ");
     DrawNumber(power, 600, 0);
     if (lives == 0)
-        Fonts()->Print(FONT_MENU, 200, 200, "ﾔﾗﾚﾁｬｯﾀ");
+        Fonts()->Print(FONT_MENU, 200, 200, "%s", Tr("ﾔﾗﾚﾁｬｯﾀ"));
     else if (scrollX < 150)
-        Fonts()->Print(FONT_MENU, 200, 200, "%d回目の挑戦", saveData.attemptCount);
+        Fonts()->Print(FONT_MENU, 200, 200, Tr("%d回目の挑戦"), saveData.attemptCount);
 }
 
 // Slides in from x = -600 for 100 frames, stays, and slides out after `leaveAt`.
@@ -92,9 +101,9 @@ int DrawCredits()
     int off = -600;
     if (gameFrame < 800) {
         off = SlideOffset(gameFrame, 700);
-        DrawCreditLine(off, 390, "ＢＧＭ", musicTitles, 4, currentMusic);
-        DrawCreditLine(off, 420, "グラフィック", imageSetTitles, 10, currentImageSet);
-        DrawCreditLine(off, 450, "ステージデータ", stageTitles, 4, currentStage);
+        DrawCreditLine(off, 390, N_("ＢＧＭ"), musicTitles, 4, currentMusic);
+        DrawCreditLine(off, 420, N_("グラフィック"), imageSetTitles, 10, currentImageSet);
+        DrawCreditLine(off, 450, N_("ステージデータ"), stageTitles, 4, currentStage);
     }
     if (bossCreditTimer > 0) {
         int keep = -700;
@@ -104,7 +113,7 @@ int DrawCredits()
             lineY = off < -560 ? -off - 200 : 360;
         }
         off = SlideOffset(bossCreditTimer, 300);
-        DrawCreditLine(off, lineY, "ボスＢＧＭ", bossMusicTitles, 2, currentBossMusic);
+        DrawCreditLine(off, lineY, N_("ボスＢＧＭ"), bossMusicTitles, 2, currentBossMusic);
         if (off < keep)
             off = keep;
     }
@@ -146,11 +155,12 @@ void DrawItems()
 
 void DrawBossBar(const Enemy& boss)
 {
-    int length = ToInt(boss.life * bossBarWidth / EnemyLife(KIND_BOSS) / 10.0);
+    int length = ToInt(double(boss.life) * bossBarWidth / EnemyLife(KIND_BOSS) / 10.0);
     int left = ToInt(boss.x - bossBarWidth / 2);
     int top = ToInt(boss.y - 80);
     if (bossBarImage) {
-        Renderer()->CopyRender(0, left, top, bossBarX, bossBarY + bossBarHeight, bossBarWidth, bossBarHeight, 0);
+        Renderer()->CopyRender(0, left, top, bossBarX, Wide(int64_t(bossBarY) + bossBarHeight), bossBarWidth,
+                               bossBarHeight, 0);
         Renderer()->CopyRender(0, left, top, bossBarX, bossBarY, length, bossBarHeight, 0);
     } else {
         Renderer()->FillRect(left, top, bossBarWidth, bossBarHeight, kRed);
@@ -216,8 +226,9 @@ void DrawSprite(const SpriteDef& sprite, int x, int y, int counter, int row, dou
     int size = ToInt(sprite.cellSize * scale);
     // A layout file may give zero frames or frame times; such a sprite shows its first cell.
     int frame = (sprite.frameTime > 0 && sprite.frameCount > 0) ? (counter / sprite.frameTime) % sprite.frameCount : 0;
-    Renderer()->RotateRenderC(0, x, y, size, size, frame * sprite.cellSize + sprite.originX,
-                              row * sprite.cellSize + sprite.originY, sprite.cellSize, sprite.cellSize, angle, 0);
+    Renderer()->RotateRenderC(0, x, y, size, size, Wide(int64_t(frame) * sprite.cellSize + sprite.originX),
+                              Wide(int64_t(row) * sprite.cellSize + sprite.originY), sprite.cellSize, sprite.cellSize,
+                              angle, 0);
 }
 
 void DrawNumber(int n, int x, int y)
@@ -227,8 +238,9 @@ void DrawNumber(int n, int x, int y)
     int i = 0;
     do {
         int digit = n % 10;
-        Renderer()->CopyRender(0, x - i * (digitWidth + 2), y, (digit % 5) * digitWidth + digitSheetX,
-                               (digit / 5) * digitHeight + digitSheetY, digitWidth, digitHeight, 0);
+        Renderer()->CopyRender(0, Wide(x - i * (int64_t(digitWidth) + 2)), y,
+                               Wide(int64_t(digit % 5) * digitWidth + digitSheetX),
+                               Wide(int64_t(digit / 5) * digitHeight + digitSheetY), digitWidth, digitHeight, 0);
         n /= 10;
         ++i;
     } while (n != 0);
@@ -237,24 +249,25 @@ void DrawNumber(int n, int x, int y)
 void DrawIcons(int count, int row, int x, int y)
 {
     if (count < 10) {
-        int step = iconSize;
-        if (iconSize * count > 100)
+        int64_t step = iconSize;
+        if (int64_t(iconSize) * count > 100)
             step = 100 / count;
         for (int i = 0; i < count; ++i)
-            Renderer()->CopyRender(0, x + step * i, y, iconSheetX, row * iconSize + iconSheetY, iconSize, iconSize, 0);
+            Renderer()->CopyRender(0, Wide(x + step * i), y, iconSheetX, Wide(int64_t(row) * iconSize + iconSheetY),
+                                   iconSize, iconSize, 0);
     } else {
-        Renderer()->CopyRender(0, x, y, iconSheetX, row * iconSize + iconSheetY, iconSize, iconSize, 0);
+        Renderer()->CopyRender(0, x, y, iconSheetX, Wide(int64_t(row) * iconSize + iconSheetY), iconSize, iconSize, 0);
         DrawNumber(count, x + 80, y);
     }
 }
 
 void DrawCreditLine(int x, int y, const char* label, const CreditRow* table, int rowCount, int index)
 {
-    Fonts()->Print(FONT_SMALL, x, y, "%s :", label);
+    Fonts()->Print(FONT_SMALL, x, y, "%s :", Tr(label));
     if (index < 0) {
-        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", "動作テスト用");
+        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", Tr("動作テスト用"));
     } else if (index < rowCount) {
-        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", table[index].title);
+        Fonts()->Print(FONT_SMALL, x + 120, y, "%s", Tr(table[index].title));
         Fonts()->Print(FONT_SMALL, x + 400, y, "(by.%s)", table[index].author);
     }
     Renderer()->FillRect(x, y + 19, 520, 2, textColor);

@@ -182,6 +182,8 @@ void SpawnColumnEnemies()
 
 void UpdateEnemies()
 {
+    // Scripts fire in bursts; a full enemy-shot table is searched once, not for every shot.
+    FullTableSpan marks;
     for (int i = 0; i < ENEMY_CAPACITY; i++)
         if (enemies[i].life > 0) UpdateEnemy(i);
 }

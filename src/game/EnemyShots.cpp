@@ -12,7 +12,10 @@ void UpdateEnemyShot(EnemyShot& s)
     s.age += 1;
     s.x += std::cos(s.angle) * s.speed;
     s.y += std::sin(s.angle) * s.speed;
-    if (OutsideScreen(s)) s.active = 0;
+    if (OutsideScreen(s)) {
+        s.active = 0;
+        enemyShotsFull = false;
+    }
     // A shot leaving in this frame can still hit; a hit does not remove it.
     if (lives != 0 && shipAge > SHIP_SAFE_AGE && HitCircle(ToInt(shipX), ToInt(shipY), 8, ToInt(s.x), ToInt(s.y), 4))
         LoseShip();
@@ -22,7 +25,7 @@ void UpdateEnemyShot(EnemyShot& s)
 
 void SpawnEnemyShot(int x, int y, double angle, double speed)
 {
-    int slot = AllocateSlot(enemyShots, enemyShotCursor);
+    int slot = AllocateSlot(enemyShots, enemyShotCursor, enemyShotsFull);
     if (slot < 0) return;
     EnemyShot& s = enemyShots[slot];
     s.active = 1;

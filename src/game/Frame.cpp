@@ -5,6 +5,9 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Display.h"
+#include "game/GameInput.h"
+#include "game/ReplayRun.h"
+#include "game/Script.h"
 
 namespace {
 
@@ -22,9 +25,11 @@ void ScrollStage()
 
 }  // namespace
 
-bool StepWorld()
+// Steps 1 to 14; false when the scene ended in this frame.
+static bool RunWorldSteps()
 {
     gameFrame += 1;
+    BeginScriptFrame();
     ScrollStage();
     if (bossTimer != 0) bossTimer += 1;
     if (clearTimer != 0 && RunClearSequence()) return false;
@@ -41,7 +46,18 @@ bool StepWorld()
     return true;
 }
 
+bool StepWorld()
+{
+    frameInput = TakeFrameInput();
+    bool going = RunWorldSteps();
+    ReplayCheckpoint();
+    return going;
+}
+
 void InGameFrame()
 {
-    if (StepWorld()) DrawInGame();
+    if (StepWorld())
+        DrawInGame();
+    else
+        EndReplayGame();
 }

@@ -3,9 +3,12 @@
 #include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
 #include "app/ProgramOptions.h"
+#include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/Comforts.h"
 #include "game/GameIcon.h"
+#include "game/ReplayRun.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "game/Script.h"
@@ -29,26 +32,6 @@ const EffectFile effectFiles[] = {
     {SOUND_POWER_UP, "data\\sound\\power.wav"}, {SOUND_CURSOR, "data\\sound\\cursor.wav"},
     {SOUND_WARNING, "data\\sound\\beep.wav"},  {SOUND_FANFARE, "data\\sound\\fun.wav"},
 };
-
-void SetUpFonts()
-{
-    IHJKFont* font = drawModule->Font;
-    font->SetFontSize(FONT_MENU, 24, 0);
-    font->SetColor(FONT_MENU, 0xFF000000);
-    font->ChangeFont(FONT_MENU);
-
-    font->SetFontSize(FONT_SMALL, 14, 0);
-    font->SetColor(FONT_SMALL, 0xFF000000);
-    font->SetFontName(FONT_SMALL, "ＭＳ ゴシック");
-    font->SetFontStyle(FONT_SMALL, 0x10010);
-    font->ChangeFont(FONT_SMALL);
-    font->EnableFont(FONT_SMALL);
-
-    font->SetFontSize(FONT_BIG, 64, 0);
-    font->SetColor(FONT_BIG, 0xFF000000);
-    font->ChangeFont(FONT_BIG);
-    font->EnableFont(FONT_BIG);
-}
 
 void LoadEffects()
 {
@@ -75,6 +58,16 @@ void SetWindowIcon()
         window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
 }
 
+// Once at start: --lang, else the locale.
+void ChooseLanguage()
+{
+    int named = LanguageFromName(OptionArgument("lang"));
+    if (named >= 0)
+        UseLanguage(static_cast<GameLanguage>(named));
+    else
+        UseLanguage(LanguageFromLocale(getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG")));
+}
+
 }  // namespace
 
 int GameInit(IHJKModule* modules[4], IHJKApp* app)
@@ -85,7 +78,11 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
     theApp = app;
 
-    theApp->SetTitle("ゼノバリス：VELTORIX");
+    ChooseLanguage();
+    theApp->SetTitle(Tr("ゼノバリス：VELTORIX"));
+    // Left behind when an earlier run was killed while saving.
+    HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str());
+    HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     LoadSettings(-1);
     // The device is created after this callback, so full screen must be chosen now. --windowed and
     // --fullscreen choose for this run only; the setting in config.dat stays as it is.
@@ -97,7 +94,10 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
 
 int GameSetup()
 {
-    srand(static_cast<unsigned>(time(nullptr)));
+    // One seed for the game's generator and the enemy scripts' own one.
+    unsigned seed = static_cast<unsigned>(time(nullptr));
+    srand(seed);
+    SetScriptSeed(seed);
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);
@@ -106,12 +106,17 @@ int GameSetup()
     LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     EnableAlphaTest();
     ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
+    SetUpComforts();
+    if (PlaybackSession()) StartPlayback();
     StartStageSession();
     return 0;
 }
 
 int GameFrame()
 {
+    if (PlaybackSession()) return PlaybackFrame();
+    if (ComfortsFrame())
+        return quitGame ? 1 : 0;
     rand();
     drawModule->Clear();
     switch (sceneCode / 8) {
@@ -121,13 +126,15 @@ int GameFrame()
     case 3: SettingsScene(); break;
     default: break;
     }
+    AfterSceneFrame();
     StageSessionFrame();
     return quitGame ? 1 : 0;
 }
 
 int GameShutdown()
 {
-    WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
+    // Watching a replay changes no score the player keeps.
+    if (!PlaybackSession()) WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();
     EndStageSession();

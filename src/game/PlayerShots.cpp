@@ -16,18 +16,51 @@ void ResetHomingCache()
         for (int16_t& entry : column) entry = HOMING_NOT_COMPUTED;
 }
 
-// The nearest live enemy (whatever its age) to the first shot of the cell that asks.
+// The enemies homing may aim at, gathered when the player shots start to move. While they move no
+// enemy moves and none becomes a target (hits only take enemies away, which the search checks
+// again), so the positions kept here are those of the table, packed for a quick first test.
+struct HomingTargets {
+    int count;
+    int16_t index[ENEMY_CAPACITY];
+    double x[ENEMY_CAPACITY];
+    double y[ENEMY_CAPACITY];
+};
+HomingTargets homingTargets;
+
+void GatherHomingTargets()
+{
+    homingTargets.count = 0;
+    for (int i = 0; i < ENEMY_CAPACITY; i++) {
+        const Enemy& e = enemies[i];
+        if (e.life <= 0 || e.defeated) continue;
+        int k = homingTargets.count++;
+        homingTargets.index[k] = static_cast<int16_t>(i);
+        homingTargets.x[k] = e.x;
+        homingTargets.y[k] = e.y;
+    }
+}
+
+// The nearest live enemy (whatever its age) to the first shot of the cell that asks: the truncated
+// distance decides, the lower index among equal ones.
 int16_t NearestEnemy(const PlayerShot& shot)
 {
     int16_t target = HOMING_NO_TARGET;
     int best = 9999;
-    for (int i = 0; i < ENEMY_CAPACITY; i++) {
-        const Enemy& e = enemies[i];
+    // An enemy whose squared distance exceeds best squared by more than the rounding of the squares
+    // can be measured, its distance truncates to best or more: it is passed over without the square
+    // root. Any other (also NaN and infinite distances) is measured exactly as before.
+    double passOver = 9999.0 * 9999.0 * (1 + 1e-9);
+    const HomingTargets& t = homingTargets;
+    for (int k = 0; k < t.count; k++) {
+        double dx = t.x[k] - shot.x, dy = t.y[k] - shot.y;
+        if (dx * dx + dy * dy > passOver) continue;
+        const Enemy& e = enemies[t.index[k]];
         if (e.life <= 0 || e.defeated) continue;
-        int d = ToInt(std::hypot(e.x - shot.x, e.y - shot.y));
+        int d = ToInt(std::hypot(dx, dy));
         if (d < best) {
+            passOver = double(d) * d * (1 + 1e-9);
             best = d;
-            target = static_cast<int16_t>(i);
+            target = t.index[k];
         }
     }
     return target;
@@ -98,7 +131,10 @@ double AngleDiff(double a, double b)
 
 void UpdatePlayerShots()
 {
+    // Hits come in bursts; a full effect table is searched once, not for every hit.
+    FullTableSpan marks;
     ResetHomingCache();
+    GatherHomingTargets();
     for (PlayerShot& shot : playerShots)
         if (shot.active) UpdatePlayerShot(shot);
 }

@@ -1,9 +1,12 @@
 #include "game/Scenes.h"
 
 #include "content/Game.h"
+#include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/ReplayRun.h"
 #include "game/Controls.h"
+#include "game/HowToPlay.h"
 #include "game/World.h"
 
 #include <cstring>
@@ -20,13 +23,6 @@ namespace {
 const uint32_t kBlack = 0xFF000000;
 const uint32_t kRed = 0xFFFF0000;
 const char* const kTitleWord = "VELTORIX";
-
-// Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
-void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
-{
-    drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
-                                           sprite.cellSize, 0);
-}
 
 void DrawTextBatch(int font, int x, int y, const char* text)
 {
@@ -88,9 +84,9 @@ void RunMenu()
 {
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
-    fonts->Print(FONT_MENU, 340, 280, "%s", "ゲームを始める");
-    fonts->Print(FONT_MENU, 350, 320, "%s", "設定をいじる");
-    fonts->Print(FONT_MENU, 360, 360, "%s", "終わり");
+    fonts->Print(FONT_MENU, 340, 280, "%s", Tr("ゲームを始める"));
+    fonts->Print(FONT_MENU, 350, 320, "%s", Tr("設定をいじる"));
+    fonts->Print(FONT_MENU, 360, 360, "%s", Tr("終わり"));
     fonts->EndText(FONT_MENU);
     DrawPicture(shipSprite, menuCursor * 10 + 320, menuCursor * 40 + 290, 32);
 
@@ -126,13 +122,10 @@ void LeaveForGame()
 {
     if (titleTimer <= 60)
         return;
-    NewGame();
     titleTimer = 0;
-    sceneCode = SCENE_IN_GAME;
-    SelectStageMusic();
-    SelectBossMusic();
-    soundModule->Play(SOUND_STAGE_MUSIC, true);
-    saveData.attemptCount += 1;
+    StartRecordedGame();
+    if (saveData.attemptCount < INT32_MAX)
+        saveData.attemptCount += 1;
 }
 
 void LeaveForSettings()
@@ -238,10 +231,10 @@ void DrawSettingsRows(int count)
         PARAM_SET* entry = settingsTable[i];
         int rowY = i * 48 - settingsScroll;
         drawModule->Renderer2d->FillRect(60, rowY + 40, 520, 44, entry->color);
-        fonts->Print(FONT_MENU, 70, rowY + 50, "%s", entry->name);
+        fonts->Print(FONT_MENU, 70, rowY + 50, "%s", Tr(entry->name));
         entry->Draw(rowY);
     }
-    fonts->Print(FONT_MENU, 70, count * 48 - settingsScroll + 50, "%s", "タイトルに戻る");
+    fonts->Print(FONT_MENU, 70, count * 48 - settingsScroll + 50, "%s", Tr("タイトルに戻る"));
     fonts->EndText(FONT_MENU);
 }
 
@@ -251,11 +244,17 @@ void DrawSettingsDescription(int count)
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     if (settingsCursor < count)
-        fonts->Print(FONT_MENU, 20, 435, "%s", settingsTable[settingsCursor]->description);
+        fonts->Print(FONT_MENU, 20, 435, "%s", Tr(settingsTable[settingsCursor]->description));
     fonts->EndText(FONT_MENU);
 }
 
 }  // namespace
+
+void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
+{
+    drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
+                                           sprite.cellSize, 0);
+}
 
 bool KeyRepeat(int counter)
 {
@@ -268,8 +267,16 @@ void TitleScene()
     titleTimer += 1;
     drawModule->Renderer2d->FillRect(0, 0, 640, 480, backColor);
     DrawPicture(shipSprite, 140, 220, TitlePictureSize());
-    DrawTextBatch(FONT_SMALL, 240, 50, "ゼノバリス");
+    DrawTextBatch(FONT_SMALL, 240, 50, Tr("ゼノバリス"));
     DrawTitleWord();
+
+    bool waiting = sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU;
+    if (waiting && HowToPlayFrame()) {
+        // No demo starts behind the page: the idle time is counted from the complete title word.
+        if (titleTimer > 120)
+            titleTimer = 120;
+        return;
+    }
 
     switch (sceneCode) {
     case SCENE_TITLE: WaitForShot(); break;
@@ -294,7 +301,7 @@ void ResultScene()
 
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
-    fonts->Print(FONT_MENU, 200, 100, "あなたのスコア：%d", score);
+    fonts->Print(FONT_MENU, 200, 100, Tr("あなたのスコア：%d"), score);
     fonts->Print(FONT_MENU, 350, 300, "%s", "PRESS SHOT BUTTON");
     fonts->EndText(FONT_MENU);
 

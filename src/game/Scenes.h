@@ -12,9 +12,16 @@ void SettingsScene();
 // frames held, every 2nd after 100.
 bool KeyRepeat(int counter);
 
+struct SpriteDef;
+// Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
+void DrawPicture(const SpriteDef& sprite, int x, int y, int size);
+
 extern int32_t titleTimer;
 extern int32_t menuCursor;
 extern int32_t resultTimer;
 extern int32_t settingsCursor;
 extern int32_t cursorOffset;
 extern int32_t settingsScroll;
+
+// Gives the draw module's fonts 0..2 their sizes, faces and colours (GameSetup does, before any scene).
+void SetUpFonts();

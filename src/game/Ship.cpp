@@ -2,16 +2,16 @@
 
 #include "content/Game.h"
 #include "content/Settings.h"
-#include "game/Controls.h"
+#include "game/GameInput.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
 enum {
     ENTRY_FRAMES = 60,
-    GIVE_UP_FRAMES = 10,
     BOMB_SHOTS = 720,
 };
 
@@ -78,12 +78,12 @@ void FireGuns(const GunSet& set)
 bool MoveShip()
 {
     double s = shipSpeed;
-    if (ActionIs(ACTION_SLOW, CONTROL_HELD)) s = s / 2;
-    bool left = ActionIs(ACTION_LEFT, CONTROL_HELD);
-    bool right = ActionIs(ACTION_RIGHT, CONTROL_HELD);
+    if (FrameInputOn(INPUT_SLOW)) s = s / 2;
+    bool left = FrameInputOn(INPUT_LEFT);
+    bool right = FrameInputOn(INPUT_RIGHT);
     double dx = left ? -s * kDiagonal : s * kDiagonal;
     bool moved = true;
-    if (ActionIs(ACTION_UP, CONTROL_HELD)) {
+    if (FrameInputOn(INPUT_UP)) {
         if (left || right) {
             shipX += dx;
             shipY -= s * kDiagonal;
@@ -91,7 +91,7 @@ bool MoveShip()
             shipY -= s;
         }
         shipTilt = 2;
-    } else if (ActionIs(ACTION_DOWN, CONTROL_HELD)) {
+    } else if (FrameInputOn(INPUT_DOWN)) {
         if (left || right) {
             shipX += dx;
             shipY += s * kDiagonal;
@@ -118,7 +118,7 @@ void StepCooldown()
 {
     int interval = ShotInterval();
     // Fire counts while pressed, held, or released in this very frame.
-    if (ActionIs(ACTION_SHOT, CONTROL_ACTIVE) && clearTimer == 0) {
+    if (FrameInputOn(INPUT_FIRE) && clearTimer == 0) {
         if (shotCooldown == 0) FireVolley();
         shotCooldown = (shotCooldown + 1) % interval;
     } else if (shotCooldown > 0) {
@@ -141,7 +141,7 @@ void FireVolley()
     FireGuns(kMainGuns[MainGunSet(level)]);
     FireGuns(kSideGuns[SideGunSet(level)]);
     StartSound(SOUND_SHOT);
-    for (int k = 0; k < optionCount; k++) {
+    for (int k = 0, count = PlacedOptionCount(); k < count; k++) {
         double x, y;
         OptionPosition(k, &x, &y);
         // Once the table is full no further option shot can be created.
@@ -156,6 +156,15 @@ void DropBomb()
         if (SpawnPlayerShot(shipX, shipY, angle, SHOT_BOMB) < 0) break;
     StartSound(SOUND_BOMB);
     for (EnemyShot& s : enemyShots) s.active = 0;
+    enemyShotsFull = false;
+}
+
+int PlacedOptionCount()
+{
+    // The count itself may come from a damaged settings file (up to INT_MAX); beyond the length of
+    // the trail an option would only repeat a place another one already has.
+    int64_t spacing = std::max<int64_t>(1, std::abs(int64_t(optionSpacing)));
+    return static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(optionCount, TRAIL_LENGTH / spacing)));
 }
 
 void OptionPosition(int k, double* x, double* y)
@@ -169,10 +178,7 @@ void OptionPosition(int k, double* x, double* y)
 
 void UpdateShip()
 {
-    if (inputModule->GetKey(HJK_KEY_ESCAPE) > GIVE_UP_FRAMES) {
-        lives = 1;
-        LoseShip();
-    }
+    if (FrameInputOn(INPUT_GIVE_UP)) GiveUp();
     shipAge += 1;
     shipTilt = 0;
     bool moved;
@@ -182,10 +188,16 @@ void UpdateShip()
     } else {
         moved = MoveShip();
         StepCooldown();
-        if (bombs > 0 && ActionIs(ACTION_BOMB, CONTROL_PRESSED)) DropBomb();
+        if (bombs > 0 && FrameInputOn(INPUT_BOMB)) DropBomb();
     }
     if (moved) RecordTrail();
     if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();
+}
+
+void GiveUp()
+{
+    lives = 1;
+    LoseShip();
 }
 
 void ShipReset(bool refillLives)

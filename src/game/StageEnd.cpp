@@ -3,7 +3,7 @@
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Controls.h"
+#include "game/GameInput.h"
 
 #include <climits>
 
@@ -12,18 +12,12 @@ namespace {
 enum {
     FANFARE_FRAME = 300,
     CLEAR_FRAMES = 600,
-    GAME_OVER_PAD_BUTTON = 4,  // fixed, whatever the shot button is
 };
 
 void StopMusic()
 {
     soundModule->Stop(SOUND_STAGE_MUSIC);
     soundModule->Stop(SOUND_BOSS_MUSIC);
-}
-
-bool WaitSkipped()
-{
-    return KeyOrPad(HJK_KEY_Z, GAME_OVER_PAD_BUTTON, CONTROL_PRESSED);
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ bool RunGameOverWait()
 {
     // Saturates: a scroll speed of 0 makes the wait endless, which must not overflow the counter.
     if (gameOverTimer < INT_MAX) gameOverTimer += 1;
-    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !WaitSkipped()) return false;
+    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !FrameInputOn(INPUT_SKIP)) return false;
     StopMusic();
     if (demoPlay) {
         sceneCode = SCENE_TITLE;

@@ -5,6 +5,7 @@
 #include "content/Stage.h"
 #include "game/Script.h"
 
+
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
 EnemyShot enemyShots[ENEMY_SHOT_CAPACITY];
@@ -19,6 +20,9 @@ int32_t enemyShotCursor;
 int32_t effectCursor;
 int32_t itemCursor;
 
+bool effectsFull;
+bool enemyShotsFull;
+bool fullTableMarking;
 bool columnArmed = true;
 
 int32_t lives;
@@ -51,6 +55,7 @@ void FreeAllRecords()
     for (EnemyShot& s : enemyShots) s.active = 0;
     for (Effect& f : effects) f.active = 0;
     for (Item& i : items) i.active = 0;
+    effectsFull = enemyShotsFull = false;
 }
 
 double StartScroll()
@@ -75,6 +80,8 @@ int32_t StageSection()
 // The cursors and the column trigger are kept from the previous game.
 void NewGame()
 {
+    // Reset before the stage's script runs: its clocks count from the frame number.
+    gameFrame = 0;
     ChooseStage();
     LoadScript(currentStage);
     FreeAllRecords();
@@ -101,7 +108,7 @@ void NewGame()
 
 void SpawnEffect(int x, int y, int kind, double scale)
 {
-    int slot = AllocateSlot(effects, effectCursor);
+    int slot = AllocateSlot(effects, effectCursor, effectsFull);
     if (slot < 0) return;
     Effect& f = effects[slot];
     f.active = 1;
@@ -119,6 +126,9 @@ void UpdateEffects()
     for (Effect& f : effects) {
         if (!f.active) continue;
         f.age += 1;
-        if (f.age >= lifetime) f.active = 0;
+        if (f.age >= lifetime) {
+            f.active = 0;
+            effectsFull = false;
+        }
     }
 }

@@ -138,10 +138,10 @@ extern int32_t bombs;
 // cannot reach an undefined conversion.
 inline int32_t ToInt(double v)
 {
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
+    // One test for every value whose truncation fits; NaN fails it.
+    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
     if (v != v) return 0;
-    return static_cast<int32_t>(v);
+    return v > 0 ? INT32_MAX : INT32_MIN;
 }
 
 // Slot allocation, the same for every table: search from the cursor upward (wrapping) for a slot
@@ -165,6 +165,36 @@ int AllocateSlot(Record (&table)[Capacity], int32_t& cursor)
     return -1;
 }
 
+// Within a marking span (the steps that create records in bursts) a table found full refuses
+// further records at once instead of being searched again for every one, until one of its slots is
+// freed: every free of these tables clears its mark. Outside a span (loading, tests writing the
+// tables directly) every creation searches, so the marks can never hide a free slot.
+extern bool effectsFull;
+extern bool enemyShotsFull;
+extern bool fullTableMarking;
+class FullTableSpan {
+public:
+    FullTableSpan() { Reset(true); }
+    ~FullTableSpan() { Reset(false); }
+    FullTableSpan(const FullTableSpan&) = delete;
+    FullTableSpan& operator=(const FullTableSpan&) = delete;
+
+private:
+    static void Reset(bool marking)
+    {
+        fullTableMarking = marking;
+        effectsFull = enemyShotsFull = false;
+    }
+};
+template <typename Record, int Capacity>
+int AllocateSlot(Record (&table)[Capacity], int32_t& cursor, bool& full)
+{
+    if (full) return -1;
+    int slot = AllocateSlot(table, cursor);
+    if (slot < 0) full = fullTableMarking;
+    return slot;
+}
+
 // World.cpp: the tables and the game state, effects.
 void SpawnEffect(int x, int y, int kind, double scale);
 void UpdateEffects();
@@ -178,8 +208,12 @@ void ShipReset(bool refillLives);
 void UpdateShip();
 void FireVolley();
 void DropBomb();
+// Options the trail can place: optionCount, at most as many as the trail has distinct places for.
+int PlacedOptionCount();
 void OptionPosition(int k, double* x, double* y);
 void LoseShip();
+// Giving up (Escape held): the ship in play becomes the last one and is lost.
+void GiveUp();
 
 // PlayerShots.cpp. The Spawn/Create operations that return int give the slot, or -1 when the table
 // was full (or, for enemies, the kind has no parameters).

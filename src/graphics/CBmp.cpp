@@ -1,7 +1,12 @@
+// BMP header and pixel reader, from a file or from memory, used for the sizes and the colour key of a
+// loaded texture.
+
 #include "graphics/CBmp.h"
 
 #include "app/HJKFile.h"
+#include "graphics/HJKImage.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,6 +102,17 @@ size_t CBmp::RowBytes() const
     return static_cast<size_t>(rowPixels < 0 ? 0 : rowPixels);
 }
 
+bool CBmp::SizeIsSane(int maxSide) const
+{
+    if (!HJKImageSizeAllowed(width, Rows(), storedBytes, maxSide))
+        return false;
+    uint32_t compression = ReadU32(infoHeader + 16);
+    if (compression != 0 && compression != 3)
+        return true;  // run-length data: only the ratio bound holds
+    uint64_t rowBytes = (static_cast<uint64_t>(width) * GetBitCount() + 31) / 32 * 4;
+    return PixelOffset() + rowBytes * static_cast<uint64_t>(Rows()) <= storedBytes;
+}
+
 int CBmp::LoadBmp(const char* path, bool readPixels)
 {
     FILE* file = HJKOpenFile(path, "rb");
@@ -104,6 +120,9 @@ int CBmp::LoadBmp(const char* path, bool readPixels)
         Log(HJK_LOG_INFO, "CBmp::LoadBmp bmpfile %s open error", path);
         return 1;
     }
+    off_t end = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : 0;
+    storedBytes = end > 0 ? static_cast<uint64_t>(end) : 0;
+    rewind(file);
     uint8_t head[54];
     size_t got = fread(head, 1, sizeof head, file);
     int result = ReadHeaders(head, got);
@@ -117,8 +136,8 @@ int CBmp::LoadBmp(const char* path, bool readPixels)
             (void)read;
         }
         uint32_t offset = PixelOffset();
-        // A size field larger than the file reads what is there.
-        int64_t wanted = static_cast<int64_t>(GetFileSize()) - offset;
+        // A size field larger than the file reads what is there, and allocates no more.
+        int64_t wanted = static_cast<int64_t>(std::min<uint64_t>(GetFileSize(), storedBytes)) - offset;
         if (wanted > 0 && fseek(file, offset, SEEK_SET) == 0) {
             pixels = static_cast<uint8_t*>(malloc(static_cast<size_t>(wanted)));
             if (pixels)
@@ -137,6 +156,7 @@ int CBmp::LoadBmpFromMemory(const void* image, size_t size)
     int result = ReadHeaders(p, size);
     if (result != 0)
         return result;
+    storedBytes = size;
     FreePixels();
     if (GetBitCount() != 24) {
         size_t entries = static_cast<size_t>(paletteEntries < 256 ? paletteEntries : 256);
@@ -158,8 +178,7 @@ int CBmp::LoadBmpFromMemory(const void* image, size_t size)
 
 uint32_t CBmp::GetPixel(int x, int y) const
 {
-    int rows = height < 0 ? -height : height;
-    if (!pixels || x < 0 || y < 0 || x >= width || y >= rows)
+    if (!pixels || x < 0 || y < 0 || x >= width || y >= Rows())
         return 0xFFFFFFFF;
     // Rows are stored bottom-up unless the height is negative.
     size_t row = static_cast<size_t>(height < 0 ? y : height - 1 - y);

@@ -25,6 +25,9 @@ public:
     int GetHeight() const { return height; }
     int GetBitCount() const;
     uint32_t GetFileSize() const;
+    // Whether the headers describe a picture worth decoding: sides within maxSide and the sanity
+    // limit, and, for uncompressed data, all its rows within the file (see HJKImageSizeAllowed).
+    bool SizeIsSane(int maxSide) const;
     // 0xFF000000 | red << 16 | green << 8 | blue of image pixel (x, y), y from the top;
     // 0xFFFFFFFF without pixel data or outside it.
     uint32_t GetPixel(int x, int y) const;
@@ -33,6 +36,7 @@ private:
     int ReadHeaders(const uint8_t* file, size_t size);
     void FreePixels();
     size_t RowBytes() const;
+    int64_t Rows() const { return height < 0 ? -static_cast<int64_t>(height) : height; }
     uint32_t PixelOffset() const;
 
     uint8_t infoHeader[40] = {};
@@ -44,6 +48,7 @@ private:
     int32_t dataSize = 0;
     uint8_t* pixels = nullptr;
     int32_t paletteEntries = 0;
+    uint64_t storedBytes = 0;  // bytes of the file or memory image the headers came from
 };
 
 // Size fields of a PNG file's header chunk: 0 read, 1 cannot be opened or shorter than 24 bytes,

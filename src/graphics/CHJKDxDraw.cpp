@@ -1,3 +1,6 @@
+// The draw module: binds its parts (texture slots, 2D renderer, text, camera) to the device and
+// forwards the module interface to them.
+
 #include "graphics/CHJKDxDraw.h"
 
 #include "app/IHJKAppWindow.h"
@@ -73,6 +76,16 @@ int CHJKDxDraw::SetFullScreen(bool on)
 {
     graphics.SetFullScreen(on);
     return 0;
+}
+
+int CHJKDxDraw::SwitchFullScreen(bool on)
+{
+    return graphics.SwitchFullScreen(on);
+}
+
+int CHJKDxDraw::SetScaling(int mode)
+{
+    return graphics.GetDevice()->SetScaling(mode);
 }
 
 int CHJKDxDraw::SetCustomSizeFullScreen(bool on)

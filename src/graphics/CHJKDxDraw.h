@@ -57,6 +57,8 @@ public:
     int SaveBackBuffer(const char* file, int backBuffer) override;
     int CreateTextureFromMemory(int tex, const void* bmpFileImage, uint32_t colourKey) override;
     IHJKRenderDevice* GetDevice() override;
+    int SwitchFullScreen(bool on) override;
+    int SetScaling(int mode) override;
 
     // Present-time overlay (for the movie player): called at EndFrame after the game's frame is drawn
     // and before it is presented, with the renderer drawing into the picture (640 x 480 coordinates,

@@ -1,12 +1,14 @@
+// The 2D renderer: sprites, stretched and turned quads, rectangles and lines as triangle strips over the
+// texture slots.
+
 #include "graphics/CHJKDxDraw2d.h"
 
 #include "graphics/CHJKDxDrawGraphics.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
-
-const int kSlotCount = CHJKDxDrawGraphics::kSlotCount;
 
 HJKVertex MakeVertex(double x, double y, uint32_t colour, float u, float v)
 {
@@ -39,17 +41,40 @@ CHJKDxDraw2d::Corners CHJKDxDraw2d::RectCorners(double left, double top, double 
     return Corners{{left, left + width, left, left + width}, {top, top, top + height, top + height}};
 }
 
+// Drawing from an empty slot is said once by each operation until the slot holds a texture again: a
+// game drawing everything from an empty slot would otherwise log hundreds of lines every frame.
+void CHJKDxDraw2d::ReportEmptySlot(const char* operation, int n, bool hasTexture)
+{
+    static const char* const kOperations[] = {"CopyRender",     "CopyRenderC",      "StretchRender",   "StretchRenderC",
+                                              "RotateRenderC", "RenderWithMatrix", "DrawTriangleList"};
+    if (hasTexture) {
+        emptySlotReported[n] = 0;
+        return;
+    }
+    uint8_t bit = 0x80;  // an operation not in the table shares the last bit
+    for (int i = 0; i < 7; ++i) {
+        if (strcmp(operation, kOperations[i]) == 0)
+            bit = static_cast<uint8_t>(1 << i);
+    }
+    if (emptySlotReported[n] & bit)
+        return;
+    emptySlotReported[n] |= bit;
+    Log(HJK_LOG_LIB_ERROR, "%s|: can't use texture %d, assert", operation, n);
+}
+
 int CHJKDxDraw2d::DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh, uint32_t flags)
 {
-    int n = tex & 0xFF;
+    int n = HJKSlotNumber(tex);
+    if (n < 0)
+        return -1;
     HJKSlotView slot = graphics->GetSlotView(n);
-    if (!slot.hasTexture)
-        Log(HJK_LOG_LIB_ERROR, "%s|: can't use texture %d, assert", operation, n);
+    ReportEmptySlot(operation, n, slot.hasTexture);
     // An empty slot has no image size; its quad is drawn untextured, so its coordinates do not matter.
     float w = static_cast<float>(slot.imageWidth);
     float h = static_cast<float>(slot.imageHeight);
-    float uL = w != 0 ? sx / w : 0.0f, uR = w != 0 ? (sx + sw) / w : 0.0f;
-    float vT = h != 0 ? sy / h : 0.0f, vB = h != 0 ? (sy + sh) / h : 0.0f;
+    // Summed as floats: a source rectangle from a layout file may reach past INT_MAX.
+    float uL = w != 0 ? sx / w : 0.0f, uR = w != 0 ? (static_cast<float>(sx) + sw) / w : 0.0f;
+    float vT = h != 0 ? sy / h : 0.0f, vB = h != 0 ? (static_cast<float>(sy) + sh) / h : 0.0f;
     if (flags & 1)
         std::swap(uL, uR);
     if (flags & 2)
@@ -66,36 +91,26 @@ int CHJKDxDraw2d::DrawTexturedQuad(const char* operation, int tex, const Corners
 
 int CHJKDxDraw2d::CopyRender(int tex, double x, double y, int sx, int sy, int w, int h, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("CopyRender", tex, RectCorners(x - 0.5, y - 0.5, w, h), sx, sy, w, h, flags);
 }
 
 int CHJKDxDraw2d::CopyRenderC(int tex, int x, int y, int sx, int sy, int w, int h, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("CopyRenderC", tex, RectCorners(x - 0.5 - w / 2.0, y - 0.5 - h / 2.0, w, h), sx, sy, w, h, flags);
 }
 
 int CHJKDxDraw2d::StretchRender(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("StretchRender", tex, RectCorners(x - 0.5, y - 0.5, dw, dh), sx, sy, sw, sh, flags);
 }
 
 int CHJKDxDraw2d::StretchRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("StretchRenderC", tex, RectCorners(x - 0.5 - dw / 2.0, y - 0.5 - dh / 2.0, dw, dh), sx, sy, sw, sh, flags);
 }
 
 int CHJKDxDraw2d::RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     // Rotation about z followed by the translation to the centre, in single precision as a matrix.
     float a = static_cast<float>(angle);
     float c = std::cos(a), s = std::sin(a);
@@ -106,8 +121,6 @@ int CHJKDxDraw2d::RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, i
 
 int CHJKDxDraw2d::RenderWithMatrix(int tex, int sx, int sy, int sw, int sh, const HJKMatrix& m, uint32_t flags)
 {
-    if ((tex & 0xFF) >= kSlotCount)
-        return -1;
     return DrawTexturedQuad("RenderWithMatrix", tex, TransformedCorners(m, 0, 0, static_cast<float>(sw), static_cast<float>(sh)), sx, sy, sw, sh, flags);
 }
 
@@ -120,8 +133,8 @@ int CHJKDxDraw2d::BeginVertices()
 
 int CHJKDxDraw2d::BeginVertices(int tex)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount)
+    int n = HJKSlotNumber(tex);
+    if (n < 0)
         return -1;
     vertexCount = 0;
     listTexture = n;
@@ -154,8 +167,8 @@ int CHJKDxDraw2d::DrawTriangleList()
 {
     if (vertexCount < 3)
         return -1;
-    if (listTexture >= 0 && !graphics->GetSlotView(listTexture).hasTexture)
-        Log(HJK_LOG_LIB_ERROR, "DrawTriangleList|: can't use texture %d, assert", listTexture);
+    if (listTexture >= 0)
+        ReportEmptySlot("DrawTriangleList", listTexture, graphics->GetSlotView(listTexture).hasTexture);
     graphics->DrawStrip(vertexList, vertexCount, listTexture);
     return 0;
 }

@@ -50,11 +50,13 @@ private:
     };
     int DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh, uint32_t flags);
     void DrawColouredQuad(const Corners& corners, const uint32_t colours[4]);
+    void ReportEmptySlot(const char* operation, int n, bool hasTexture);
     static Corners RectCorners(double left, double top, double width, double height);
     static Corners TransformedCorners(const HJKMatrix& m, float left, float top, float right, float bottom);
 
     HJKVertex vertexList[kMaxVertices];
     int vertexCount = 0;
     int listTexture = 0;
+    uint8_t emptySlotReported[256] = {};  // by slot number: one bit for each drawing operation
     IHJKDrawTarget* graphics = nullptr;
 };

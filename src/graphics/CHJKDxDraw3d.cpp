@@ -1,3 +1,5 @@
+// The fixed 3D camera's transforms, kept for untransformed geometry.
+
 #include "graphics/CHJKDxDraw3d.h"
 
 #include "graphics/CHJKDxDrawGraphics.h"

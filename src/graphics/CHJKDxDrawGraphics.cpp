@@ -1,7 +1,11 @@
+// The draw module's graphics core: the device and window, the 128 texture slots with their loaders
+// (files, packs, memory, background threads), render targets, screenshots and presentation.
+
 #include "graphics/CHJKDxDrawGraphics.h"
 
 #include "archive/Tarnwisp.h"
 #include "graphics/CBmp.h"
+#include "app/HJKFile.h"
 #include "graphics/HJKImage.h"
 
 #include <SDL.h>
@@ -23,13 +27,14 @@ const uint32_t kCullNone = 1;
 
 CHJKDxDrawGraphics::CHJKDxDrawGraphics()
 {
-    for (int n = 0; n < kSlotCount; ++n) {
-        colourKey[n] = 0xFFFFFFFF;
-        for (uint32_t& c : cornerColours[n])
-            c = 0xFFFFFFFF;
-        loaderFinished[n] = false;
-        loading[n] = 0;
-    }
+    for (int n = 0; n < kSlotCount; ++n)
+        slots[n].number = n;
+}
+
+CHJKDxDrawGraphics::TextureSlot* CHJKDxDrawGraphics::SlotAt(int tex)
+{
+    int n = HJKSlotNumber(tex);
+    return n < 0 ? nullptr : &slots[n];
 }
 
 CHJKDxDrawGraphics::~CHJKDxDrawGraphics()
@@ -114,14 +119,7 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
         return false;
     }
 
-    // Desktop full screen keeps the display mode; the picture is scaled into it.
-    if (fullScreen) {
-        SDL_SetWindowBordered(window, SDL_FALSE);
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-        SDL_SetWindowSize(window, clientWidth, clientHeight);
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
+    ShowWindowMode();
     SDL_ShowWindow(window);
 
     Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CreateDevice Succeeded.");
@@ -162,6 +160,35 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
     return true;
 }
 
+// Desktop full screen keeps the display mode; the picture is scaled into it. The window comes back at
+// its client size, centred.
+void CHJKDxDrawGraphics::ShowWindowMode()
+{
+    if (fullScreen) {
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, clientWidth, clientHeight);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+int CHJKDxDrawGraphics::SwitchFullScreen(bool on)
+{
+    fullScreen = on;
+    if (!IsReady() || !window)
+        return 0;
+    ShowWindowMode();
+    bool isFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (isFull != on) {
+        Log(HJK_LOG_LIB_ERROR, "CHJKDxDrawGraphics::SwitchFullScreen|: %s", SDL_GetError());
+        return -1;
+    }
+    return 0;
+}
+
 // SDL's renderer has no scenes: a frame begun is one that is presented at its end.
 void CHJKDxDrawGraphics::BeginFrame()
 {
@@ -182,10 +209,10 @@ HJKSlotView CHJKDxDrawGraphics::GetSlotView(int slot)
 {
     ServiceLoaders(slot);
     HJKSlotView view;
-    view.hasTexture = texture[slot] != nullptr;
-    view.imageWidth = imageWidth[slot];
-    view.imageHeight = imageHeight[slot];
-    memcpy(view.cornerColours, cornerColours[slot], sizeof view.cornerColours);
+    view.hasTexture = slots[slot].texture != nullptr;
+    view.imageWidth = slots[slot].imageWidth;
+    view.imageHeight = slots[slot].imageHeight;
+    memcpy(view.cornerColours, slots[slot].cornerColours, sizeof view.cornerColours);
     return view;
 }
 
@@ -194,69 +221,69 @@ void CHJKDxDrawGraphics::DrawStrip(const HJKVertex* vertices, int count, int slo
     HJKDeviceTexture* bound = nullptr;
     if (slot >= 0 && slot < kSlotCount) {
         ServiceLoaders(slot);
-        bound = texture[slot];
+        bound = slots[slot].texture;
     }
     device.DrawStrip(vertices, count, bound);
 }
 
 int CHJKDxDrawGraphics::ReleaseTexture(int tex)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount || !IsReady())
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot || !IsReady())
         return -1;
-    WaitForLoader(n);
-    ReleaseSlotTexture(n);
+    WaitForLoader(slot->number);
+    ReleaseSlotTexture(slot->number);
     return 0;
 }
 
 void CHJKDxDrawGraphics::ReleaseSlotTexture(int n)
 {
     RunOnMainThread(n, [this, n] {
-        device.ReleaseTexture(texture[n]);
-        texture[n] = nullptr;
-        targetSurface[n] = nullptr;
+        device.ReleaseTexture(slots[n].texture);
+        slots[n].texture = nullptr;
+        slots[n].targetSurface = nullptr;
     });
 }
 
 int CHJKDxDrawGraphics::GetTextureSize(int tex, int* width, int* height)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount)
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot)
         return -1;
     if (width)
-        *width = imageWidth[n];
+        *width = slot->imageWidth;
     if (height)
-        *height = imageHeight[n];
+        *height = slot->imageHeight;
     return 0;
 }
 
 int CHJKDxDrawGraphics::IsTextureLoading(int tex)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount)
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot)
         return 0;
-    ServiceLoaders(n);
-    return loading[n];
+    ServiceLoaders(slot->number);
+    return slot->loading;
 }
 
 int CHJKDxDrawGraphics::HasTexture(int tex)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount)
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot)
         return 0;
-    ServiceLoaders(n);
-    return texture[n] ? 1 : 0;
+    ServiceLoaders(slot->number);
+    return slot->texture ? 1 : 0;
 }
 
 int CHJKDxDrawGraphics::SetTextureColor(int tex, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount)
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot)
         return -1;
-    cornerColours[n][0] = c0;
-    cornerColours[n][1] = c1;
-    cornerColours[n][2] = c2;
-    cornerColours[n][3] = c3;
+    slot->cornerColours[0] = c0;
+    slot->cornerColours[1] = c1;
+    slot->cornerColours[2] = c2;
+    slot->cornerColours[3] = c3;
     return 0;
 }
 
@@ -272,17 +299,17 @@ int CHJKDxDrawGraphics::BuildPath(const char* file, char* path)
 void CHJKDxDrawGraphics::ResetSlot(int n, int size)
 {
     ReleaseSlotTexture(n);
-    textureWidth[n] = textureHeight[n] = 1;
-    imageWidth[n] = imageHeight[n] = size;
-    fileName[n][0] = '\0';
+    slots[n].textureWidth = slots[n].textureHeight = 1;
+    slots[n].imageWidth = slots[n].imageHeight = size;
+    slots[n].fileName[0] = '\0';
 }
 
 // The checks before a file load: the slot number, or -1 when the load is refused.
 int CHJKDxDrawGraphics::BeginFileLoad(int tex, const char* file, char* path)
 {
-    int n = tex & 0xFF;
-    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", n, file);
-    if (n >= kSlotCount) {
+    TextureSlot* slot = SlotAt(tex);
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", tex & 0xFF, file);
+    if (!slot) {
         Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
         return -1;
     }
@@ -295,7 +322,7 @@ int CHJKDxDrawGraphics::BeginFileLoad(int tex, const char* file, char* path)
         Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
         return -1;
     }
-    return n;
+    return slot->number;
 }
 
 int CHJKDxDrawGraphics::CreateTextureFromFile(int tex, const char* file, uint32_t key)
@@ -311,7 +338,7 @@ int CHJKDxDrawGraphics::CreateTextureFromFile(int tex, const char* file, uint32_
 int CHJKDxDrawGraphics::LoadSlotFile(int n, const char* path, uint32_t key)
 {
     ResetSlot(n, 0);
-    int result = LoadByFormat(n, path, key);
+    int result = LoadByFormat(n, path, nullptr, 0, key);
     if (result != 0)
         Log(HJK_LOG_LIB_INFO, "|: Failed. tex[%d] texfile %s", n, path);
     else
@@ -319,15 +346,16 @@ int CHJKDxDrawGraphics::LoadSlotFile(int n, const char* path, uint32_t key)
     return result;
 }
 
-int CHJKDxDrawGraphics::LoadByFormat(int n, const char* path, uint32_t key)
+// The format by the name's extension; the picture is read from the file, or from `data` when given.
+int CHJKDxDrawGraphics::LoadByFormat(int n, const char* path, const void* data, size_t size, uint32_t key)
 {
     if (strstr(path, ".bmp")) {
         Log(HJK_LOG_LIB_INFO, "|: FileFormat BMP");
-        return LoadBmpFile(n, path, key);
+        return data ? LoadBmpMemory(n, path, data, size, key) : LoadBmpFile(n, path, key);
     }
     if (strstr(path, ".png")) {
         Log(HJK_LOG_LIB_INFO, "|: FileFormat PNG");
-        return LoadPngFile(n, path, key);
+        return data ? LoadPngMemory(n, path, data, size, key) : LoadPngFile(n, path, key);
     }
     return 0;
 }
@@ -353,6 +381,8 @@ int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
         Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
         return -1;
     }
+    if (!bmp.SizeIsSane(device.MaxTextureSide()))
+        return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
     HJKImage image;
     bool decoded = HJKDecodeImageFile(path, image) == 0;
     return StoreBmpImage(n, path, bmp, decoded, image, key);
@@ -365,6 +395,8 @@ int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data,
         Log(HJK_LOG_LIB_INFO, "|: Not Bitmap");
         return -1;
     }
+    if (!bmp.SizeIsSane(device.MaxTextureSide()))
+        return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
     HJKImage image;
     bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
     return StoreBmpImage(n, name, bmp, decoded, image, key);
@@ -375,10 +407,10 @@ int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, 
 {
     int width = bmp.GetWidth();
     int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
-    textureWidth[n] = HJKPowerOfTwo(width);
-    textureHeight[n] = HJKPowerOfTwo(height);
-    imageWidth[n] = width;
-    imageHeight[n] = height;
+    slots[n].textureWidth = HJKPowerOfTwo(width);
+    slots[n].textureHeight = HJKPowerOfTwo(height);
+    slots[n].imageWidth = width;
+    slots[n].imageHeight = height;
     decoded = decoded && image.width == width && image.height == height;
     // The header reader samples 8- and 24-bit images; other depths take the decoder's top-left pixel.
     uint32_t topLeft = bmp.GetPixel(0, 0);
@@ -397,6 +429,8 @@ int CHJKDxDrawGraphics::LoadPngFile(int n, const char* path, uint32_t key)
     int width = 0, height = 0;
     if (ReadPngSize(path, &width, &height) != 0)
         return -1;
+    if (!HJKImageSizeAllowed(width, height, HJKFileBytes(path), device.MaxTextureSide()))
+        return RefuseImageSize(width, height);
     HJKImage image;
     bool decoded = HJKDecodeImageFile(path, image) == 0;
     return StorePngImage(n, path, width, height, decoded, image, key);
@@ -408,6 +442,8 @@ int CHJKDxDrawGraphics::LoadPngMemory(int n, const char* name, const void* data,
     int width = 0, height = 0;
     if (ReadPngSizeFromMemory(data, size, &width, &height) != 0)
         return -1;
+    if (!HJKImageSizeAllowed(width, height, size, device.MaxTextureSide()))
+        return RefuseImageSize(width, height);
     HJKImage image;
     bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
     return StorePngImage(n, name, width, height, decoded, image, key);
@@ -415,8 +451,8 @@ int CHJKDxDrawGraphics::LoadPngMemory(int n, const char* name, const void* data,
 
 int CHJKDxDrawGraphics::StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image, uint32_t key)
 {
-    textureWidth[n] = imageWidth[n] = width;
-    textureHeight[n] = imageHeight[n] = height;
+    slots[n].textureWidth = slots[n].imageWidth = width;
+    slots[n].textureHeight = slots[n].imageHeight = height;
     if (!decoded || image.width != width || image.height != height) {
         LogTextureError(HJK_TEXERR_INVALIDDATA);
         return -1;
@@ -433,8 +469,8 @@ int CHJKDxDrawGraphics::StoreImage(int n, const char* name, HJKImage& image, uin
         LogTextureError(error);
         return -1;
     }
-    colourKey[n] = key;
-    snprintf(fileName[n], sizeof fileName[n], "%s", name);
+    slots[n].colourKey = key;
+    snprintf(slots[n].fileName, sizeof slots[n].fileName, "%s", name);
     return 0;
 }
 
@@ -454,10 +490,17 @@ int CHJKDxDrawGraphics::CreateSlotTexture(int n, HJKImage& image)
             made = nullptr;
             created = HJK_TEXERR_OUTOFVIDEOMEMORY;
         }
-        texture[n] = made;
+        slots[n].texture = made;
         error = created;
     });
     return error;
+}
+
+int CHJKDxDrawGraphics::RefuseImageSize(int width, int height)
+{
+    Log(HJK_LOG_LIB_ERROR, "CHJKDxDraw::CreateTexture|: image size %d x %d refused", width, height);
+    LogTextureError(HJK_TEXERR_INVALIDDATA);
+    return -1;
 }
 
 void CHJKDxDrawGraphics::LogTextureError(int error)
@@ -474,9 +517,9 @@ void CHJKDxDrawGraphics::LogTextureError(int error)
 
 int CHJKDxDrawGraphics::CreateTextureFromMemory(int tex, const void* image, uint32_t key)
 {
-    int n = tex & 0xFF;
-    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", n, "From Memory");
-    if (n >= kSlotCount) {
+    TextureSlot* slot = SlotAt(tex);
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Begin [%d]%s", tex & 0xFF, "From Memory");
+    if (!slot) {
         Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
         return -1;
     }
@@ -484,10 +527,10 @@ int CHJKDxDrawGraphics::CreateTextureFromMemory(int tex, const void* image, uint
         Log(HJK_LOG_LIB_INFO, "|: Inited() Error");
         return -1;
     }
-    ResetSlot(n, 1);
+    ResetSlot(slot->number, 1);
     Log(HJK_LOG_LIB_INFO, "|: FileFormat BMP");
     // The image's own size field is the only length the caller gives.
-    return LoadBmpMemory(n, "FromMemory", image, CBmp::ImageSizeField(image), key);
+    return LoadBmpMemory(slot->number, "FromMemory", image, CBmp::ImageSizeField(image), key);
 }
 
 int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_t key, uint32_t packKey)
@@ -502,7 +545,7 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
     TarnwispOpen reader;
     int looseSize = reader.FileSize(path);
     if (looseSize > 0) {
-        int result = LoadByFormat(n, path, key);
+        int result = LoadByFormat(n, path, nullptr, 0, key);
         if (result != 0) {
             Log(HJK_LOG_LIB_INFO, "|: Failed. / tex[%d] texfile %s", n, path);
             ReleaseSlotTexture(n);
@@ -524,13 +567,7 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
         Log(HJK_LOG_LIB_INFO, "|: Failed. / %s not found", path);
         result = -1;
     } else {
-        if (strstr(path, ".bmp")) {
-            Log(HJK_LOG_LIB_INFO, "|: FileFormat BMP");
-            result = LoadBmpMemory(n, path, data, static_cast<size_t>(size), key);
-        } else if (strstr(path, ".png")) {
-            Log(HJK_LOG_LIB_INFO, "|: FileFormat PNG");
-            result = LoadPngMemory(n, path, data, static_cast<size_t>(size), key);
-        }
+        result = LoadByFormat(n, path, data, static_cast<size_t>(size), key);
         if (result != 0)
             Log(HJK_LOG_LIB_INFO, "|: Failed. / tex[%d] texfile %s", n, path);
         else
@@ -542,21 +579,21 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
 
 int CHJKDxDrawGraphics::CreateBlankTexture(int tex, int width, int height, uint32_t key)
 {
-    int n = tex & 0xFF;
-    if (!IsReady() || n >= kSlotCount)
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot || !IsReady())
         return -1;
-    ReleaseSlotTexture(n);
-    textureWidth[n] = imageWidth[n] = HJKPowerOfTwo(width);
-    textureHeight[n] = imageHeight[n] = HJKPowerOfTwo(height);
+    ReleaseSlotTexture(slot->number);
+    slot->textureWidth = slot->imageWidth = HJKPowerOfTwo(width);
+    slot->textureHeight = slot->imageHeight = HJKPowerOfTwo(height);
     HJKTextureError error = HJK_TEXERR_NONE;
-    texture[n] = device.CreateTexture(textureWidth[n], textureHeight[n], canRenderToTexture, &error);
-    if (!texture[n]) {
+    slot->texture = device.CreateTexture(slot->textureWidth, slot->textureHeight, canRenderToTexture, &error);
+    if (!slot->texture) {
         Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: D3DXCreateTexture Failed");
         return -1;
     }
-    colourKey[n] = key;
-    fileName[n][0] = '\0';
-    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Succeeded. tex[%d] is blank texture, 0x%X trunc", n, key);
+    slot->colourKey = key;
+    slot->fileName[0] = '\0';
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Succeeded. tex[%d] is blank texture, 0x%X trunc", slot->number, key);
     return 0;
 }
 
@@ -565,26 +602,26 @@ int CHJKDxDrawGraphics::CreateBlankTexture(int tex, int width, int height, uint3
 
 int CHJKDxDrawGraphics::CreateTextureBG(int tex, const char* file, uint32_t key)
 {
-    int n = tex & 0xFF;
-    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTextureBG|: Begin [%d]%s", n, file);
-    if (n >= kSlotCount) {
+    TextureSlot* slot = SlotAt(tex);
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTextureBG|: Begin [%d]%s", tex & 0xFF, file);
+    if (!slot) {
         Log(HJK_LOG_LIB_INFO, "|: TextureNumber Error");
         return -1;
     }
-    if (loaderThread[n].joinable())
+    if (slot->loaderThread.joinable())
         return 1;
-    loading[n] = 1;
-    loadRequest[n].textureNumber = static_cast<uint8_t>(n);
-    snprintf(loadRequest[n].fileName, sizeof loadRequest[n].fileName, "%s", file ? file : "");
-    loadRequest[n].colourKey = key;
-    loaderFinished[n] = false;
-    loaderThread[n] = std::thread(&CHJKDxDrawGraphics::LoaderMain, this, n);
+    slot->loading = 1;
+    slot->loadRequest.textureNumber = static_cast<uint8_t>(slot->number);
+    snprintf(slot->loadRequest.fileName, sizeof slot->loadRequest.fileName, "%s", file ? file : "");
+    slot->loadRequest.colourKey = key;
+    slot->loaderFinished = false;
+    slot->loaderThread = std::thread(&CHJKDxDrawGraphics::LoaderMain, this, slot->number);
     return 0;
 }
 
 void CHJKDxDrawGraphics::LoaderMain(int n)
 {
-    const LoadRequest& request = loadRequest[n];
+    const LoadRequest& request = slots[n].loadRequest;
     int slot = request.textureNumber;
     char path[256];
     if (BuildPath(request.fileName, path) != 0) {
@@ -594,8 +631,8 @@ void CHJKDxDrawGraphics::LoaderMain(int n)
     } else {
         LoadSlotFile(slot, path, request.colourKey);
     }
-    loading[n] = 0;
-    loaderFinished[n] = true;
+    slots[n].loading = 0;
+    slots[n].loaderFinished = true;
     // Wake a main thread that waits for this loader to end.
     std::lock_guard<std::mutex> lock(callMutex);
     callDone.notify_all();
@@ -609,9 +646,9 @@ void CHJKDxDrawGraphics::RunOnMainThread(int n, const std::function<void()>& cal
         return;
     }
     std::unique_lock<std::mutex> lock(callMutex);
-    pendingCall[n] = &call;
+    slots[n].pendingCall = &call;
     ++pendingCalls;
-    callDone.wait(lock, [this, n] { return pendingCall[n] == nullptr; });
+    callDone.wait(lock, [this, n] { return slots[n].pendingCall == nullptr; });
 }
 
 // Runs the waiting texture work of slot n (every slot for -1).
@@ -623,13 +660,13 @@ void CHJKDxDrawGraphics::ServiceLoaders(int n)
     int first = n < 0 ? 0 : n;
     int last = n < 0 ? kSlotCount - 1 : n;
     for (int s = first; s <= last; ++s) {
-        const std::function<void()>* call = pendingCall[s];
+        const std::function<void()>* call = slots[s].pendingCall;
         if (!call)
             continue;
         lock.unlock();
         (*call)();
         lock.lock();
-        pendingCall[s] = nullptr;
+        slots[s].pendingCall = nullptr;
         --pendingCalls;
         callDone.notify_all();
     }
@@ -637,22 +674,22 @@ void CHJKDxDrawGraphics::ServiceLoaders(int n)
 
 void CHJKDxDrawGraphics::WaitForLoader(int n)
 {
-    if (!loaderThread[n].joinable())
+    if (!slots[n].loaderThread.joinable())
         return;
-    while (!loaderFinished[n]) {
+    while (!slots[n].loaderFinished) {
         ServiceLoaders(n);
         std::unique_lock<std::mutex> lock(callMutex);
-        callDone.wait_for(lock, std::chrono::milliseconds(1), [this, n] { return loaderFinished[n] || pendingCall[n] != nullptr; });
+        callDone.wait_for(lock, std::chrono::milliseconds(1), [this, n] { return slots[n].loaderFinished || slots[n].pendingCall != nullptr; });
     }
-    loaderThread[n].join();
+    slots[n].loaderThread.join();
 }
 
 void CHJKDxDrawGraphics::ReapLoaders()
 {
     ServiceLoaders(-1);
     for (int n = 0; n < kSlotCount; ++n) {
-        if (loaderThread[n].joinable() && loaderFinished[n])
-            loaderThread[n].join();
+        if (slots[n].loaderThread.joinable() && slots[n].loaderFinished)
+            slots[n].loaderThread.join();
     }
 }
 
@@ -711,22 +748,22 @@ int CHJKDxDrawGraphics::ResetRenderTarget()
 // When the texture cannot be made or drawn into, the previous render target stays in force.
 int CHJKDxDrawGraphics::SetRenderTargetTexture(int tex)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount || !IsReady())
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot || !IsReady())
         return -1;
-    ServiceLoaders(n);
-    if (!texture[n]) {
+    ServiceLoaders(slot->number);
+    if (!slot->texture) {
         HJKDeviceTexture* made = device.CreateTexture(kRenderTargetSize, kRenderTargetSize, true, nullptr);
         if (!made)
             return -1;
-        texture[n] = made;
-        textureWidth[n] = textureHeight[n] = imageWidth[n] = imageHeight[n] = kRenderTargetSize;
-        colourKey[n] = 0xFFFFFFFF;
-        fileName[n][0] = '\0';
+        slot->texture = made;
+        slot->textureWidth = slot->textureHeight = slot->imageWidth = slot->imageHeight = kRenderTargetSize;
+        slot->colourKey = 0xFFFFFFFF;
+        slot->fileName[0] = '\0';
     }
-    if (device.SetRenderTarget(texture[n]) != 0)
+    if (device.SetRenderTarget(slot->texture) != 0)
         return -1;
-    targetSurface[n] = texture[n];
+    slot->targetSurface = slot->texture;
     return 0;
 }
 
@@ -759,17 +796,17 @@ int CHJKDxDrawGraphics::SaveBackBuffer(const char* file, int backBuffer)
 
 int CHJKDxDrawGraphics::SaveTexture(int tex, const char* file)
 {
-    int n = tex & 0xFF;
-    if (n >= kSlotCount)
+    TextureSlot* slot = SlotAt(tex);
+    if (!slot)
         return -1;
     if (!IsReady())
         return 0;
-    ServiceLoaders(n);
-    HJKDeviceTexture* slotTexture = texture[n];
+    ServiceLoaders(slot->number);
+    HJKDeviceTexture* slotTexture = slot->texture;
     const std::vector<uint32_t>* pixels = slotTexture ? device.ReadTexture(slotTexture) : nullptr;
     if (!pixels)
         return 0;
-    if (slotTexture->width == textureWidth[n] && slotTexture->height == textureHeight[n]) {
+    if (slotTexture->width == slot->textureWidth && slotTexture->height == slot->textureHeight) {
         HJKWriteBmp(file, slotTexture->width, slotTexture->height, pixels->data(), true);
         return 0;
     }
@@ -777,7 +814,7 @@ int CHJKDxDrawGraphics::SaveTexture(int tex, const char* file)
     picture.width = slotTexture->width;
     picture.height = slotTexture->height;
     picture.pixels = *pixels;
-    if (HJKScaleImage(picture, textureWidth[n], textureHeight[n], loadFilter, stretched) == 0)
+    if (HJKScaleImage(picture, slot->textureWidth, slot->textureHeight, loadFilter, stretched) == 0)
         HJKWriteBmp(file, stretched.width, stretched.height, stretched.pixels.data(), true);
     return 0;
 }

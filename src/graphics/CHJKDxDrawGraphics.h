@@ -56,6 +56,8 @@ public:
 
     int SetBackBufferSize(int width, int height);
     void SetFullScreen(bool on) { fullScreen = on; }
+    // Full screen on or off now; before the device exists it only chooses how it starts.
+    int SwitchFullScreen(bool on);
     void SetCustomSizeFullScreen(bool on) { customSizeFullScreen = on; }
 
     int CreateBlankTexture(int tex, int width, int height, uint32_t colourKey);
@@ -94,11 +96,33 @@ private:
         uint32_t colourKey;
     };
 
+    // One texture slot: its device texture, what the loaders recorded of its picture, and its
+    // background loader. Only the main thread talks to SDL's renderer: a loader hands its texture work
+    // to the main thread, which runs it at EndFrame or when the slot is next used.
+    struct TextureSlot {
+        int number = 0;
+        HJKDeviceTexture* texture = nullptr;
+        HJKDeviceTexture* targetSurface = nullptr;
+        int32_t textureWidth = 0, textureHeight = 0;  // the power-of-two sizes SaveTexture writes
+        int32_t imageWidth = 0, imageHeight = 0;
+        char fileName[256] = {};
+        uint32_t colourKey = 0xFFFFFFFF;
+        uint32_t cornerColours[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        std::thread loaderThread;
+        std::atomic<bool> loaderFinished{false};
+        LoadRequest loadRequest = {};
+        std::atomic<int32_t> loading{0};
+        const std::function<void()>* pendingCall = nullptr;
+    };
+
+    // The slot of a texture number (its low 8 bits); nullptr past the last slot.
+    TextureSlot* SlotAt(int tex);
+
     int BuildPath(const char* file, char* path);
     int BeginFileLoad(int tex, const char* file, char* path);
     void ResetSlot(int n, int size);
     int LoadSlotFile(int n, const char* path, uint32_t colourKey);
-    int LoadByFormat(int n, const char* path, uint32_t colourKey);
+    int LoadByFormat(int n, const char* path, const void* data, size_t size, uint32_t colourKey);
     int LoadBmpFile(int n, const char* path, uint32_t colourKey);
     int LoadPngFile(int n, const char* path, uint32_t colourKey);
     int LoadBmpMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
@@ -109,6 +133,8 @@ private:
     uint32_t ResolveColourKey(uint32_t colourKey, uint32_t topLeft);
     int CreateSlotTexture(int n, HJKImage& image);
     void LogTextureError(int error);
+    // A header's size too large for the renderer, the sanity limit or the file: logged, -1.
+    int RefuseImageSize(int width, int height);
     void ReleaseSlotTexture(int n);
     void LoaderMain(int n);
     void RunOnMainThread(int n, const std::function<void()>& call);
@@ -117,6 +143,7 @@ private:
     void ReapLoaders();
     void LogMachineReport();
     bool CreateWindowAndDevice();
+    void ShowWindowMode();
 
     CHJKRenderDevice device;
     SDL_Window* window = nullptr;
@@ -125,15 +152,7 @@ private:
     int32_t backBufferWidth = 640, backBufferHeight = 480;
     bool customSizeFullScreen = false;
 
-    HJKDeviceTexture* texture[kSlotCount] = {};
-    HJKDeviceTexture* targetSurface[kSlotCount] = {};
-    int32_t textureWidth[kSlotCount] = {};
-    int32_t textureHeight[kSlotCount] = {};
-    int32_t imageWidth[kSlotCount] = {};
-    int32_t imageHeight[kSlotCount] = {};
-    char fileName[kSlotCount][256] = {};
-    uint32_t colourKey[kSlotCount];
-    uint32_t cornerColours[kSlotCount][4];
+    TextureSlot slots[kSlotCount];
 
     bool canRenderToTexture = false;
     bool fullScreen = false;
@@ -144,15 +163,16 @@ private:
     char basePath[260] = {};
     uint32_t loadFilter = 2;
 
-    // Background loaders. Only the main thread talks to SDL's renderer: a loader hands its texture
-    // work to the main thread, which runs it at EndFrame or when the slot is next used.
-    std::thread loaderThread[kSlotCount];
-    std::atomic<bool> loaderFinished[kSlotCount];
-    LoadRequest loadRequest[kSlotCount] = {};
-    std::atomic<int32_t> loading[kSlotCount];
+    // Background loaders: the main thread runs their texture work.
     std::thread::id mainThread;
     std::mutex callMutex;
     std::condition_variable callDone;
-    const std::function<void()>* pendingCall[kSlotCount] = {};
     std::atomic<int> pendingCalls{0};
 };
+
+// The slot number of a texture number: its low 8 bits; -1 past the last slot.
+inline int HJKSlotNumber(int tex)
+{
+    int n = tex & 0xFF;
+    return n < CHJKDxDrawGraphics::kSlotCount ? n : -1;
+}

@@ -1,3 +1,5 @@
+// The draw module's text: 32 fonts of FreeType faces drawing Shift-JIS strings through glyph atlases.
+
 #include "graphics/CHJKDxFont.h"
 
 #include "app/HJKText.h"
@@ -266,6 +268,28 @@ int CHJKDxFont::FlushQuads(HJKVertex* quads, int count, HJKDeviceTexture* atlas)
     for (int i = 0; i < 4; ++i)
         device->SetRenderState(states[i], saved[i]);
     return result;
+}
+
+int CHJKDxFont::MeasureText(int font, const char* text)
+{
+    if (!Valid(font) || !bound || !fonts[font].created || !fonts[font].font || !text)
+        return -1;
+    CHJKFontFace& face = *fonts[font].font;
+    int tabWidth = 8 * (face.AverageWidth() > 0 ? face.AverageWidth() : 1);
+    int penX = 0, widest = 0;
+    const std::string& utf8 = decoder.Convert(text);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8.c_str()); *p;) {
+        uint32_t c = NextCodepoint(&p);
+        if (c == '\r' || c == '\n') {
+            penX = 0;
+        } else if (c == '\t') {
+            penX = (penX / tabWidth + 1) * tabWidth;
+        } else if (const CHJKFontFace::Glyph* glyph = face.GetGlyph(c, nullptr)) {
+            penX += glyph->advance;
+        }
+        widest = penX > widest ? penX : widest;
+    }
+    return widest;
 }
 
 int CHJKDxFont::DrawWithColour(int font, int x, int y, const char* text, uint32_t colour)

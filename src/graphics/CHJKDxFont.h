@@ -43,6 +43,10 @@ public:
     int DisableFont(int font) override;
     int SetFontStyle(int font, uint32_t flags) override;
 
+    // Width in pixels of the widest line of text as DrawText lays it out (tabs and line feeds included,
+    // no clipping); -1 when the font cannot draw.
+    int MeasureText(int font, const char* text);
+
 private:
     struct FontRecord {
         CHJKFontFace* font = nullptr;

@@ -1,3 +1,5 @@
+// Font faces: finding a face by name with fontconfig and rasterising glyphs with FreeType.
+
 #include "graphics/HJKFontFace.h"
 
 #include "graphics/HJKRenderDevice.h"

@@ -1,3 +1,5 @@
+// Picture decoding (BMP and PNG, from a file or from memory) into 32-bit ARGB, and the colour key.
+
 #include "graphics/HJKImage.h"
 
 #include "app/HJKFile.h"
@@ -158,6 +160,14 @@ int HJKPowerOfTwo(int n)
             return p;
     }
     return n;
+}
+
+bool HJKImageSizeAllowed(int64_t width, int64_t height, uint64_t fileBytes, int maxSide)
+{
+    int64_t side = maxSide > 0 && maxSide < HJK_IMAGE_MAX_SIDE ? maxSide : HJK_IMAGE_MAX_SIDE;
+    if (width < 1 || height < 1 || width > side || height > side)
+        return false;
+    return static_cast<uint64_t>(width * height) <= fileBytes * 8 * 1032;
 }
 
 int HJKDecodeImageFile(const char* path, HJKImage& image)

@@ -22,6 +22,13 @@ enum HJKLoadFilter : uint32_t {
 // Smallest of 2, 4, ..., 8192 not below n; larger values unchanged.
 int HJKPowerOfTwo(int n);
 
+// Whether an image of the size its header claims may be decoded: both sides 1 to maxSide (at most
+// HJK_IMAGE_MAX_SIDE), and no more pixels than a file of fileBytes can encode at the best ratio of the
+// formats read (deflate's 1032:1 over 1-bit pixels). Checked before any decoder or allocation sees
+// the header, so a crafted header cannot ask for gigabytes.
+enum { HJK_IMAGE_MAX_SIDE = 8192 };
+bool HJKImageSizeAllowed(int64_t width, int64_t height, uint64_t fileBytes, int maxSide);
+
 // PNG (through libpng) or BMP and any other format SDL_image reads, from a file or from memory.
 // 0 decoded, -1 not an image, truncated, or not enough memory.
 int HJKDecodeImageFile(const char* path, HJKImage& image);

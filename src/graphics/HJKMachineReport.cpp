@@ -1,3 +1,5 @@
+// The system report written to the log when the device is created: processor, memory and display.
+
 #include "graphics/CHJKDxDrawGraphics.h"
 
 #include <cstdio>

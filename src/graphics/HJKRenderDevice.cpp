@@ -1,3 +1,6 @@
+// The device on SDL's renderer: render and sampler states, textures and render targets, and the draw
+// path of pre-transformed triangle strips.
+
 #include "graphics/HJKRenderDevice.h"
 
 #include <SDL.h>
@@ -111,6 +114,11 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
 {
     // A render-driver hint would otherwise switch batching off, which costs more than the frame itself.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // The software renderer draws into the window's own framebuffer; left to itself SDL would present
+    // that through an OpenGL texture and load a whole GL rasteriser (tens of megabytes) to do so.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (!accelerated || (driver && SDL_strcasecmp(driver, "software") == 0))
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
     if (!renderer)
         return -1;
@@ -129,6 +137,7 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
     pictureWidth = pictureW;
     pictureHeight = pictureH;
     SDL_RenderSetLogicalSize(renderer, backBufferWidth, backBufferHeight);
+    SetScaling(scaling);
     if (CanRenderToTexture())
         backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, backBufferWidth, backBufferHeight);
     targetBound = false;
@@ -138,12 +147,26 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
     return 0;
 }
 
+int CHJKRenderDevice::SetScaling(int mode)
+{
+    if (mode < 0 || mode >= HJK_SCALING_COUNT)
+        return -1;
+    scaling = mode;
+    if (renderer)
+        SDL_RenderSetIntegerScale(renderer, scaling == HJK_SCALING_WHOLE ? SDL_TRUE : SDL_FALSE);
+    return 0;
+}
+
 void CHJKRenderDevice::Destroy()
 {
     Flush();
     if (backBuffer)
         SDL_DestroyTexture(backBuffer);
     backBuffer = nullptr;
+    if (prescaled)
+        SDL_DestroyTexture(prescaled);
+    prescaled = nullptr;
+    prescaledFactor = 0;
     if (clipTexture)
         SDL_DestroyTexture(clipTexture);
     clipTexture = nullptr;
@@ -223,6 +246,16 @@ void CHJKRenderDevice::SetTransform(int kind, const HJKMatrix& m)
 {
     if (kind >= HJK_TRANSFORM_WORLD && kind <= HJK_TRANSFORM_PROJECTION)
         transforms[kind] = m;
+}
+
+int CHJKRenderDevice::MaxTextureSide() const
+{
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0)
+        return 0;
+    if (info.max_texture_width && info.max_texture_height)
+        return std::min(info.max_texture_width, info.max_texture_height);
+    return info.max_texture_width ? info.max_texture_width : info.max_texture_height;
 }
 
 HJKDeviceTexture* CHJKRenderDevice::CreateTexture(int width, int height, bool renderTarget, HJKTextureError* error)
@@ -396,60 +429,108 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
     if (backBuffer) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        // Whole scale factors keep sharp pixels; any other factor is smoothed.
+        // Whole scale factors keep sharp pixels; any other factor as the scaling mode says.
         float scaleX = 1.0f, scaleY = 1.0f;
         SDL_RenderGetScale(renderer, &scaleX, &scaleY);
         bool whole = std::fabs(scaleX - std::round(scaleX)) < 1e-4f && std::fabs(scaleY - std::round(scaleY)) < 1e-4f;
-        SDL_SetTextureScaleMode(backBuffer, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_Texture* picture = backBuffer;
+        if (!whole && scaling == HJK_SCALING_SHARP && !customPicture)
+            picture = Prescaled(static_cast<int>(std::ceil(std::max(scaleX, scaleY) - 1e-4f)));
+        SDL_SetTextureScaleMode(backBuffer, (whole || scaling == HJK_SCALING_NEAREST || picture != backBuffer)
+                                                ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
         if (customPicture) {
             SDL_Rect source = {0, 0, pictureWidth, pictureHeight};
             SDL_Rect dest = {(backBufferWidth - pictureWidth) / 2, (backBufferHeight - pictureHeight) / 2, pictureWidth, pictureHeight};
             SDL_RenderCopy(renderer, backBuffer, &source, &dest);
         } else {
-            SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+            SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         }
     }
     SDL_RenderPresent(renderer);
 }
 
-// The blend factors and alpha test in force, reduced to what SDL can draw.
+// The back buffer enlarged factor times with nearest texels, set to be filtered linearly when drawn;
+// the back buffer itself when the factor is below 2 or the texture cannot be made.
+SDL_Texture* CHJKRenderDevice::Prescaled(int factor)
+{
+    if (factor < 2)
+        return backBuffer;
+    if (factor != prescaledFactor) {
+        if (prescaled)
+            SDL_DestroyTexture(prescaled);
+        prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      backBufferWidth * factor, backBufferHeight * factor);
+        prescaledFactor = prescaled ? factor : 0;
+        if (!prescaled)
+            return backBuffer;
+        SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(prescaled, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetTextureScaleMode(backBuffer, SDL_ScaleModeNearest);
+    SDL_SetRenderTarget(renderer, prescaled);
+    SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+    return prescaled;
+}
+
+// The blend factors in force, reduced to what SDL can draw.
+void CHJKRenderDevice::ChooseBlend(bool textured, DrawMode& mode)
+{
+    if (!alphaBlendEnable)
+        return;
+    if (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA)
+        mode.blend = SDL_BLENDMODE_BLEND;
+    else if (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_ONE)
+        mode.blend = SDL_BLENDMODE_ADD;
+    else if (srcBlend == HJK_BLEND_ZERO && destBlend == HJK_BLEND_SRCCOLOR)
+        mode.blend = SDL_BLENDMODE_MOD;
+    else if (srcBlend == HJK_BLEND_ZERO && destBlend == HJK_BLEND_INVSRCCOLOR)
+        ChooseInverseColour(textured, mode);
+    else
+        ChooseCustomBlend(mode);
+}
+
+void CHJKRenderDevice::ChooseInverseColour(bool textured, DrawMode& mode)
+{
+    if (inverseColourSupported) {
+        mode.blend = InverseColourMode();
+        return;
+    }
+    // target x (1 - source) is a multiply by the inverted source colour.
+    if (!loggedInverseColour)
+        Log(HJK_LOG_LIB_ERROR,
+            "CHJKRenderDevice::DrawStrip|: inverse colour blending not supported by %s, multiplying by the inverted colour",
+            RendererName());
+    loggedInverseColour = true;
+    mode.blend = SDL_BLENDMODE_MOD;
+    mode.invertVertices = !textured;
+}
+
+void CHJKRenderDevice::ChooseCustomBlend(DrawMode& mode)
+{
+    SDL_BlendFactor src, dst;
+    SDL_BlendMode custom = SDL_BLENDMODE_INVALID;
+    if (ToSdlFactor(srcBlend, &src) && ToSdlFactor(destBlend, &dst))
+        custom = SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, src, dst, SDL_BLENDOPERATION_ADD);
+    if (custom != SDL_BLENDMODE_INVALID && SDL_SetRenderDrawBlendMode(renderer, custom) == 0) {
+        mode.blend = custom;
+        return;
+    }
+    if (!loggedBlendFactors)
+        Log(HJK_LOG_LIB_ERROR,
+            "CHJKRenderDevice::DrawStrip|: blend factors %u / %u not supported, alpha blending instead", srcBlend,
+            destBlend);
+    loggedBlendFactors = true;
+    mode.blend = SDL_BLENDMODE_BLEND;
+}
+
+// The blend mode, then the alpha test: on textures it is a derived copy of the texels, on colours
+// a draw none of whose vertices passes is skipped.
 CHJKRenderDevice::DrawMode CHJKRenderDevice::ChooseDrawMode(const HJKVertex* vertices, int count, bool textured)
 {
     DrawMode mode;
-    if (alphaBlendEnable) {
-        if (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA) {
-            mode.blend = SDL_BLENDMODE_BLEND;
-        } else if (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_ONE) {
-            mode.blend = SDL_BLENDMODE_ADD;
-        } else if (srcBlend == HJK_BLEND_ZERO && destBlend == HJK_BLEND_SRCCOLOR) {
-            mode.blend = SDL_BLENDMODE_MOD;
-        } else if (srcBlend == HJK_BLEND_ZERO && destBlend == HJK_BLEND_INVSRCCOLOR) {
-            if (inverseColourSupported) {
-                mode.blend = InverseColourMode();
-            } else {
-                // target x (1 - source) is a multiply by the inverted source colour.
-                if (!loggedInverseColour)
-                    Log(HJK_LOG_LIB_ERROR, "CHJKRenderDevice::DrawStrip|: inverse colour blending not supported by %s, multiplying by the inverted colour", RendererName());
-                loggedInverseColour = true;
-                mode.blend = SDL_BLENDMODE_MOD;
-                mode.invertVertices = !textured;
-            }
-        } else {
-            SDL_BlendFactor src, dst;
-            SDL_BlendMode custom = SDL_BLENDMODE_INVALID;
-            if (ToSdlFactor(srcBlend, &src) && ToSdlFactor(destBlend, &dst))
-                custom = SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, src, dst, SDL_BLENDOPERATION_ADD);
-            if (custom != SDL_BLENDMODE_INVALID && SDL_SetRenderDrawBlendMode(renderer, custom) == 0) {
-                mode.blend = custom;
-            } else {
-                if (!loggedBlendFactors)
-                    Log(HJK_LOG_LIB_ERROR, "CHJKRenderDevice::DrawStrip|: blend factors %u / %u not supported, alpha blending instead", srcBlend, destBlend);
-                loggedBlendFactors = true;
-                mode.blend = SDL_BLENDMODE_BLEND;
-            }
-        }
-    }
+    ChooseBlend(textured, mode);
     bool invertTexture = textured && mode.blend == SDL_BLENDMODE_MOD && destBlend == HJK_BLEND_INVSRCCOLOR;
     uint32_t flags = (invertTexture ? kVariantInvert : 0) | (mode.blend == SDL_BLENDMODE_MOD ? kVariantMultiply : 0);
     if (!alphaTestEnable || alphaFunc == HJK_CMP_ALWAYS) {
@@ -534,7 +615,8 @@ int CHJKRenderDevice::DrawStrip(const HJKVertex* vertices, int count, HJKDeviceT
         return -1;
     // SDL's software back end fills an untextured rectangle with plain alpha blending whatever the
     // blend mode, so only that, or no blending with an opaque colour, may take the rectangle path.
-    bool plainBlend = alphaBlendEnable ? (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA) : (vertices[0].diffuse >> 24) == 0xFF;
+    bool plainBlend = alphaBlendEnable ? (srcBlend == HJK_BLEND_SRCALPHA && destBlend == HJK_BLEND_INVSRCALPHA)
+                                       : (vertices[0].diffuse >> 24) == 0xFF;
     if (count == 4 && UniformColour(vertices, 4) && (texture || plainBlend))
         return DrawQuads(vertices, 1, texture);
     int indexCount = 0;
@@ -568,6 +650,135 @@ bool CHJKRenderDevice::AxisAligned(const HJKVertex* quad)
     return quad[0].y == quad[1].y && quad[2].y == quad[3].y && quad[0].x == quad[2].x && quad[1].x == quad[3].x;
 }
 
+// One draw on its way into the batch, as the software back end's corrections leave it.
+struct CHJKRenderDevice::DrawCall {
+    const HJKVertex* vertices;
+    int count;
+    int indexCount;  // in drawIndices
+    HJKDeviceTexture* texture;
+    bool quads;
+    SDL_Texture* sdlTexture = nullptr;  // a texture of the correction's own, else the draw's
+    bool remap = false;                 // vertices of their own per triangle (see CorrectForSoftware)
+    bool snapRectangles = false;        // axis-aligned quads on whole-pixel edges
+};
+
+// Draws join the batch while texture and blending stay the same; the batch goes to SDL as one
+// geometry call when they change, before anything else touches the target or a texture, and at
+// the present.
+int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture,
+                             bool quads)
+{
+    static_assert(sizeof(SDLVertex) == 20, "same layout as SDL_Vertex");
+    if (!renderer)
+        return -1;
+    DrawMode mode = ChooseDrawMode(vertices, count, texture != nullptr);
+    if (mode.skip)
+        return 0;
+    DrawCall call{vertices, count, indexCount, texture, quads};
+    if (software && !CorrectForSoftware(call, mode.variantKey))
+        return 0;
+    if (texture && !call.sdlTexture) {
+        call.sdlTexture = mode.variantKey ? DerivedTexture(texture, mode.variantKey) : texture->texture;
+        ApplyScaleMode(call.sdlTexture);
+    }
+    BindTarget();
+    JoinBatch(call.sdlTexture, mode, call.remap ? indexCount : count, indexCount);
+    if (call.remap)
+        AppendRemapped(call, mode);
+    else
+        AppendVertices(call, mode);
+    MarkTargetChanged();
+    return 0;
+}
+
+void CHJKRenderDevice::JoinBatch(SDL_Texture* texture, const DrawMode& mode, int vertexCount, int indexCount)
+{
+    if (batchVertices > 0 &&
+        (batchTexture != texture || batchBlend != static_cast<int>(mode.blend) ||
+         batchVertices + vertexCount > kBatchVertices || batchIndices + indexCount > kBatchIndices))
+        Flush();
+    batchTexture = texture;
+    batchBlend = static_cast<int>(mode.blend);
+}
+
+// The vertex colour as the draw mode has it, and the texture coordinates.
+void CHJKRenderDevice::ColourVertex(const HJKVertex& v, const DrawMode& mode, SDLVertex& out)
+{
+    uint32_t c = v.diffuse;
+    if (mode.invertVertices)
+        c = (c & 0xFF000000u) | (~c & 0x00FFFFFFu);
+    out.r = c >> 16 & 0xFF;
+    out.g = c >> 8 & 0xFF;
+    out.b = c & 0xFF;
+    out.a = mode.opaqueVertices ? 0xFF : c >> 24;
+    out.u = v.u;
+    out.v = v.v;
+}
+
+void CHJKRenderDevice::AppendVertices(const DrawCall& call, const DrawMode& mode)
+{
+    for (int i = 0; i < call.count; ++i) {
+        const HJKVertex& v = call.vertices[i];
+        SDLVertex& out = batchVertex[batchVertices + i];
+        ColourVertex(v, mode, out);
+        // Pixel centres: integer coordinates here, +0.5 in SDL (see CorrectForSoftware for rectangles).
+        if (call.snapRectangles && AxisAligned(&call.vertices[i & ~3])) {
+            out.x = std::ceil(v.x);
+            out.y = std::ceil(v.y);
+        } else {
+            out.x = v.x + 0.5f;
+            out.y = v.y + 0.5f;
+        }
+    }
+    for (int i = 0; i < call.indexCount; ++i)
+        batchIndex[batchIndices + i] = drawIndices[i] + batchVertices;
+    batchVertices += call.count;
+    batchIndices += call.indexCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Corrections for SDL's software back end
+
+// What the software back end draws differently from a GPU, corrected before the draw joins the
+// batch; false when nothing of the draw is visible.
+// - It cuts the edges of a rectangle (an axis-aligned quad) to whole pixels: an edge at x covers the
+//   pixels from ceil(x), so the rectangle's corners go there, and a copy at a fractional position
+//   lands where a GPU puts it.
+// - A scaled rectangle crossing the edge of the target is scaled for its visible part only
+//   (ClipStretch).
+// - It maps a texture onto a triangle from whole-texel source points and takes one texel off the
+//   points at the far edge, so a 2 x 2 texture would show its first texel only and any other would
+//   lose its last column and row. Those points therefore go one texel further, into a copy of the
+//   texture with one more column and row (AppendRemapped); rectangles are copied and need none of this.
+bool CHJKRenderDevice::CorrectForSoftware(DrawCall& call, uint32_t variantKey)
+{
+    call.snapRectangles = call.quads;
+    if (!call.texture)
+        return true;
+    if (call.quads && call.count == 4) {
+        Stretch stretch = ClipStretch(call.vertices, call.texture, variantKey, clipQuad);
+        if (stretch == Stretch::Outside)
+            return false;
+        if (stretch == Stretch::Clipped) {
+            call.vertices = clipQuad;
+            call.sdlTexture = clipTexture;
+            return true;
+        }
+    }
+    for (int q = 0; call.quads && q < call.count; q += 4) {
+        if (AxisAligned(&call.vertices[q]))
+            return true;
+    }
+    uint32_t paddedKey = (variantKey ? variantKey : VariantKey(HJK_CMP_ALWAYS, 0, 0)) | kVariantPadded;
+    SDL_Texture* padded = DerivedTexture(call.texture, paddedKey);
+    if (padded != call.texture->texture) {
+        call.sdlTexture = padded;
+        call.remap = true;
+        ApplyScaleMode(padded);
+    }
+    return true;
+}
+
 // SDL's software back end copies an axis-aligned quad as a rectangle, and scales a rectangle that
 // crosses the edge of the target whole into a temporary surface of its full size, allocated and
 // cleared on every draw: a picture grown to a few thousand pixels then costs tens of milliseconds.
@@ -575,16 +786,18 @@ bool CHJKRenderDevice::AxisAligned(const HJKVertex* quad)
 // (16.16 steps of source / destination size from half a step in, mirrored as a whole), into a
 // texture of that part's size, which then goes to SDL as a 1:1 quad: the same pixels for a
 // fraction of the work. visible receives that quad.
-CHJKRenderDevice::Stretch CHJKRenderDevice::ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible)
+CHJKRenderDevice::Stretch CHJKRenderDevice::ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture,
+                                                        uint32_t variantKey, HJKVertex* visible)
 {
-    if (!software || samplers[HJK_SAMP_MAGFILTER] >= HJK_TEXF_LINEAR || !AxisAligned(quad) || (!target && !backBuffer))
+    if (samplers[HJK_SAMP_MAGFILTER] >= HJK_TEXF_LINEAR || !AxisAligned(quad) || (!target && !backBuffer))
         return Stretch::Unchanged;
     // The rectangle as the back end takes it: whole-pixel edges (see Submit), whole texels.
     const int left = static_cast<int>(std::ceil(quad[0].x)), right = static_cast<int>(std::ceil(quad[3].x));
     const int top = static_cast<int>(std::ceil(quad[0].y)), bottom = static_cast<int>(std::ceil(quad[3].y));
     const float u0 = quad[0].u * texture->width, u1 = quad[3].u * texture->width;
     const float v0 = quad[0].v * texture->height, v1 = quad[3].v * texture->height;
-    if (right <= left || bottom <= top || u0 != std::floor(u0) || u1 != std::floor(u1) || v0 != std::floor(v0) || v1 != std::floor(v1))
+    if (right <= left || bottom <= top || u0 != std::floor(u0) || u1 != std::floor(u1) || v0 != std::floor(v0) ||
+        v1 != std::floor(v1))
         return Stretch::Unchanged;
     const int targetWidth = target ? target->width : backBufferWidth;
     const int targetHeight = target ? target->height : backBufferHeight;
@@ -639,123 +852,48 @@ CHJKRenderDevice::Stretch CHJKRenderDevice::ClipStretch(const HJKVertex* quad, H
     }
     if (SDL_UpdateTexture(clipTexture, nullptr, clipPixels.data(), width * 4) != 0)
         return Stretch::Unchanged;
-    const float xs[4] = {static_cast<float>(visibleLeft), static_cast<float>(visibleRight), static_cast<float>(visibleLeft), static_cast<float>(visibleRight)};
-    const float ys[4] = {static_cast<float>(visibleTop), static_cast<float>(visibleTop), static_cast<float>(visibleBottom), static_cast<float>(visibleBottom)};
+    const float xs[4] = {static_cast<float>(visibleLeft), static_cast<float>(visibleRight),
+                         static_cast<float>(visibleLeft), static_cast<float>(visibleRight)};
+    const float ys[4] = {static_cast<float>(visibleTop), static_cast<float>(visibleTop),
+                         static_cast<float>(visibleBottom), static_cast<float>(visibleBottom)};
     for (int i = 0; i < 4; ++i)
-        visible[i] = HJKVertex{xs[i], ys[i], quad[i].z, quad[i].rhw, quad[i].diffuse, static_cast<float>(i & 1), static_cast<float>(i >> 1)};
+        visible[i] = HJKVertex{xs[i], ys[i], quad[i].z, quad[i].rhw, quad[i].diffuse,
+                               static_cast<float>(i & 1), static_cast<float>(i >> 1)};
     return Stretch::Clipped;
 }
 
-// Draws join the batch while texture and blending stay the same; the batch goes to SDL as one
-// geometry call when they change, before anything else touches the target or a texture, and at
-// the present.
-int CHJKRenderDevice::Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads)
+// A remapped draw has vertices of its own per triangle: a shared one may lie on the far edge of
+// one triangle and not of the next.
+void CHJKRenderDevice::AppendRemapped(const DrawCall& call, const DrawMode& mode)
 {
-    static_assert(sizeof(SDLVertex) == 20, "same layout as SDL_Vertex");
-    if (!renderer)
-        return -1;
-    DrawMode mode = ChooseDrawMode(vertices, count, texture != nullptr);
-    if (mode.skip)
-        return 0;
-    SDL_Texture* sdlTexture = nullptr;
-    HJKVertex visible[4];
-    if (texture && quads && count == 4) {
-        Stretch stretch = ClipStretch(vertices, texture, mode.variantKey, visible);
-        if (stretch == Stretch::Outside)
-            return 0;
-        if (stretch == Stretch::Clipped) {
-            vertices = visible;
-            sdlTexture = clipTexture;
+    const HJKDeviceTexture* texture = call.texture;
+    const float paddedWidth = static_cast<float>(texture->width + 1);
+    const float paddedHeight = static_cast<float>(texture->height + 1);
+    for (int i = 0; i < call.indexCount; i += 3) {
+        if (batchVertices + 3 > kBatchVertices)
+            Flush();
+        long sx[3], sy[3];
+        for (int j = 0; j < 3; ++j) {
+            const HJKVertex& v = call.vertices[drawIndices[i + j]];
+            sx[j] = std::lround(std::min(std::max(v.u, 0.0f), 1.0f) * texture->width);
+            sy[j] = std::lround(std::min(std::max(v.v, 0.0f), 1.0f) * texture->height);
+        }
+        const long maxX = std::max({sx[0], sx[1], sx[2]}), minX = std::min({sx[0], sx[1], sx[2]});
+        const long maxY = std::max({sy[0], sy[1], sy[2]}), minY = std::min({sy[0], sy[1], sy[2]});
+        for (int j = 0; j < 3; ++j) {
+            const HJKVertex& v = call.vertices[drawIndices[i + j]];
+            SDLVertex& out = batchVertex[batchVertices];
+            ColourVertex(v, mode, out);
+            // The back end takes the whole pixel under the position; rounding keeps a corner at
+            // 215.9999 on pixel 216.
+            out.x = std::round(v.x + 0.5f);
+            out.y = std::round(v.y + 0.5f);
+            // Half a texel in, so that the back end's truncation gives the whole-texel point.
+            out.u = std::min(1.0f, (static_cast<float>(sx[j] + (maxX > minX && sx[j] == maxX)) + 0.5f) / paddedWidth);
+            out.v = std::min(1.0f, (static_cast<float>(sy[j] + (maxY > minY && sy[j] == maxY)) + 0.5f) / paddedHeight);
+            batchIndex[batchIndices++] = batchVertices++;
         }
     }
-    // SDL's software back end maps a texture onto a triangle from whole-texel source points and
-    // takes one texel off the points at the far edge, so a 2 x 2 texture would show its first texel
-    // only and any other would lose its last column and row. Those points therefore go one texel
-    // further, into a copy of the texture with one more column and row; rectangles are copied by
-    // the back end and need none of this.
-    bool remap = texture && !sdlTexture && software;
-    for (int q = 0; remap && quads && q < count; q += 4)
-        remap = !AxisAligned(&vertices[q]);
-    if (texture && !sdlTexture) {
-        sdlTexture = mode.variantKey ? DerivedTexture(texture, mode.variantKey) : texture->texture;
-        if (remap) {
-            SDL_Texture* padded = DerivedTexture(texture, (mode.variantKey ? mode.variantKey : VariantKey(HJK_CMP_ALWAYS, 0, 0)) | kVariantPadded);
-            remap = padded != texture->texture;
-            sdlTexture = remap ? padded : sdlTexture;
-        }
-        ApplyScaleMode(sdlTexture);
-    }
-    BindTarget();
-    // A remapped draw has vertices of its own per triangle: a shared one may lie on the far edge of
-    // one triangle and not of the next.
-    const int outCount = remap ? indexCount : count;
-    if (batchVertices > 0 && (batchTexture != sdlTexture || batchBlend != static_cast<int>(mode.blend) || batchVertices + outCount > kBatchVertices ||
-                              batchIndices + indexCount > kBatchIndices))
-        Flush();
-    batchTexture = sdlTexture;
-    batchBlend = static_cast<int>(mode.blend);
-
-    auto emit = [&](const HJKVertex& v, SDLVertex& out) {
-        uint32_t c = v.diffuse;
-        if (mode.invertVertices)
-            c = (c & 0xFF000000u) | (~c & 0x00FFFFFFu);
-        out.r = c >> 16 & 0xFF;
-        out.g = c >> 8 & 0xFF;
-        out.b = c & 0xFF;
-        out.a = mode.opaqueVertices ? 0xFF : c >> 24;
-        out.u = v.u;
-        out.v = v.v;
-    };
-    if (remap) {
-        const float paddedWidth = static_cast<float>(texture->width + 1), paddedHeight = static_cast<float>(texture->height + 1);
-        for (int i = 0; i < indexCount; i += 3) {
-            if (batchVertices + 3 > kBatchVertices)
-                Flush();
-            long sx[3], sy[3];
-            for (int j = 0; j < 3; ++j) {
-                const HJKVertex& v = vertices[drawIndices[i + j]];
-                sx[j] = std::lround(std::min(std::max(v.u, 0.0f), 1.0f) * texture->width);
-                sy[j] = std::lround(std::min(std::max(v.v, 0.0f), 1.0f) * texture->height);
-            }
-            const long maxX = std::max({sx[0], sx[1], sx[2]}), minX = std::min({sx[0], sx[1], sx[2]});
-            const long maxY = std::max({sy[0], sy[1], sy[2]}), minY = std::min({sy[0], sy[1], sy[2]});
-            for (int j = 0; j < 3; ++j) {
-                const HJKVertex& v = vertices[drawIndices[i + j]];
-                SDLVertex& out = batchVertex[batchVertices];
-                emit(v, out);
-                // The back end takes the whole pixel under the position; rounding keeps a corner at
-                // 215.9999 on pixel 216.
-                out.x = std::round(v.x + 0.5f);
-                out.y = std::round(v.y + 0.5f);
-                // Half a texel in, so that the back end's truncation gives the whole-texel point.
-                out.u = std::min(1.0f, (static_cast<float>(sx[j] + (maxX > minX && sx[j] == maxX)) + 0.5f) / paddedWidth);
-                out.v = std::min(1.0f, (static_cast<float>(sy[j] + (maxY > minY && sy[j] == maxY)) + 0.5f) / paddedHeight);
-                batchIndex[batchIndices++] = batchVertices++;
-            }
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const HJKVertex& v = vertices[i];
-            SDLVertex& out = batchVertex[batchVertices + i];
-            emit(v, out);
-            // Pixel centres: integer coordinates here, +0.5 in SDL. SDL's software back end cuts the
-            // edges of a rectangle to whole pixels; an edge at x covers the pixels from ceil(x), so
-            // it gets exactly that, and a copy at a fractional position lands where a GPU puts it.
-            if (quads && software && AxisAligned(&vertices[i & ~3])) {
-                out.x = std::ceil(v.x);
-                out.y = std::ceil(v.y);
-            } else {
-                out.x = v.x + 0.5f;
-                out.y = v.y + 0.5f;
-            }
-        }
-        for (int i = 0; i < indexCount; ++i)
-            batchIndex[batchIndices + i] = drawIndices[i] + batchVertices;
-        batchVertices += count;
-        batchIndices += indexCount;
-    }
-    MarkTargetChanged();
-    return 0;
 }
 
 void CHJKRenderDevice::Flush()
@@ -766,9 +904,11 @@ void CHJKRenderDevice::Flush()
         SDL_SetTextureBlendMode(batchTexture, static_cast<SDL_BlendMode>(batchBlend));
     else
         SDL_SetRenderDrawBlendMode(renderer, static_cast<SDL_BlendMode>(batchBlend));
-    SDL_RenderGeometry(renderer, batchTexture, reinterpret_cast<const SDL_Vertex*>(batchVertex), batchVertices, batchIndex, batchIndices);
+    SDL_RenderGeometry(renderer, batchTexture, reinterpret_cast<const SDL_Vertex*>(batchVertex), batchVertices,
+                       batchIndex, batchIndices);
     batchVertices = 0;
     batchIndices = 0;
 }
 
-static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12, "SDL vertex layout");
+static_assert(sizeof(SDL_Vertex) == 20 && offsetof(SDL_Vertex, color) == 8 && offsetof(SDL_Vertex, tex_coord) == 12,
+              "SDL vertex layout");

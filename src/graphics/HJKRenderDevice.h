@@ -81,7 +81,9 @@ enum HJKTextureError {
 // pixels 10..41 x 20..51 on every back end.
 //
 // The picture is drawn into a back-buffer texture and scaled to the window when presented, keeping its
-// aspect ratio (nearest-neighbour when the factor is whole). The renderer's logical size is the
+// aspect ratio: nearest-neighbour when the factor is whole; otherwise as SetScaling chooses (sharp: enlarged
+// by the whole factor at or above the window's with nearest texels, then filtered down linearly, so every
+// picture pixel covers the same area and only its edges are blended). The renderer's logical size is the
 // back-buffer size, and the back buffer is bound as SDL's render target only from the first drawing
 // operation of a frame until the present, so SDL_RenderWindowToLogical(SDL_GetRenderer(window), ...)
 // maps window coordinates to picture coordinates whenever it is called outside the game's drawing.
@@ -110,6 +112,8 @@ public:
     // pictureWidth x pictureHeight top-left part, centred in the back buffer.
     int SetPresentation(int width, int height, bool customPicture, int pictureWidth, int pictureHeight);
     void Destroy();
+    // HJKScaling: how the picture fills a window that is not a whole multiple of it; 0 or -1.
+    int SetScaling(int mode);
 
     bool IsSoftware() const { return software; }
     const char* RendererName() const;
@@ -124,6 +128,8 @@ public:
     const HJKMatrix& GetTransform(int kind) const { return transforms[kind]; }
 
     HJKDeviceTexture* CreateTexture(int width, int height, bool renderTarget, HJKTextureError* error);
+    // The longest texture side the renderer accepts; 0 when it names no limit or there is no renderer.
+    int MaxTextureSide() const;
     // pixels: width x height ARGB values, rows top to bottom.
     int UpdateTexture(HJKDeviceTexture* texture, const uint32_t* pixels);
     // The w x h rectangle at (x, y) only.
@@ -149,16 +155,29 @@ public:
 
 private:
     struct DrawMode;
+    struct DrawCall;
+    struct SDLVertex;
     void BindTarget();
     void MarkTargetChanged();
+    // Render states to blend mode: the general path of every draw.
     DrawMode ChooseDrawMode(const HJKVertex* vertices, int count, bool textured);
+    void ChooseBlend(bool textured, DrawMode& mode);
+    void ChooseInverseColour(bool textured, DrawMode& mode);
+    void ChooseCustomBlend(DrawMode& mode);
     SDL_Texture* DerivedTexture(HJKDeviceTexture* texture, uint32_t key);
     void ApplyScaleMode(SDL_Texture* texture);
+    int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads);
+    void JoinBatch(SDL_Texture* texture, const DrawMode& mode, int vertexCount, int indexCount);
+    static void ColourVertex(const HJKVertex& v, const DrawMode& mode, SDLVertex& out);
+    void AppendVertices(const DrawCall& call, const DrawMode& mode);
+    void Flush();
+    // The software back end's corrections, applied by Submit in one place.
+    bool CorrectForSoftware(DrawCall& call, uint32_t variantKey);
     enum class Stretch { Unchanged, Outside, Clipped };
     Stretch ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible);
-    int Submit(const HJKVertex* vertices, int count, int indexCount, HJKDeviceTexture* texture, bool quads);
+    void AppendRemapped(const DrawCall& call, const DrawMode& mode);
     static bool AxisAligned(const HJKVertex* quad);
-    void Flush();
+    SDL_Texture* Prescaled(int factor);
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
@@ -169,6 +188,10 @@ private:
     int backBufferWidth = 640;
     int backBufferHeight = 480;
     bool customPicture = false;
+    int scaling = HJK_SCALING_SHARP;
+    // Sharp scaling: the picture enlarged by a whole factor with nearest texels, then filtered.
+    SDL_Texture* prescaled = nullptr;
+    int prescaledFactor = 0;
     int pictureWidth = 640;
     int pictureHeight = 480;
     HJKDeviceTexture* target = nullptr;
@@ -178,6 +201,7 @@ private:
     int clipTextureWidth = 0;
     int clipTextureHeight = 0;
     std::vector<uint32_t> clipPixels;
+    HJKVertex clipQuad[4];
 
     uint32_t alphaTestEnable = 0;
     uint32_t alphaFunc = HJK_CMP_ALWAYS;

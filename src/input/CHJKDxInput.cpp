@@ -1,3 +1,6 @@
+// The input module: polls the pads, the keyboard and the mouse once per frame and answers for their
+// state counters.
+
 #include "input/CHJKDxInput.h"
 
 CHJKDxInput::~CHJKDxInput()
@@ -121,4 +124,14 @@ int CHJKDxInput::SetMousePos(int x, int y, int ignored)
 int CHJKDxInput::ShowMouseCursor(int show)
 {
     return mouse.ShowCursor(show);
+}
+
+int CHJKDxInput::SetKeyMap(const int32_t* map, int count)
+{
+    return keyboard.SetMap(map, count);
+}
+
+int CHJKDxInput::SetPadMap(const int32_t* map, int count)
+{
+    return pads.SetMap(map, count);
 }

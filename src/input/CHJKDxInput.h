@@ -34,6 +34,8 @@ public:
     int GetMouseButtonState(int button) override;
     int SetMousePos(int x, int y, int ignored) override;
     int ShowMouseCursor(int show) override;
+    int SetKeyMap(const int32_t* map, int count) override;
+    int SetPadMap(const int32_t* map, int count) override;
 
 private:
     CHJKDxPad pads;

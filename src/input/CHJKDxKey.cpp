@@ -1,3 +1,5 @@
+// The keyboard: one state counter per key code, advanced once per frame from the key source's snapshot.
+
 #include "input/CHJKDxKey.h"
 
 #include "input/CHJKSdlKeySource.h"
@@ -15,9 +17,20 @@ bool IsKeyCode(int code)
 
 }  // namespace
 
-CHJKDxKey::CHJKDxKey() : source(new (std::nothrow) CHJKSdlKeySource) {}
+CHJKDxKey::CHJKDxKey() : source(new (std::nothrow) CHJKSdlKeySource)
+{
+    SetMap(nullptr, 0);
+}
 
-CHJKDxKey::CHJKDxKey(IHJKKeySource* keySource) : source(keySource) {}
+CHJKDxKey::CHJKDxKey(IHJKKeySource* keySource) : source(keySource)
+{
+    SetMap(nullptr, 0);
+}
+
+int CHJKDxKey::SetMap(const int32_t* map, int count)
+{
+    return HJKSetInputMap(keyMap, HJK_KEY_CODE_COUNT, map, count);
+}
 
 CHJKDxKey::~CHJKDxKey()
 {
@@ -71,7 +84,7 @@ int CHJKDxKey::Mark(int code)
 {
     if (!IsKeyCode(code))
         return -1;
-    HJKAddMark(marks[code]);
+    HJKAddMark(marks[keyMap[code]]);
     return 0;
 }
 

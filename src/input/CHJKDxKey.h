@@ -27,10 +27,13 @@ public:
     virtual char GetKeyChar(int code);
     virtual int GetKeyName(char* buffer, int code);
     virtual int GetPressedKey();
+    // map[k]: the code that physical key k counts as (see IHJKInput::SetKeyMap).
+    int SetMap(const int32_t* map, int count);
 
 private:
     std::unique_ptr<IHJKKeySource> source;
     bool ready = false;
     int32_t marks[HJK_KEY_CODE_COUNT] = {};
     int32_t state[HJK_KEY_CODE_COUNT] = {};
+    int32_t keyMap[HJK_KEY_CODE_COUNT];
 };

@@ -1,3 +1,5 @@
+// The mouse: button counters, the wheel and the cursor in picture coordinates.
+
 #include "input/CHJKDxMouse.h"
 
 #include "input/HJKInputCounter.h"

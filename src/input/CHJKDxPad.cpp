@@ -1,3 +1,5 @@
+// Joysticks and pads through SDL: direction and button state counters per pad.
+
 #include "input/CHJKDxPad.h"
 
 #include "input/HJKInputCounter.h"
@@ -48,7 +50,15 @@ int HJKScaleAxis(int value)
     return (value + 32768) * 2000 / 65535 - 1000;
 }
 
-CHJKDxPad::CHJKDxPad() = default;
+CHJKDxPad::CHJKDxPad()
+{
+    SetMap(nullptr, 0);
+}
+
+int CHJKDxPad::SetMap(const int32_t* map, int count)
+{
+    return HJKSetInputMap(elementMap, HJK_PAD_ELEMENTS, map, count);
+}
 
 CHJKDxPad::~CHJKDxPad()
 {
@@ -253,7 +263,7 @@ int CHJKDxPad::Mark(int pad, int element)
 {
     if (!IsPad(pad) || !IsElement(element))
         return -1;
-    HJKAddMark(marks[pad][element]);
+    HJKAddMark(marks[pad][elementMap[element]]);
     return 0;
 }
 

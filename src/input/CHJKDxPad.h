@@ -34,6 +34,8 @@ public:
     virtual int ReleaseDevices();
     virtual int Poll(int pad);
     virtual int Mark(int pad, int element);
+    // map[k]: the element that physical element k of every pad counts as (see IHJKInput::SetPadMap).
+    int SetMap(const int32_t* map, int count);
     virtual int OpenDevice(int deviceIndex, int pad);
     virtual int Update();
     virtual int GetButton(int pad, int element);
@@ -59,6 +61,7 @@ private:
 
     int32_t state[HJK_PAD_COUNT][HJK_PAD_ELEMENTS] = {};
     int32_t marks[HJK_PAD_COUNT][HJK_PAD_ELEMENTS] = {};
+    int32_t elementMap[HJK_PAD_ELEMENTS];
     bool ready[HJK_PAD_COUNT] = {};
     Device device[HJK_PAD_COUNT] = {};
     bool started = false;

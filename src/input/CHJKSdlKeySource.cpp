@@ -1,3 +1,5 @@
+// The keyboard snapshot taken from SDL's key state, in DirectInput key codes.
+
 #include "input/CHJKSdlKeySource.h"
 
 #include <SDL.h>

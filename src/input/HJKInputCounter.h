@@ -37,3 +37,16 @@ inline void HJKAddMark(int32_t& mark)
     if (mark < HJK_COUNTER_MAX)
         ++mark;
 }
+
+// Fills `table` (size entries) from a remapping: table[k] = map[k] for k < count, k itself beyond and
+// for a null map. A value outside 0..size-1 refuses the whole map (-1) and leaves the table as it was.
+inline int HJKSetInputMap(int32_t* table, int size, const int32_t* map, int count)
+{
+    for (int k = 0; map && k < count && k < size; ++k) {
+        if (map[k] < 0 || map[k] >= size)
+            return -1;
+    }
+    for (int k = 0; k < size; ++k)
+        table[k] = (map && k < count) ? map[k] : k;
+    return 0;
+}

@@ -1,3 +1,5 @@
+// The input devices' view of the program's window: which window counts and its picture coordinates.
+
 #include "input/HJKInputWindow.h"
 
 #include "app/IHJKAppWindow.h"

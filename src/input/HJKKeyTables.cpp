@@ -1,3 +1,5 @@
+// Key code tables: SDL scancodes to DirectInput key codes, the characters and the names of the keys.
+
 #include "input/HJKKeyTables.h"
 
 #include <SDL.h>

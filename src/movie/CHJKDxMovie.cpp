@@ -1,3 +1,6 @@
+// The movie module: loads and controls one movie, shows its pictures through the draw module's
+// present overlay and its sound through the sound module's mixer.
+
 #include "movie/CHJKDxMovie.h"
 
 #include "app/IHJKAppWindow.h"

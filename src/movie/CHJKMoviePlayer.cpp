@@ -1,3 +1,6 @@
+// The movie decoder on FFmpeg: a thread of its own reads and decodes; pictures and sound are handed
+// to the main thread and the mixer by their times.
+
 #include "movie/CHJKMoviePlayer.h"
 
 #include "app/HJKFile.h"

@@ -1,3 +1,5 @@
+// The video window: where in the picture the movie is shown, and its texture.
+
 #include "movie/CHJKMovieWindow.h"
 
 #include "movie/CHJKMoviePlayer.h"

@@ -1,3 +1,5 @@
+// The MIDI output on FluidSynth, mixed into the sound module's mixer.
+
 #include "sound/CHJKFluidSynthOutput.h"
 
 #include <fluidsynth.h>

@@ -1,3 +1,6 @@
+// The sound module's mixer: secondary buffers with volume, pan and frequency, and other sources, mixed
+// to SDL's audio output on the audio thread.
+
 #include "sound/CHJKMixer.h"
 
 #include <SDL.h>
@@ -16,9 +19,11 @@ const int32_t kMaxPan = 10000;
 // The largest secondary buffer DirectSound ever allowed; a size read from a file may claim more.
 const uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
-// Hundredths of a decibel to a linear amplitude factor.
+// Hundredths of a decibel to a linear amplitude factor; the lowest setting is silence.
 float GainOf(int32_t hundredthsOfDecibel)
 {
+    if (hundredthsOfDecibel <= kMinVolume)
+        return 0.0f;
     return static_cast<float>(std::pow(10.0, hundredthsOfDecibel / 2000.0));
 }
 
@@ -30,6 +35,17 @@ bool IsSupportedFormat(const HJKWaveFormat& format)
 }
 
 }  // namespace
+
+float HJKSoftLimit(float sample)
+{
+    float magnitude = std::fabs(sample);
+    if (!(magnitude > HJK_LIMIT_KNEE))
+        return std::isnan(sample) ? 0.0f : sample;
+    const float room = HJK_LIMIT_CEILING - HJK_LIMIT_KNEE;
+    float limited = HJK_LIMIT_KNEE + room * std::tanh((magnitude - HJK_LIMIT_KNEE) / room);
+    limited = std::min(limited, HJK_LIMIT_CEILING);
+    return sample < 0.0f ? -limited : limited;
+}
 
 // ---- CHJKSoundBuffer ----
 
@@ -288,7 +304,7 @@ void CHJKMixer::Render(float* out, int frames)
         }
     }
     for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        out[i] = HJKSoftLimit(out[i]);
 }
 
 int CHJKMixer::AttachSource(IHJKMixerSource* source)

@@ -7,6 +7,13 @@
 #include <mutex>
 #include <vector>
 
+// The master limiter every mixed sample goes through: samples up to HJK_LIMIT_KNEE in magnitude pass
+// unchanged; louder ones bend smoothly (same slope at the knee) toward HJK_LIMIT_CEILING, which no
+// output reaches, so a pile of loud effects is squeezed instead of clipped hard at full scale.
+const float HJK_LIMIT_KNEE = 0.85f;     // -1.4 dBFS
+const float HJK_LIMIT_CEILING = 0.98f;  // -0.18 dBFS
+float HJKSoftLimit(float sample);
+
 // A source of sound mixed into the output on the audio thread (the MIDI synthesizer, a movie's
 // sound track). MixInto adds `frames` interleaved stereo float frames at `rate` hertz to `out`
 // (it must add, not replace, and must neither allocate nor wait long). The mixer calls it only
@@ -80,7 +87,7 @@ public:
     void CloseDevice();
     bool HasDevice() const { return device != 0; }
 
-    // Mixes `frames` interleaved stereo float frames into out (replacing its content), clamped to -1..1.
+    // Mixes `frames` interleaved stereo float frames into out (replacing its content), through the limiter.
     void Render(float* out, int frames);
     int GetRate() const { return kOutputRate; }
 

@@ -1,3 +1,6 @@
+// The sound module: numbered sound slots loaded through the audio readers, played from memory or
+// streamed, with the MIDI player beside them.
+
 #include "sound/CHJKWinDirectSound7.h"
 
 #include "sound/CHJKFluidSynthOutput.h"
@@ -83,10 +86,6 @@ bool CHJKWinDirectSound7::Initialize(IHJKApp* app)
         Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Initialize() DirectSoundCreate-Error.");
     initialised = true;
 
-    // Without a MIDI output only MIDI files fail to load; WAV and Ogg Vorbis work on.
-    if (!Midi() || !midi->Open())
-        Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Initialize|: no MIDI output, MIDI files cannot be played");
-
     CHJKWinSoundAudioClassFactory& registry = CHJKWinSoundAudioClassFactory::Instance();
 #ifdef HJK_SOUND_RIFF_WAV
     registry.Register("wav", new (std::nothrow) CTRiffFile);
@@ -109,6 +108,7 @@ bool CHJKWinDirectSound7::Finalize()
         ReleaseSlot(i);
     mixer.CloseDevice();
     initialised = false;
+    midiOpenTried = false;
     return true;
 }
 
@@ -151,6 +151,14 @@ bool CHJKWinDirectSound7::Load(int slot, const char* file, bool stream)
 bool CHJKWinDirectSound7::LoadMidi(int slot, const char* file)
 {
     ReleaseSlot(slot);
+    // The synthesizer and its SoundFont are opened by the first MIDI file, not at start-up: a game
+    // that plays no MIDI never pays for them. Without a MIDI output only MIDI files fail to load;
+    // WAV and Ogg Vorbis work on.
+    if (!midiOpenTried) {
+        midiOpenTried = true;
+        if (!Midi() || !midi->Open())
+            Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::LoadMidi|: no MIDI output, MIDI files cannot be played");
+    }
     // A file that cannot be read or played is a failed load; the slot stays empty.
     slots[slot].isMidi = Midi() && midi->Load(slot, file);
     return slots[slot].isMidi;
@@ -173,7 +181,7 @@ bool CHJKWinDirectSound7::LoadSampled(int slot, const char* file, bool stream)
     CHJKSoundBuffer* buffer = (bytes && bytes <= UINT32_MAX) ? mixer.CreateBuffer(*format, static_cast<uint32_t>(bytes)) : nullptr;
     if (!buffer) {
         // Said, so that a player missing a tune or an effect learns which file is at fault.
-        Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Load|: cannot load %s", file);
+        Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Load|: %s cannot be loaded (missing, damaged or of an unplayable format)", file);
         reader->Close();
         delete reader;
         return false;

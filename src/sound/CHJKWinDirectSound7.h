@@ -109,5 +109,6 @@ private:
     SoundSlot slots[kSlotCount] = {};
     CHJKFluidSynthOutput* midiOutput = nullptr;
     CHJKWinMidi* midi = nullptr;
+    bool midiOpenTried = false;  // the first MIDI file has tried to open the MIDI output
     char directory[260] = {};
 };

@@ -1,3 +1,5 @@
+// The Standard MIDI File player: parses the file and sends its events to the MIDI output on a timer.
+
 #include "sound/CHJKWinMidi.h"
 
 #include "app/HJKFile.h"

@@ -1,3 +1,5 @@
+// The registry of audio readers by file extension.
+
 #include "sound/CHJKWinSoundAudioClassFactory.h"
 
 #include "sound/CTIAudioFile.h"

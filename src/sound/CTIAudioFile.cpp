@@ -1,3 +1,5 @@
+// The audio readers' common part: format, sizes and positions.
+
 #include "sound/CTIAudioFile.h"
 
 #include <cstdlib>

@@ -19,7 +19,14 @@ public:
     uint32_t GetLength() override;
 
 private:
+    // To a time in the stream; false when the decoder cannot get there.
+    bool Seek(double seconds);
+    // A damaged stream ends for good: logged once, later reads deliver nothing.
+    void Fail(const char* what, long code);
+
     OggVorbis_File decoder = {};
     bool opened = false;
+    bool atStart = false;  // nothing decoded since opening or seeking to the start
+    bool failed = false;
     HJKWaveFormat format = {};
 };

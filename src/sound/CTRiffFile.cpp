@@ -1,3 +1,5 @@
+// The converting WAVE reader: PCM, float, A-law, mu-law and ADPCM files delivered as PCM.
+
 #include "sound/CTRiffFile.h"
 
 #include "sound/CTWaveFile.h"
@@ -98,7 +100,7 @@ bool CTRiffFile::Open(const char* name)
 {
     if (!StoreFileName(name))
         return false;
-    opened = riff.Open(fileName) && ChooseOutputFormat();
+    opened = riff.Open(fileName) && ChooseOutputFormat() && OutputFormatUsable();
     if (!opened)
         riff.Close();
     return opened;
@@ -144,6 +146,18 @@ bool CTRiffFile::ChooseOutputFormat()
     default:
         return false;
     }
+}
+
+// The output format's sizes are divisors everywhere: a header whose channels or rate make them wrap
+// to 0 in their 16- and 32-bit fields (32768 channels, 2^31 samples a second) is refused.
+bool CTRiffFile::OutputFormatUsable() const
+{
+    const HJKWaveFormat& source = riff.GetFormat();
+    uint64_t blockAlign = static_cast<uint64_t>(source.channels) * outputFormat.bitsPerSample / 8;
+    if (source.formatTag == HJK_WAVE_FORMAT_PCM)
+        blockAlign = source.blockAlign;
+    return source.channels != 0 && blockAlign != 0 && blockAlign <= UINT16_MAX && outputFormat.blockAlign != 0 &&
+           outputFormat.avgBytesPerSec != 0 && blockAlign * source.samplesPerSec <= UINT32_MAX;
 }
 
 uint32_t CTRiffFile::OutputBytesFor(uint32_t sourceBytes) const

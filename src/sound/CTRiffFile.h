@@ -22,6 +22,7 @@ public:
 
 private:
     bool ChooseOutputFormat();
+    bool OutputFormatUsable() const;
     uint32_t OutputBytesFor(uint32_t sourceBytes) const;
     uint32_t SourceBytesFor(uint32_t outputBytes) const;
     void Convert(const uint8_t* source, uint32_t sourceBytes, int16_t* out) const;

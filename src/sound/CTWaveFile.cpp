@@ -1,3 +1,5 @@
+// The plain WAVE reader: the file's own PCM data and format.
+
 #include "sound/CTWaveFile.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// The millisecond clock behind the sound slots and the MIDI player.
+
 #include "sound/HJKClock.h"
 
 #include <chrono>

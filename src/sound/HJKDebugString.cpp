@@ -1,3 +1,5 @@
+// The debugger channel: lines for a developer, written to standard error.
+
 #include "sound/HJKDebugString.h"
 
 #include <cstdarg>

@@ -1,3 +1,6 @@
+// RIFF chunk navigation for the WAVE readers: descend into and ascend out of chunks, bounded by
+// their parents.
+
 #include "sound/HJKRiffFile.h"
 
 #include "app/HJKFile.h"

@@ -165,7 +165,31 @@ TEST_F(AppTest, SecondInstanceOfTheSameNameIsRefused)
 
     EXPECT_EQ(-1, Start("hjk_lock_test"));
     EXPECT_TRUE(calls.empty());
+    // The entry point asks the same question before it builds anything (by the same file title).
+    EXPECT_TRUE(CHJKWinApp::AlreadyRunning("/usr/games/hjk_lock_test.bin"));
     close(held);
+    EXPECT_FALSE(CHJKWinApp::AlreadyRunning("/usr/games/hjk_lock_test.bin"));
+    EXPECT_FALSE(CHJKWinApp::AlreadyRunning("hjk_lock_test")) << "asking does not keep the lock";
+}
+
+TEST_F(AppTest, MissingRuntimeFolderIsNoSecondStart)
+{
+    const char* saved = getenv("XDG_RUNTIME_DIR");
+    std::string previous = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", "/nonexistent/hjk-runtime", 1);
+    // The lock then lives in /tmp; a held one there is still noticed.
+    std::string path = "/tmp/hjk_norun_test-" + std::to_string(getuid()) + ".lock";
+    EXPECT_FALSE(CHJKWinApp::AlreadyRunning("hjk_norun_test"));
+    int held = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX | LOCK_NB));
+    EXPECT_TRUE(CHJKWinApp::AlreadyRunning("hjk_norun_test"));
+    close(held);
+    unlink(path.c_str());
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(AppTest, FrameRateIsZeroBeforeTheFirstFrameAndNeverCatchesUp)

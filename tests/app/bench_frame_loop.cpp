@@ -60,6 +60,7 @@ int main()
     std::sort(deviations.begin(), deviations.end());
     printf("frames: %zu\n", deviations.size());
     printf("median deviation from 16.667 ms: %.4f ms\n", deviations[deviations.size() / 2]);
+    printf("99th percentile deviation from 16.667 ms: %.4f ms\n", deviations[deviations.size() * 99 / 100]);
     printf("worst deviation from 16.667 ms: %.4f ms\n", deviations.back());
     printf("processor time per second of wall time: %.3f s\n", cpu / wall);
     return 0;

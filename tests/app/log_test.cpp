@@ -111,4 +111,44 @@ TEST_F(LogTest, WriteFailsWhenTheFileIsGone)
     EXPECT_EQ(-1, log.Log(0, "lost"));
 }
 
+// A fault logged every frame: the repeats cost no file access and come out as one counted entry,
+// in the file and on standard error alike, when a different entry comes.
+TEST_F(LogTest, RepeatedEntriesAreWrittenOnceWithTheirCount)
+{
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i)
+        log.Log(1, "CopyRender|: can't use texture 0, assert");
+    std::string middle = ReadLog();
+    log.Log(1, "CopyRender|: can't use texture 0, assert");
+    EXPECT_EQ(middle, ReadLog()) << "a repeat writes nothing";
+    log.Log(0, "other|: entry");
+    log.Log(0, "other|: entry");
+    log.Log(1, "CopyRender|: can't use texture 0, assert");
+    std::string debugger = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ("CopyRender | : can't use texture 0, assert\n"
+              "CopyRender | : can't use texture 0, assert (repeated 1000 times)\n"
+              "other | : entry\n"
+              "other | : entry (repeated 1 times)\n"
+              "CopyRender | : can't use texture 0, assert\n",
+              debugger);
+    std::string text = ReadLog();
+    EXPECT_NE(std::string::npos, text.find(LogEntry("CopyRender", ": can't use texture 0, assert (repeated 1000 times)")));
+    size_t first = text.find(LogEntry("CopyRender", ": can't use texture 0, assert"));
+    size_t counted = text.find("(repeated 1000 times)");
+    size_t other = text.find(LogEntry("other", ": entry"));
+    EXPECT_LT(first, counted);
+    EXPECT_LT(counted, other);
+}
+
+TEST_F(LogTest, RecreatingTheLogForgetsTheCount)
+{
+    log.Log(0, "same");
+    log.Log(0, "same");
+    ASSERT_EQ(0, log.CreateLog());
+    log.Log(0, "same");
+    EXPECT_NE(std::string::npos, ReadLog().find("same</span><br />"));
+    EXPECT_EQ(std::string::npos, ReadLog().find("repeated"));
+}
+
 }  // namespace

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ContentPaths.h"
-#include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageFile.h"
@@ -174,7 +173,6 @@ TEST_P(StageData, ParametersRiseBySection)
         EXPECT_GT(sectionParams[2].life, 100);
         EXPECT_GE(bossParams[2].life, bossParams[0].life);
     }
-    CloseScript();
     ResetSettings(true);
 }
 

@@ -222,8 +222,9 @@ bool VirtualPad::TapStick(int x, int y)
     return true;
 }
 
-int RunGame(Director& director, double frameRate)
+int RunGame(Director& director, double frameRate, const char* locale)
 {
+    setenv("LC_ALL", locale, 1);
     // Nothing reports keyboard focus to a window without a window manager; the pad must count anyway.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     CHJKWinApp* app = new CHJKWinApp;

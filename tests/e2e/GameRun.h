@@ -58,7 +58,7 @@ std::vector<std::string> ReportFailures(const char* path);
 // director sets between frames; the input module reads it like any pad.
 class VirtualPad {
 public:
-    enum Button { SHOT = 0, BOMB = 1, SLOW = 2 };
+    enum Button { SHOT = 0, BOMB = 1, SLOW = 2, PAUSE = 3 };  // PAUSE: button 4, unbound unless options.txt binds it
 
     VirtualPad();
     ~VirtualPad();
@@ -92,8 +92,9 @@ public:
 };
 
 // Starts the program as its entry point does, with `director` watching every frame. Frame rate 0
-// runs unthrottled. Returns the application's Start result.
-int RunGame(Director& director, double frameRate);
+// runs unthrottled. The game speaks the language of `locale` (LC_ALL for the run): its own Japanese
+// unless asked, whatever the developer's locale. Returns the application's Start result.
+int RunGame(Director& director, double frameRate, const char* locale = "C");
 
 // Scene changes seen by a director: one entry per change of the game's scene code.
 class SceneLog {

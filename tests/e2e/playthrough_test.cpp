@@ -10,6 +10,7 @@
 #include "game/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Game.h"
+#include "game/ReplayRun.h"
 #include "game/World.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +59,37 @@ protected:
     virtual void Step(VirtualPad& pad) = 0;
 };
 
+// What playing the game's replay gave, run right when its result screen appears.
+struct ReplayCheck {
+    std::string refusal;
+    bool verified = false;
+    int desyncFrame = -1, score = -1, lives = -1, scene = -1, frames = 0;
+};
+
+ReplayCheck PlayTheRecordedGame()
+{
+    ReplayCheck check;
+    if (LoadPlayback("replays/last.rpl", false, &check.refusal) != 0)
+        return check;
+    StartPlayback();
+    while (AdvancePlayback()) {
+    }
+    check.verified = PlaybackVerified();
+    check.desyncFrame = PlaybackDesyncFrame();
+    check.score = score;
+    check.lives = lives;
+    check.scene = sceneCode;
+    check.frames = playbackReplay.header.frames;
+    return check;
+}
+
 // Plays one game from the title and leaves through the menu; `Fly` steers the ship.
 class OneGame : public WatchedRun {
 public:
     int resultLives = -1;
     int resultScore = -1;
+    int gameFrames = 0;
+    ReplayCheck replay;
 
 protected:
     void Step(VirtualPad& pad) override
@@ -80,6 +107,8 @@ protected:
             if (scenes.FramesInScene() == 1) {
                 resultLives = lives;
                 resultScore = score;
+                gameFrames = gameFrame;
+                replay = PlayTheRecordedGame();
             }
             if (scenes.FramesInScene() == 2)
                 drawModule->SaveBackBuffer("result.bmp");
@@ -150,6 +179,51 @@ protected:
     }
 };
 
+// Loses a game, then plays its replay in the program as "--replay" does: the shot button held for
+// fast-forward, the bomb button pressed twice for a pause, and the result screen ends the program.
+class GameThenItsReplay : public LosingGame {
+public:
+    bool playing = false;
+    int playbackFrames = 0;
+    int frameAtPause = -1, frameBeforeResume = -1;
+    int replayScore = -1, replayLives = -1;
+
+protected:
+    void Step(VirtualPad& pad) override
+    {
+        if (!playing) {
+            if (sceneCode == SCENE_RESULT && scenes.FramesInScene() == 3) {
+                std::string error;
+                if (LoadPlayback("replays/last.rpl", false, &error) == 0) {
+                    BeginPlaybackSession();
+                    StartPlayback();
+                    playing = true;
+                }
+                pad.ReleaseAll();
+                return;
+            }
+            LosingGame::Step(pad);
+            return;
+        }
+        if (sceneCode == SCENE_IN_GAME) {
+            pad.ReleaseAll();
+            ++playbackFrames;
+            if (playbackFrames == 20 || playbackFrames == 30)
+                pad.SetButton(VirtualPad::BOMB, true);
+            if (playbackFrames == 23)
+                frameAtPause = gameFrame;
+            if (playbackFrames == 29)
+                frameBeforeResume = gameFrame;
+            if (playbackFrames > 31)
+                pad.SetButton(VirtualPad::SHOT, true);
+        } else if (sceneCode == SCENE_RESULT) {
+            replayScore = score;
+            replayLives = lives;
+            pad.Tap(VirtualPad::SHOT);
+        }
+    }
+};
+
 // Title, settings (the image set one step right, then back), the title left alone until the demo
 // has played, and out through the menu.
 class SettingsThenDemo : public WatchedRun {
@@ -216,6 +290,16 @@ void ExpectOneGameRecorded(const OneGame& game)
         EXPECT_EQ(0, save.hiScores[entry]) << entry;
 
     ExpectCleanReport("data\\image\\img00.bmp");
+
+    // The game was recorded, and its replay plays back to the same result with every checkpoint.
+    EXPECT_EQ("", game.replay.refusal);
+    EXPECT_TRUE(game.replay.verified);
+    EXPECT_EQ(-1, game.replay.desyncFrame);
+    EXPECT_EQ(game.resultScore, game.replay.score);
+    EXPECT_EQ(game.resultLives, game.replay.lives);
+    EXPECT_EQ(SCENE_RESULT, game.replay.scene);
+    EXPECT_EQ(game.gameFrames, game.replay.frames);
+    EXPECT_EQ(FileBytes("replays/last.rpl"), FileBytes("replays/best1.rpl")) << "the first game is the best";
 }
 
 TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
@@ -255,14 +339,20 @@ TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
     EXPECT_EQ(0, CountPixels("result.bmp", 0xFF0000));
 }
 
-TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
+// Rules under which the losing play loses quickly: one ship, no bombs, a fast scroll.
+void WriteLosingConfig()
 {
-    PlayFolder folder;
     ConfigFile config;
     config.scrollSpeed = 3.0;
     config.spareLives = 0;
     config.startBombs = 0;
     config.Write("config.dat");
+}
+
+TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
+{
+    PlayFolder folder;
+    WriteLosingConfig();
 
     LosingGame game;
     ASSERT_EQ(0, RunGame(game, 0.0));
@@ -272,6 +362,27 @@ TEST(PlayThrough, LastShipLostShowsGameOverThenBackToTheTitle)
     // The result screen as presented: black, with the score and the prompt in red.
     EXPECT_GT(CountPixels("result.bmp", 0x000000), 640 * 480 / 2);
     EXPECT_GT(CountPixels("result.bmp", 0xFF0000), 200);
+}
+
+TEST(PlayThrough, RecordedGamePlaysInTheProgramFastForwardedAndPausedToItsResult)
+{
+    PlayFolder folder;
+    WriteLosingConfig();
+    std::string configBytes = FileBytes("config.dat");
+
+    GameThenItsReplay run;
+    ASSERT_EQ(0, RunGame(run, 0.0));
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_TRUE(run.playing) << run.replay.refusal;
+    EXPECT_TRUE(PlaybackVerified());
+    EXPECT_EQ(-1, PlaybackDesyncFrame());
+    EXPECT_EQ(run.resultScore, run.replayScore);
+    EXPECT_EQ(0, run.replayLives);
+    EXPECT_EQ(run.frameAtPause, run.frameBeforeResume) << "nothing moves while paused";
+    EXPECT_LT(run.playbackFrames, run.gameFrames / 2) << "four game frames a frame while the shot button is held";
+    // Watching changes nothing the player keeps: no save.dat written, config.dat as it was.
+    EXPECT_EQ(-1, ReadSaveFile("save.dat").size);
+    EXPECT_EQ(configBytes, FileBytes("config.dat"));
 }
 
 TEST(PlayThrough, SettingsChangedAndSavedThenTheDemoPlaysUnattended)

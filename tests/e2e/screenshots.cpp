@@ -3,7 +3,7 @@
 // child process of its own (one application object per process), in a scratch copy of the game
 // folder. Run by hand, not by CTest:
 //
-//   veltorix_screenshots OUTPUT_DIR [scene...]     scenes: menus, settings, play, gameover,
+//   veltorix_screenshots OUTPUT_DIR [scene...]     scenes: menus, settings, play, pause, gameover,
 //                                                  set00..set09, settest, pace
 //
 // "pace" takes no pictures: it plays at 60 frames per second for a while and prints the frame rate
@@ -236,6 +236,39 @@ private:
     bool tookPlay = false, tookBoss = false;
 };
 
+// The pause overlay over a game, then the options page it leads to. The pause button is the pad's
+// fourth button, bound to pause in "options.txt" (the virtual pad has no Start button).
+class PauseShots : public GameShots {
+public:
+    PauseShots() : GameShots("", "result_clear") {}
+
+protected:
+    bool InGame(VirtualPad& pad) override
+    {
+        if (step == 0) {
+            Steer(pad, 150, 240 + 120 * std::sin(gameFrame / 90.0), true);
+            if (gameFrame < 820 || InUse(enemies) < 2 || InUse(enemyShots) < 2)
+                return false;
+            pad.ReleaseAll();
+        }
+        switch (step++) {
+        case 0: pad.SetButton(VirtualPad::PAUSE, true); break;
+        case 1: pad.ReleaseAll(); break;
+        case 10: Save("pause"); break;
+        case 11: pad.SetStick(0, 1); break;
+        case 12: pad.ReleaseAll(); break;
+        case 13: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 14: pad.ReleaseAll(); break;
+        case 24: Save("options"); return true;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    int step = 0;
+};
+
 // A game that is lost: the game-over text, then the result screen.
 class GameOverShots : public GameShots {
 public:
@@ -340,6 +373,14 @@ int RunScene(const std::string& name)
         PlayShots shots("", true);
         return RunGame(shots, 0.0);
     }
+    if (name == "pause") {
+        config.Write("config.dat");
+        FILE* options = std::fopen("options.txt", "w");
+        std::fputs("pad_pause = 4\n", options);
+        std::fclose(options);
+        PauseShots shots;
+        return RunGame(shots, 0.0);
+    }
     if (name == "gameover") {
         config = ConfigFile();
         config.spareLives = 0;
@@ -384,7 +425,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(outputDir);
     std::vector<std::string> names(argv + 2, argv + argc);
     if (names.empty()) {
-        names = {"menus", "settings", "play", "gameover"};
+        names = {"menus", "settings", "play", "pause", "gameover"};
         for (int set = 0; set < 10; ++set)
             names.push_back("set0" + std::to_string(set));
         names.push_back("settest");

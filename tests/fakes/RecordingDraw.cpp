@@ -47,6 +47,8 @@ std::vector<std::string> RecordingDraw::Texts() const
 
 int RecordingDraw::SetBackBufferSize(int width, int height) { return Record("SetBackBufferSize(%d,%d)", width, height); }
 int RecordingDraw::SetFullScreen(bool on) { return Record("SetFullScreen(%d)", on); }
+int RecordingDraw::SwitchFullScreen(bool on) { return Record("SwitchFullScreen(%d)", on); }
+int RecordingDraw::SetScaling(int mode) { return Record("SetScaling(%d)", mode); }
 int RecordingDraw::SetCustomSizeFullScreen(bool on) { return Record("SetCustomSizeFullScreen(%d)", on); }
 int RecordingDraw::SetDepth32(bool on) { return Record("SetDepth32(%d)", on); }
 int RecordingDraw::CreateTexture(int tex, int width, int height, uint32_t colourKey)

@@ -57,6 +57,8 @@ public:
     int SaveBackBuffer(const char* file, int backBuffer) override;
     int CreateTextureFromMemory(int tex, const void* bmpFileImage, uint32_t colourKey) override;
     IHJKRenderDevice* GetDevice() override;
+    int SwitchFullScreen(bool on) override;
+    int SetScaling(int mode) override;
 
     // IHJKDraw2d
     int CopyRender(int tex, double x, double y, int sx, int sy, int w, int h, uint32_t flags) override;

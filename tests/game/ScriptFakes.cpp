@@ -11,6 +11,8 @@ void FakeWorld::Reset()
 
 double shipX = 0.0;
 double shipY = 0.0;
+int32_t gameFrame = 0;
+int64_t gameStartTime = 0;
 
 void GetScriptEnemyFields(int index, ScriptEnemyFields* fields)
 {

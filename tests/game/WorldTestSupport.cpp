@@ -1,5 +1,7 @@
 #include "game/WorldTestSupport.h"
 
+#include "game/WorldDigest.h"
+
 #include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -153,4 +155,19 @@ std::string StageFile(int length, int section1, int section2, const int* tiles)
     for (int32_t w : words)
         for (int b = 0; b < 4; b++) bytes.push_back(char(uint32_t(w) >> (8 * b) & 0xFF));
     return bytes;
+}
+
+namespace {
+
+
+}  // namespace
+
+uint64_t WorldDigest(const CountingSound& sound)
+{
+    Digest d;
+    DigestWorld(d);
+    d.Bytes(sound.plays, sizeof sound.plays);
+    d.Bytes(sound.stops, sizeof sound.stops);
+    d.Bytes(sound.volumes, sizeof sound.volumes);
+    return d.value;
 }

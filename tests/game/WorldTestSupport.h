@@ -101,6 +101,10 @@ protected:
 // Clears every table and the game state as a fresh program would have them.
 void ResetWorldState();
 
+// FNV-1a digest of every field of the world's tables, its counters and the sounds asked for; any
+// change of the simulation's results changes it.
+uint64_t WorldDigest(const CountingSound& sound);
+
 // The bytes of a "stage.dat" of `length` columns with the given section columns, all tiles 0 but
 // those set through `tiles` (row, column, code triples ending with a negative row).
 std::string StageFile(int length, int section1, int section2, const int* tiles);

@@ -4,9 +4,13 @@
 #include "fakes/ScratchDirectory.h"
 #include "game/ScriptFakes.h"
 
+#include "fakes/ScratchDirectory.h"
 #include "game/Script.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -43,6 +47,7 @@ void BM_ScriptFrame(benchmark::State& state)
         world.enemies[i] = FakeEnemy{100, 600.0 - i, 16.0 + 3 * i, -2.0, 0.0, i % 4, 0};
     int age = 0;
     for (auto _ : state) {
+        BeginScriptFrame();
         for (int i = 0; i < 128; ++i)
             CallEnemyScript(world.enemies[i].kind, i, age);
         ++age;
@@ -52,6 +57,45 @@ void BM_ScriptFrame(benchmark::State& state)
     CloseScript();
 }
 BENCHMARK(BM_ScriptFrame)->Unit(benchmark::kMicrosecond);
+
+// The stalling scripts of the hostile set, called for 128 enemies and the boss in one frame: what a
+// frame costs at worst beyond the game's own work.
+// file: one of the hostile set, or the script text itself when it starts with "function".
+void BM_HostileScriptFrame(benchmark::State& state, const char* file)
+{
+    ScratchDirectory scratch;
+    std::string text = file;
+    if (text.compare(0, 8, "function") != 0) {
+        text.clear();
+        FILE* source = fopen((std::string(HJK_HOSTILE_DIR) + "/" + file).c_str(), "rb");
+        char chunk[4096];
+        size_t got;
+        while (source && (got = fread(chunk, 1, sizeof chunk, source)) > 0)
+            text.append(chunk, got);
+        if (source)
+            fclose(source);
+    }
+    scratch.Write("data\\stage\\stage00\\enemy.lua", text + "\nBoss0 = Enemy0\n");
+    LoadScript(0);
+    for (auto _ : state) {
+        BeginScriptFrame();
+        for (int i = 0; i < 128; ++i)
+            CallEnemyScript(0, i, 0);
+        CallBossScript(0, 0, 0);
+    }
+    state.SetLabel("one frame = 129 hostile script calls");
+    CloseScript();
+}
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, stringRepEmpty, "lua-hang-string-rep-empty.lua")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, osClockBusyCall, "lua-slow-os-clock-busy-call.lua")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, rep4MbPerCall, "lua-slow-rep-4mb-per-call.lua")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, endlessLoop, "function Enemy0() while true do end end")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, sortEveryCall,
+                  "function Enemy0() local t = {} for i = 1, 100000 do t[i] = (i * 7919) % 100003 end "
+                  "while true do table.sort(t) end end")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, insertAtFront,
+                  "big = big or {} function Enemy0() while true do table.insert(big, 1, 0) end end")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

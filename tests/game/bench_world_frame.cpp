@@ -1,12 +1,18 @@
-// Cost of one in-game frame without drawing in the worst case: every table full, 128 scripted
-// enemies, homing on. Prints the time per frame and the heap allocations per frame, split into those
-// of the script interpreter and all others (which must be none). Not a test: run it by hand.
+// Cost of one in-game frame without drawing. "worst" (the default): every table full, 128 scripted
+// enemies, homing on. "busy": an ordinary busy frame, 32 scripted enemies, 200 player shots and 100
+// enemy shots, default homing. Prints the time per frame and the heap allocations per frame, split
+// into those of the script interpreter and all others (which must be none), and a digest of the
+// world after the last frame, which changes only when the simulation's results change.
+// Not a test: run it by hand or through tools/bench.sh, which counts the instructions of StepWorld
+// under callgrind. Usage: bench_world_frame [worst|busy] [frames]
 
 #include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
+#include "game/ReplayRun.h"
 #include "game/World.h"
+#include "game/WorldDigest.h"
 #include "game/WorldTestSupport.h"
 
 #include <atomic>
@@ -14,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // Every heap allocation of the process goes through these; the counts tell the interpreter's own
 // apart from the rest by the script calls, which the link wraps.
@@ -97,10 +104,17 @@ Enemy3 = Steer
 
 double Spread(int i, int n, double from, double to) { return from + (to - from) * ((i * 7919) % n) / n; }
 
-// Fills every free slot again and keeps the ship in play, untouched, in its corner.
-void FillTables()
+// How many slots from the start of each table are kept in use before every frame.
+struct Load {
+    int enemies, playerShots, enemyShots, effects, items;
+};
+const Load kWorstCase = {ENEMY_CAPACITY, PLAYER_SHOT_CAPACITY, ENEMY_SHOT_CAPACITY, EFFECT_CAPACITY, ITEM_CAPACITY};
+const Load kBusyFrame = {32, 200, 100, 0, 0};
+
+// Fills the free slots of the load again and keeps the ship in play, untouched, in its corner.
+void FillTables(const Load& load)
 {
-    for (int i = 0; i < ENEMY_CAPACITY; i++) {
+    for (int i = 0; i < load.enemies; i++) {
         Enemy& e = enemies[i];
         if (e.life <= 0) {
             e = {};
@@ -112,17 +126,17 @@ void FillTables()
         }
         e.life = 1 << 30;
     }
-    for (int i = 0; i < PLAYER_SHOT_CAPACITY; i++)
+    for (int i = 0; i < load.playerShots; i++)
         if (!playerShots[i].active)
             playerShots[i] = {1, 0, i % 3, Spread(i, PLAYER_SHOT_CAPACITY, 80, 620),
                               Spread(i * 5, PLAYER_SHOT_CAPACITY, 40, 440), (i % 360) * 3.141592 / 180};
-    for (int i = 0; i < ENEMY_SHOT_CAPACITY; i++)
+    for (int i = 0; i < load.enemyShots; i++)
         if (!enemyShots[i].active)
             enemyShots[i] = {1, 0, Spread(i, ENEMY_SHOT_CAPACITY, 120, 620), Spread(i * 3, ENEMY_SHOT_CAPACITY, 120, 460),
                              3.0, 0.5};
-    for (int i = 0; i < EFFECT_CAPACITY; i++)
+    for (int i = 0; i < load.effects; i++)
         if (!effects[i].active) effects[i] = {1, Spread(i, EFFECT_CAPACITY, 0, 640), 100, 1.0, 0, i % 2};
-    for (int i = 0; i < ITEM_CAPACITY; i++)
+    for (int i = 0; i < load.items; i++)
         if (!items[i].active) items[i] = {1, 400 + i * 5.0, 300, -0.5, 0, 0, i % 3};
     lives = 3;
     shipX = 12;
@@ -130,31 +144,19 @@ void FillTables()
     shipAge = 1000;
 }
 
-}  // namespace
-
-int main()
+// Runs the worst case in a fresh game, recorded as the title menu records one or not; prints the
+// figures and returns the allocations per frame outside the interpreter (all frames together).
+long Measure(bool recording)
 {
-    ScriptedInput input;
-    CountingSound sound;
-    RecordingDraw draw;
-    inputModule = &input;
-    soundModule = &sound;
-    drawModule = &draw;
-    ScratchDirectory folder;
-    folder.Write("stage_edit\\stage.dat", StageFile(2000, 105, 305, nullptr));
-    folder.Write("stage_edit\\enemy.lua", kScript);
-    ResetWorldState();
-    stageChoice = -2;
-    customSettings = 1;
-    homingStrength = 1.0;
-    optionCount = 100;
-    NewGame();
-    sceneCode = SCENE_IN_GAME;
-    input.keys[HJK_KEY_Z] = 2;
-    input.keys[HJK_KEY_UP] = 2;
-
+    long before = allocations;
+    if (recording) {
+        StartRecordedGame();
+    } else {
+        NewGame();
+        sceneCode = SCENE_IN_GAME;
+    }
     // The counters at work: loading a game allocates (the interpreter, the script, the file buffers).
-    long loadAllocations = allocations;
+    long loadAllocations = allocations - before;
     const int kWarmUp = 60, kFrames = 2000;
     for (int f = 0; f < kWarmUp; f++) {
         FillTables();
@@ -172,12 +174,73 @@ int main()
         inside += interpreterAllocations - i0;
         seconds += std::chrono::duration<double>(t1 - t0).count();
     }
-    CloseScript();
-    std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on\n");
+    std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on, %s\n",
+                recording ? "recorded for a replay (a world digest every 60 frames)" : "not recorded");
     std::printf("  %.1f microseconds per frame over %d frames (a frame lasts 16667 at 60 per second)\n",
                 seconds / kFrames * 1e6, kFrames);
     std::printf("  heap allocations before play (loading): %ld\n", loadAllocations);
     std::printf("  heap allocations per frame: %.3f outside the script interpreter, %.3f inside it\n",
                 double(outside) / kFrames, double(inside) / kFrames);
+    return outside;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool busy = argc > 1 && strcmp(argv[1], "busy") == 0;
+    const Load& load = busy ? kBusyFrame : kWorstCase;
+    const int kFrames = argc > 2 ? atoi(argv[2]) : 2000;
+    ScriptedInput input;
+    CountingSound sound;
+    RecordingDraw draw;
+    inputModule = &input;
+    soundModule = &sound;
+    drawModule = &draw;
+    ScratchDirectory folder;
+    folder.Write("stage_edit\\stage.dat", StageFile(2000, 105, 305, nullptr));
+    folder.Write("stage_edit\\enemy.lua", kScript);
+    ResetWorldState();
+    stageChoice = -2;
+    customSettings = 1;
+    if (!busy) {
+        homingStrength = 1.0;
+        optionCount = 100;
+    }
+    NewGame();
+    sceneCode = SCENE_IN_GAME;
+    input.keys[HJK_KEY_Z] = 2;
+    input.keys[HJK_KEY_UP] = 2;
+
+    // The counters at work: loading a game allocates (the interpreter, the script, the file buffers).
+    long loadAllocations = allocations;
+    const int kWarmUp = 60;
+    for (int f = 0; f < kWarmUp; f++) {
+        FillTables(load);
+        StepWorld();
+    }
+    double seconds = 0;
+    long outside = 0, inside = 0;
+    for (int f = 0; f < kFrames; f++) {
+        FillTables(load);
+        long a0 = allocations, i0 = interpreterAllocations;
+        auto t0 = std::chrono::steady_clock::now();
+        StepWorld();
+        auto t1 = std::chrono::steady_clock::now();
+        outside += allocations - a0;
+        inside += interpreterAllocations - i0;
+        seconds += std::chrono::duration<double>(t1 - t0).count();
+    }
+    CloseScript();
+    if (busy)
+        std::printf("in-game frame without drawing, busy: 32 scripted enemies, 200 player shots, 100 enemy shots\n");
+    else
+        std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on\n");
+    std::printf("  %.1f microseconds per frame over %d frames (a frame lasts 16667 at 60 per second)\n",
+                seconds / kFrames * 1e6, kFrames);
+    std::printf("  heap allocations before play (loading): %ld\n", loadAllocations);
+    std::printf("  heap allocations per frame: %.3f outside the script interpreter, %.3f inside it\n",
+                double(outside) / kFrames, double(inside) / kFrames);
+    std::printf("  world digest after the last frame: %016llx\n", static_cast<unsigned long long>(WorldDigest(sound)));
     return outside == 0 ? 0 : 1;
 }

@@ -1,4 +1,7 @@
+#include "content/Settings.h"
 #include "content/Stage.h"
+#include "fakes/LogFile.h"
+#include "fakes/ScratchDirectory.h"
 #include "fakes/RecordingDraw.h"
 #include "game/Display.h"
 #include "content/Game.h"
@@ -251,4 +254,89 @@ TEST_F(DisplayTest, ColumnsOutsideTheMapDrawNothing)
     EXPECT_EQ(19 * 15, tiles);
 }
 
+
+int HalfSizeShips(const std::vector<std::string>& calls)
+{
+    int count = 0;
+    for (const std::string& call : calls) {
+        if (call.rfind("RotateRenderC(0,", 0) == 0 && call.find(",16,16,") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+// A stage's config.dat may hold any option count (the hostile one: INT_MAX options, spacing
+// INT_MIN). The value is kept as it is; only the options the trail can place are drawn and fire.
+TEST_F(DisplayTest, OptionCountFromAFileIsBoundedWhereItIsUsed)
+{
+    std::string bytes = ReadWholeFile(HJK_HOSTILE_DIR "/stage-config-startOptions-INT_MAX.dat");
+    ASSERT_EQ(114u, bytes.size());
+    ScratchDirectory scratch;
+    scratch.Write("stage_edit\\config.dat", bytes);
+    LoadSettings(-2);
+    EXPECT_EQ(INT32_MAX, startOptions);
+    EXPECT_EQ(INT32_MIN, optionSpacing);
+    optionCount = startOptions;  // as a new game takes it
+    lives = 2;
+
+    struct Case {
+        int32_t spacing;
+        int drawn;
+    };
+    const Case cases[] = {{INT32_MIN, 0}, {10, TRAIL_LENGTH / 10}, {1, TRAIL_LENGTH}, {0, TRAIL_LENGTH}, {-7, TRAIL_LENGTH / 7}};
+    for (const Case& c : cases) {
+        optionSpacing = c.spacing;
+        draw.Forget();
+        DrawInGame();
+        EXPECT_EQ(c.drawn, HalfSizeShips(draw.calls)) << c.spacing;
+        EXPECT_EQ(c.drawn, PlacedOptionCount());
+    }
+    optionSpacing = 10;
+    optionCount = 3;
+    draw.Forget();
+    DrawInGame();
+    EXPECT_EQ(3, HalfSizeShips(draw.calls)) << "counts in range are drawn as they are";
+}
+
+// INT_MAX in every field of an image set's layout: sheet positions saturate instead of overflowing
+// (the sanitizer build fails on any overflow here).
+TEST_F(DisplayTest, ExtremeLayoutValuesDrawWithoutOverflow)
+{
+    for (int32_t v : {INT32_MAX, INT32_MIN}) {
+        for (SpriteDef* d : {&shipSprite, &enemySprite, &shotSprite, &enemyShotSprite, &effectSprite, &bossSprite, &itemSprite})
+            *d = SpriteDef{v, v, v, v, v};
+        tileSheetX = tileSheetY = iconSheetX = iconSheetY = iconSize = v;
+        bossBarX = bossBarY = bossBarWidth = bossBarHeight = v;
+        digitSheetX = digitSheetY = digitWidth = digitHeight = v;
+        for (bool flag : {false, true}) {
+            hudIcons = bossBarImage = rotateEnemyShots = flag;
+            lives = 5;
+            bombs = INT32_MAX;
+            score = INT32_MAX;
+            gameFrame = 300;
+            bossCreditTimer = 50;
+            playerShots[0].active = 1;
+            items[0].active = 1;
+            effects[0].active = 1;
+            effects[0].scale = 1.0;
+            enemyShots[0].active = 1;
+            enemies[0] = Enemy{};
+            enemies[0].life = INT32_MAX;
+            enemies[0].kind = KIND_BOSS;
+            enemies[1].life = 10;
+            enemies[1].kind = 3;
+            enemies[1].age = INT32_MAX;
+            draw.Forget();
+            DrawInGame();
+            EXPECT_FALSE(draw.calls.empty());
+            DrawIcons(9, 1, 0, 0);
+            size_t first = draw.calls.size();
+            DrawNumber(INT32_MAX, 600, 0);
+            if (v == INT32_MAX) {
+                EXPECT_EQ("CopyRender(0,600,0,2147483647,2147483647,2147483647,2147483647,0)", draw.calls[first])
+                    << "the last digit (7) of INT_MAX from a sheet at INT_MAX";
+            }
+        }
+    }
+}
 }  // namespace

@@ -2,6 +2,8 @@
 #include "content/Stage.h"
 #include "content/Game.h"
 #include "game/World.h"
+#include "game/WorldDigest.h"
+#include "game/FixtureGame.h"
 #include "game/WorldTestSupport.h"
 
 #include <cstdio>
@@ -17,178 +19,6 @@
 // intended change.
 
 namespace {
-
-const char* const kScript = R"lua(
-function Enemy0(id, age)
-  SetSpeedY(id, math.sin(age * 0.05) * 2)
-end
-
-function Enemy1(id, age)
-  if age % math.floor(GetShotInterval(id) * 6) == 30 then
-    SetShot(id, GetHomingDegree(id), 1.0)
-  end
-end
-
-function Enemy2(id, age)
-  if age == 40 and GetParam(id) == 0 then
-    SetParam(id, 1)
-    SetEnemy(GetEnemyX(id), GetEnemyY(id) - 40, 0)
-    SetEnemy(GetEnemyX(id), GetEnemyY(id) + 40, 0)
-  end
-  if age > 60 then SetSpeedX(id, -GetSpeed(id) * 2) end
-end
-
-function Enemy3(id, age)
-  if age == 1 then SetSpeedY(id, 1.5) end
-  if CheckGroundHit(id) == 1 then
-    SetSpeedY(id, -GetSpeedY(id) - 0.5)
-    SetEnemyY(id, GetEnemyY(id) - 4)
-  end
-end
-
-function Boss2(id, age)
-  local y = 240 + math.sin(age * 0.02) * 120
-  SetEnemyY(id, y)
-  if age % 20 == 0 then
-    for i = -2, 2 do SetShot(id, GetHomingDegree(id) + i * 0.2, 0.8) end
-  end
-  if age % 150 == 75 then SetEnemy(GetEnemyX(id), y, 1) end
-  if GetLife(id) < 50 then SetSpeedX(id, (GetPlayerX() - GetEnemyX(id)) * 0.002) end
-end
-)lua";
-
-enum { STAGE_LENGTH = 150, SECTION1 = 50, SECTION2 = 100, BOSS_COLUMN = 132, MAX_FRAMES = 4000 };
-
-// Markers: every few columns an enemy of each kind, groups in front of some, ground along the bottom
-// with a few pillars, and the boss near the end in section 2.
-std::string FixtureStage()
-{
-    std::vector<int> tiles;
-    auto put = [&](int row, int col, int code) { tiles.insert(tiles.end(), {row, col, code}); };
-    for (int c = 0; c < STAGE_LENGTH; c++) {
-        put(14, c, 4 + c % 4);
-        if (c % 17 == 5) put(13, c, 5);
-        if (c % 23 == 11)
-            for (int r = 10; r < 14; r++) put(r, c, 6);
-    }
-    for (int c = 22; c < BOSS_COLUMN - 6; c += 3) {
-        int kind = (c / 3) % 4;
-        int row = 1 + (c * 7) % 11;
-        put(row, c, 8 + kind);
-        if (c % 9 == 1) put(row, c - 1, 13 + c % 3);  // a group of 2 to 4
-    }
-    put(7, BOSS_COLUMN, 12);
-    tiles.push_back(-1);
-    return StageFile(STAGE_LENGTH, SECTION1, SECTION2, tiles.data());
-}
-
-enum {
-    HOLD_UP = 1,
-    HOLD_DOWN = 2,
-    HOLD_LEFT = 4,
-    HOLD_RIGHT = 8,
-    HOLD_FIRE = 16,
-    HOLD_BOMB = 32,
-    HOLD_SLOW = 64,
-};
-
-struct InputSegment {
-    int frames;
-    int held;
-};
-
-// The recorded play: fire held most of the time, short releases, bombs now and then, moving around.
-const InputSegment kRecording[] = {
-    {70, 0},
-    {40, HOLD_FIRE | HOLD_RIGHT},
-    {30, HOLD_FIRE | HOLD_UP},
-    {5, 0},
-    {60, HOLD_FIRE},
-    {25, HOLD_FIRE | HOLD_DOWN | HOLD_RIGHT},
-    {3, HOLD_FIRE | HOLD_BOMB},
-    {40, HOLD_FIRE | HOLD_UP | HOLD_LEFT},
-    {20, HOLD_FIRE | HOLD_SLOW | HOLD_DOWN},
-    {2, 0},
-    {55, HOLD_FIRE | HOLD_RIGHT},
-    {35, HOLD_FIRE | HOLD_UP | HOLD_DOWN},
-    {45, HOLD_FIRE | HOLD_LEFT | HOLD_RIGHT},
-    {30, HOLD_FIRE | HOLD_DOWN},
-    {1, HOLD_BOMB},
-    {50, HOLD_FIRE | HOLD_UP | HOLD_RIGHT},
-    {15, 0},
-    {60, HOLD_FIRE | HOLD_SLOW | HOLD_LEFT},
-    {40, HOLD_FIRE | HOLD_DOWN | HOLD_LEFT},
-    {70, HOLD_FIRE},
-};
-
-const int kKeys[] = {HJK_KEY_UP, HJK_KEY_DOWN, HJK_KEY_LEFT, HJK_KEY_RIGHT, HJK_KEY_Z, HJK_KEY_X, HJK_KEY_C};
-
-// The held keys of a frame of the recording, which repeats.
-int HeldInFrame(int frame)
-{
-    int total = 0;
-    for (const InputSegment& s : kRecording) total += s.frames;
-    int t = frame % total;
-    for (const InputSegment& s : kRecording) {
-        if (t < s.frames) return s.held;
-        t -= s.frames;
-    }
-    return 0;
-}
-
-// Advances the key counters as the input module does: 1 pressed, then counting up, -1 released.
-void AdvanceCounters(ScriptedInput& input, int held)
-{
-    for (int bit = 0; bit < 7; bit++) {
-        int& c = input.keys[kKeys[bit]];
-        if (held & (1 << bit))
-            c = c <= 0 ? 1 : (c < 255 ? c + 1 : 255);
-        else
-            c = c > 0 ? -1 : 0;
-    }
-}
-
-class Digest {
-public:
-    uint64_t value = 1469598103934665603ull;
-    void Bytes(const void* data, size_t size)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; i++) value = (value ^ p[i]) * 1099511628211ull;
-    }
-    template <typename T>
-    void Add(T v)
-    {
-        Bytes(&v, sizeof v);
-    }
-};
-
-uint64_t WorldDigest(const CountingSound& sound)
-{
-    Digest d;
-    for (const Enemy& e : enemies) {
-        d.Add(e.life), d.Add(e.x), d.Add(e.y), d.Add(e.speedX), d.Add(e.speedY), d.Add(e.size);
-        d.Add(e.age), d.Add(e.kind), d.Add(e.countsForItems), d.Add(e.defeated), d.Add(e.param);
-    }
-    for (const PlayerShot& s : playerShots)
-        d.Add(s.active), d.Add(s.age), d.Add(s.kind), d.Add(s.x), d.Add(s.y), d.Add(s.angle);
-    for (const EnemyShot& s : enemyShots)
-        d.Add(s.active), d.Add(s.age), d.Add(s.x), d.Add(s.y), d.Add(s.angle), d.Add(s.speed);
-    for (const Effect& f : effects) d.Add(f.active), d.Add(f.x), d.Add(f.y), d.Add(f.scale), d.Add(f.age), d.Add(f.kind);
-    for (const Item& i : items)
-        d.Add(i.active), d.Add(i.x), d.Add(i.y), d.Add(i.speedX), d.Add(i.speedY), d.Add(i.attract), d.Add(i.kind);
-    for (const TrailPoint& p : trail) d.Add(p.x), d.Add(p.y);
-    const int32_t ints[] = {trailHead,   enemyCursor,   playerShotCursor, enemyShotCursor, effectCursor, itemCursor,
-                            shipTilt,    shipAge,       lives,            bombs,           power,        optionCount,
-                            shotCooldown, score,        gameFrame,        bossTimer,       clearTimer,   gameOverTimer,
-                            bossCreditTimer, itemCounter, sceneCode,      columnArmed,     demoPlay};
-    for (int32_t v : ints) d.Add(v);
-    d.Add(shipX), d.Add(shipY), d.Add(scrollX), d.Add(itemMeter);
-    d.Bytes(sound.plays, sizeof sound.plays);
-    d.Bytes(sound.stops, sizeof sound.stops);
-    d.Bytes(sound.volumes, sizeof sound.volumes);
-    return d.value;
-}
 
 struct Milestones {
     bool scriptEnemy = false, enemyShot = false, item = false, bossFight = false, bossFell = false, clear = false,
@@ -213,20 +43,7 @@ protected:
 
 TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)
 {
-    folder.Write("stage_edit\\stage.dat", FixtureStage());
-    folder.Write("stage_edit\\enemy.lua", kScript);
-    stageChoice = -2;
-    customSettings = 1;
-    spareLives = 6;
-    startOptions = 2;
-    optionSpacing = 12;
-    shotInterval = 6;
-    homingStrength = 1.5;
-    extraEnemies = 1;
-    enemiesPerItem = 2;
-    bossLifeBase = 20;
-    effectSprite = {0, 96, 32, 3, 8};
-    bossSprite = {128, 128, 96, 1, 8};
+    SetUpFixtureGame(folder, kFixtureScript);
     srand(20261215);
     NewGame();
     sceneCode = SCENE_IN_GAME;
@@ -234,7 +51,7 @@ TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)
 
     std::vector<uint64_t> digests;
     Milestones seen;
-    for (int frame = 0; frame < MAX_FRAMES && sceneCode == SCENE_IN_GAME; frame++) {
+    for (int frame = 0; frame < FIXTURE_MAX_FRAMES && sceneCode == SCENE_IN_GAME; frame++) {
         AdvanceCounters(input, HeldInFrame(frame));
         InGameFrame();
         draw.Forget();  // what is drawn is the display's tests' business

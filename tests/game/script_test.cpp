@@ -9,6 +9,8 @@
 #include <lua.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -250,6 +252,7 @@ TEST_F(ScriptTest, FailingCallsLeaveNothingBehind)
     LoadScript(0);
     // A leaked error value per failed call would overflow the interpreter's stack long before this.
     for (int frame = 0; frame < 100000; ++frame) {
+        BeginScriptFrame();
         CallEnemyScript(2, 0, frame);
         CallEnemyScript(1, 0, frame);
     }
@@ -456,6 +459,158 @@ TEST_F(ScriptTest, NoScriptAtAllIsHarmless)
     CallEnemyScript(0, 0, 0);
     CallBossScript(0, 0, 0);
     EXPECT_EQ(0, world.enemies[0].param);
+}
+
+
+std::string HostileFile(const char* name)
+{
+    std::string text;
+    FILE* file = fopen((std::string(HJK_HOSTILE_DIR) + "/" + name).c_str(), "rb");
+    char chunk[4096];
+    size_t got;
+    while (file && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    if (file)
+        fclose(file);
+    return text;
+}
+
+// Runs one frame as the game does: 128 enemies and the boss (index 0 again). Each call first counts
+// itself in its enemy's param, so the counts tell how many calls ran.
+int CallsRunInOneFrame()
+{
+    for (FakeEnemy& e : world.enemies)
+        e.param = 0;
+    BeginScriptFrame();
+    for (int i = 0; i < 128; ++i)
+        CallEnemyScript(0, i, 0);
+    CallBossScript(0, 0, 0);
+    int ran = 0;
+    for (const FakeEnemy& e : world.enemies)
+        ran += e.param;
+    return ran;
+}
+
+// The stalling scripts of the hostile set, and other ways of spending the budget inside C: every
+// call ends, and once a frame's budget is spent the frame's remaining calls are skipped.
+TEST_F(ScriptTest, StallingScriptsSpendOnlyTheFramesBudget)
+{
+    const char* const bodies[] = {
+        "local t = os.clock() while os.clock() - t < 1 do end",
+        "keep = keep or {} keep[#keep + 1] = string.rep('y', 4 * 1024 * 1024)",
+        "while true do local s = string.rep('ab', 100000) end",
+        "local t = {} for i = 1, 60000 do t[i] = (i * 7919) % 60013 end while true do table.sort(t) end",
+        "local t = {} for i = 1, 2000 do t[i] = i end "
+        "while true do table.sort(t, function(a, b) return a > b end) end",
+        "big = big or {} while true do table.insert(big, 1, 0) end",
+        "local s = string.rep('x', 1000000) while true do local u = s:upper() end",
+        "local s = string.rep('x', 4000000) while true do local u = s .. s end",
+        "while true do print(string.rep('p', 1000)) end",
+        "while true do local d = os.date(string.rep('%c', 10000)) end",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        StageScript(std::string("function Enemy0(id) SetParam(id, GetParam(id) + 1) ") + body + " end\nBoss0 = Enemy0\n");
+        LoadScript(0);
+        int ran = CallsRunInOneFrame();
+        EXPECT_GE(ran, 1);
+        EXPECT_LT(ran, 129) << "the frame's budget ran out before its last call";
+        EXPECT_EQ(ran, CallsRunInOneFrame()) << "every frame gets the budget anew";
+        CloseScript();
+    }
+}
+
+TEST_F(ScriptTest, HostileSetScriptsEndEveryCall)
+{
+    for (const char* name : {"lua-hang-string-rep-empty.lua", "lua-slow-os-clock-busy-call.lua", "lua-slow-rep-4mb-per-call.lua"}) {
+        SCOPED_TRACE(name);
+        StageScript(HostileFile(name) + "\nfunction Enemy1(id) SetParam(id, 1) end\n");
+        LoadScript(0);
+        BeginScriptFrame();
+        CallEnemyScript(0, 0, 0);
+        CallEnemyScript(1, 1, 0);
+        EXPECT_EQ(1, world.enemies[1].param) << "the game goes on calling";
+        CloseScript();
+    }
+}
+
+TEST_F(ScriptTest, CheapCallsNeverRunOutOfTheFramesBudget)
+{
+    StageScript("function Enemy0(id, age)\n"
+                "  SetParam(id, GetParam(id) + 1)\n"
+                "  local t = {}\n"
+                "  for i = 1, 50 do t[i] = math.random(1, 100) end\n"
+                "  table.sort(t)\n"
+                "  local s = string.rep('ab', 20) .. tostring(age)\n"
+                "end\nBoss0 = Enemy0\n");
+    LoadScript(0);
+    for (int frame = 0; frame < 100; ++frame)
+        ASSERT_EQ(129, CallsRunInOneFrame()) << frame;
+}
+
+TEST_F(ScriptTest, LibraryFunctionsKeepTheirResults)
+{
+    StageScript("function Enemy0(id)\n"
+                "  local t = {5, 3, 9, 1, 7, 3}\n"
+                "  table.sort(t)\n"
+                "  SetParam(0, tonumber(table.concat(t)))\n"
+                "  table.sort(t, function(a, b) return a > b end)\n"
+                "  SetParam(1, tonumber(table.concat(t)))\n"
+                "  SetParam(2, #string.rep('abc', 4) * 100 + #('x'):rep(0) * 10 + #string.rep('', 5))\n"
+                "  SetParam(3, pcall(string.rep, 'x', 2^40) and 1 or 0)\n"
+                "  table.insert(t, 1, 4)\n"
+                "  SetParam(4, t[1] * 10 + #t)\n"
+                "  SetParam(5, table.maxn == nil and 1 or 0)\n"
+                "  SetParam(6, select('#', unpack({1, 2, 3})))\n"
+                "end\n");
+    LoadScript(0);
+    CallEnemyScript(0, 0, 0);
+    EXPECT_EQ(133579, world.enemies[0].param);
+    EXPECT_EQ(975331, world.enemies[1].param);
+    EXPECT_EQ(1200, world.enemies[2].param);
+    EXPECT_EQ(0, world.enemies[3].param);
+    EXPECT_EQ(47, world.enemies[4].param);
+    EXPECT_EQ(1, world.enemies[5].param);
+    EXPECT_EQ(3, world.enemies[6].param);
+}
+
+// The scripts' generator is their own: reseeding it leaves the game's rand() alone, the same seed
+// gives the same draws, and the ranges are Lua's.
+TEST_F(ScriptTest, ScriptsHaveARandomGeneratorOfTheirOwn)
+{
+    StageScript("function Enemy0(id)\n"
+                "  math.randomseed(42)\n"
+                "  local ok = 1\n"
+                "  for i = 1, 1000 do\n"
+                "    local r, m, n = math.random(), math.random(6), math.random(-3, 3)\n"
+                "    if r < 0 or r >= 1 or m < 1 or m > 6 or m % 1 ~= 0 or n < -3 or n > 3 or n % 1 ~= 0 then ok = 0 end\n"
+                "  end\n"
+                "  SetParam(0, ok)\n"
+                "  SetParam(1, pcall(math.random, 0) and 1 or 0)\n"
+                "  SetParam(2, pcall(math.random, 3, 2) and 1 or 0)\n"
+                "end\n"
+                "function Enemy1(id) SetParam(id, math.random(1000000)) end\n");
+    srand(7);
+    int expected = rand();
+    srand(7);
+    SetScriptSeed(99);
+    LoadScript(0);
+    CallEnemyScript(0, 0, 0);
+    EXPECT_EQ(expected, rand()) << "math.randomseed did not touch the game's generator";
+    EXPECT_EQ(1, world.enemies[0].param);
+    EXPECT_EQ(0, world.enemies[1].param);
+    EXPECT_EQ(0, world.enemies[2].param);
+
+    LoadScript(0);
+    CallEnemyScript(1, 5, 0);
+    int first = world.enemies[5].param;
+    LoadScript(0);
+    CallEnemyScript(1, 5, 0);
+    EXPECT_EQ(first, world.enemies[5].param) << "each game's interpreter starts from the seed";
+    SetScriptSeed(100);
+    LoadScript(0);
+    CallEnemyScript(1, 5, 0);
+    EXPECT_NE(first, world.enemies[5].param);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "content/Game.h"
 
+#include "app/HJKFile.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,7 +75,11 @@ TEST_F(ShellFilesTest, FailedSaveLeavesTheOldFileWhole)
     saveData.attemptCount = 1;
     WriteSaveData(PathOf("save.dat").c_str());
     saveData.attemptCount = 2;
+    testing::internal::CaptureStderr();
     WriteSaveData(PathOf("no-such-folder/save.dat").c_str());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find("no-such-folder/save.dat could not be written (No such file or directory)"))
+        << "the failure is said, not silent: " << said;
     LoadSaveData(PathOf("save.dat").c_str());
     EXPECT_EQ(1, saveData.attemptCount);
     // Nothing but the save file is left behind in the folder.
@@ -93,6 +102,7 @@ TEST_F(ShellFilesTest, StaffFileGivesOneBasedButtonNumbers)
         {"2 1\n", 5, 4, 9},      // the third keeps its default
         {"abc 5 6\n", 7, 8, 9},
         {"10 11 12 13\nsecond line 1 1 1\n", 13, 14, 15},
+        {"2147483647 2147483645 -2147483648\n", INT32_MAX, INT32_MAX, -2147483645},  // saturated, not overflowed
     };
     for (const Case& c : cases) {
         padShotButton = 4;
@@ -107,6 +117,23 @@ TEST_F(ShellFilesTest, StaffFileGivesOneBasedButtonNumbers)
     padShotButton = 4;
     ReadStaffButtons(PathOf("absent.txt").c_str());
     EXPECT_EQ(4, padShotButton);
+}
+
+// A kill while saving leaves "save.dat.XXXXXX" behind; the next start removes such files and only
+// those.
+TEST_F(ShellFilesTest, StaleTemporariesOfASaveAreRemoved)
+{
+    const char* const names[] = {"save.dat", "save.dat.a1B2c3", "save.dat.XXXXXX", "save.dat.toolong", "save.dat.bak",
+                                 "config.dat.q9W8e7", "save.dat.12345"};
+    for (const char* name : names)
+        WriteFile(name, "x");
+    HJKRemoveStaleTemporaries(PathOf("save.dat").c_str());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"config.dat.q9W8e7", "save.dat", "save.dat.12345", "save.dat.bak", "save.dat.toolong"}),
+              left);
 }
 
 }  // namespace

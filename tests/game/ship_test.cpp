@@ -1,6 +1,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
+#include "game/GameInput.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 
@@ -11,8 +12,12 @@ namespace {
 
 class ShipTest : public WorldTest {
 protected:
-    // Runs one ship step with the other steps left out.
-    void Step() { UpdateShip(); }
+    // Runs one ship step with the other steps left out, on the actions of the input counters.
+    void Step()
+    {
+        frameInput = ReadLiveInput();
+        UpdateShip();
+    }
 };
 
 TEST_F(ShipTest, EntryFlightPositions)

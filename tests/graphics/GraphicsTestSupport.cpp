@@ -77,18 +77,12 @@ void EnterScratchDirectory(const char* name)
     ClearLog();
 }
 
-void ClearLog()
-{
-    logStart = ReadWholeFile("report.html").size();
-    // The trailer is rewritten by every entry; entries start where it starts.
-    logStart = logStart >= 16 ? logStart - 16 : 0;
-}
+namespace {
 
-std::vector<std::string> ReadLog()
+// Entries from byte `at` of the log's text on, as "head|message" (or the text without a bar).
+std::vector<std::string> EntriesFrom(const std::string& text, size_t at)
 {
-    std::string text = ReadWholeFile("report.html");
     std::vector<std::string> lines;
-    size_t at = logStart;
     while (true) {
         size_t entryEnd = text.find("<br />", at);
         if (entryEnd == std::string::npos)
@@ -107,6 +101,29 @@ std::vector<std::string> ReadLog()
                 lines.push_back(entry.substr(open + 2, close - open - 2));
         }
     }
+    return lines;
+}
+
+// The entry written last before ClearLog: its repeats, counted before ClearLog, are written after it.
+std::string entryBeforeStart;
+
+}  // namespace
+
+void ClearLog()
+{
+    std::string text = ReadWholeFile("report.html");
+    logStart = text.size();
+    // The trailer is rewritten by every entry; entries start where it starts.
+    logStart = logStart >= 16 ? logStart - 16 : 0;
+    std::vector<std::string> before = EntriesFrom(text, 0);
+    entryBeforeStart = before.empty() ? std::string() : before.back();
+}
+
+std::vector<std::string> ReadLog()
+{
+    std::vector<std::string> lines = EntriesFrom(ReadWholeFile("report.html"), logStart);
+    if (!lines.empty() && !entryBeforeStart.empty() && lines[0].rfind(entryBeforeStart + " (repeated ", 0) == 0)
+        lines.erase(lines.begin());
     return lines;
 }
 

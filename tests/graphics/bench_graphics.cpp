@@ -1,6 +1,9 @@
 // Frame cost of the draw module: 3000 textured 32 x 32 quads and 200 characters of text per frame,
 // and the title's picture grown past the edges of the screen (the atlas stretched to 2304 x 2304
 // about (140, 220)), on the software renderer and, where an X display is there, the accelerated one.
+// Then the draw module against bare SDL: the same quads drawn with SDL_RenderGeometry from a plain
+// SDL window and renderer of the same driver, alternated in one run; the ratio is the module's
+// overhead.
 // Run: bench_graphics            (headless: software only)
 //      xvfb-run -a env SDL_VIDEODRIVER=x11 bench_graphics
 #include "GraphicsTestSupport.h"
@@ -8,31 +11,123 @@
 #include "graphics/CHJKDxDraw.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
 const int kQuads = 3000;
 const int kFrames = 120;
 
-void DrawFrame(CHJKDxDraw& draw, int frame, int quads)
+// Position of quad i in a frame; the same for the module and the bare program.
+void QuadPlace(int i, int frame, int* x, int* y, int* u, int* v)
+{
+    *x = (i * 37 + frame * 3) % 608;
+    *y = (i * 53 + frame) % 448;
+    *u = (i % 8) * 32;
+    *v = (i / 8 % 8) * 32;
+}
+
+void DrawFrame(CHJKDxDraw& draw, int frame, int quads, bool text = true)
 {
     draw.BeginFrame();
     draw.Clear();
     IHJKDraw2d& r = *draw.Renderer2d;
     for (int i = 0; i < quads; ++i) {
-        int x = (i * 37 + frame * 3) % 608;
-        int y = (i * 53 + frame) % 448;
-        r.CopyRender(0, x, y, (i % 8) * 32, (i / 8 % 8) * 32, 32, 32, 0);
+        int x, y, u, v;
+        QuadPlace(i, frame, &x, &y, &u, &v);
+        r.CopyRender(0, x, y, u, v, 32, 32, 0);
     }
     // 4 lines of 50 characters.
-    for (int line = 0; line < 4 && quads > 0; ++line)
+    for (int line = 0; line < 4 && quads > 0 && text; ++line)
         draw.Font->Print(0, 8, 8 + line * 26, "SCORE %08d  HI %08d  STAGE %02d  LIFE %d  POWER %02d", frame * 10 + line, 99999990, line, 3, frame % 100);
     draw.EndFrame();
+}
+
+// The quads of one frame drawn by a program on SDL alone: one geometry call per frame.
+class BareSdl {
+public:
+    explicit BareSdl(const char* driver)
+    {
+        window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+        renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+        SDL_Surface* atlas = IMG_Load("atlas.png");
+        if (renderer && atlas)
+            texture = SDL_CreateTextureFromSurface(renderer, atlas);
+        if (atlas)
+            SDL_FreeSurface(atlas);
+        if (texture)
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    ~BareSdl()
+    {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (window)
+            SDL_DestroyWindow(window);
+    }
+    bool Ready() const { return texture != nullptr; }
+    void DrawFrame(int frame, int quads)
+    {
+        vertices.clear();
+        indices.clear();
+        for (int i = 0; i < quads; ++i) {
+            int x, y, u, v;
+            QuadPlace(i, frame, &x, &y, &u, &v);
+            int first = static_cast<int>(vertices.size());
+            for (int corner = 0; corner < 4; ++corner) {
+                int dx = (corner & 1) * 32, dy = (corner >> 1) * 32;
+                vertices.push_back({{float(x + dx), float(y + dy)}, {255, 255, 255, 255}, {(u + dx) / 256.0f, (v + dy) / 256.0f}});
+            }
+            for (int k : {0, 1, 2, 1, 3, 2})
+                indices.push_back(first + k);
+        }
+        SDL_SetRenderDrawColor(renderer, 0x10, 0x10, 0x20, 0xFF);
+        SDL_RenderClear(renderer);
+        SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+        SDL_RenderPresent(renderer);
+    }
+
+private:
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+
+template <typename Draw>
+double MillisecondsPerFrame(Draw draw)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame)
+        draw(frame);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+}
+
+// Quads only, alternating module and bare passes; the fastest pass of each side counts.
+void CompareWithBareSdl(const char* driver, CHJKDxDraw& draw)
+{
+    BareSdl bare(driver);
+    if (!bare.Ready()) {
+        printf("%-10s: no bare SDL renderer to compare with\n", driver);
+        return;
+    }
+    double module = 1e9, plain = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        module = std::min(module, MillisecondsPerFrame([&](int frame) { DrawFrame(draw, frame, kQuads, false); }));
+        plain = std::min(plain, MillisecondsPerFrame([&](int frame) { bare.DrawFrame(frame, kQuads); }));
+    }
+    printf("%-10s draw module against bare SDL: %.2fx (%.2f ms against %.2f ms per frame of %d quads)\n", driver,
+           module / plain, module, plain, kQuads);
 }
 
 void Run(const char* driver)
@@ -78,6 +173,7 @@ void Run(const char* driver)
     double stretched = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
     printf("%-10s (%s): %.2f ms per frame with one quad stretched to 2304 x 2304 across the screen's edges\n", driver,
            device->RendererName(), stretched);
+    CompareWithBareSdl(driver, *draw);
 }
 
 }  // namespace

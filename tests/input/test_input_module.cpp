@@ -77,6 +77,30 @@ TEST_F(InputModuleTest, PadDrivesTheGameElementsThroughTheModule)
     EXPECT_TRUE(input->Finalize());
 }
 
+// The pad's Start button (element 13) bound to the B button (element 5): B pauses, Start reads as
+// the element that B was, and a short map leaves the other elements as they are.
+TEST_F(InputModuleTest, PadMapPutsAPhysicalButtonUnderAGameElement)
+{
+    AttachController();
+    FakeWinApp app;
+    ASSERT_TRUE(input->Initialize(&app));
+    const int32_t map[14] = {0, 1, 2, 3, 4, 13, 6, 7, 8, 9, 10, 11, 12, 5};
+    ASSERT_EQ(0, input->SetPadMap(map, 14));
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
+    input->BeginFrame();
+    EXPECT_EQ(1, input->GetPadButton(0, 13));
+    EXPECT_EQ(0, input->GetPadButton(0, 5));
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    input->BeginFrame();
+    EXPECT_EQ(-1, input->GetPadButton(0, 13));
+    EXPECT_EQ(1, input->GetPadButton(0, 5));
+    const int32_t bad[2] = {0, 16};
+    EXPECT_EQ(-1, input->SetPadMap(bad, 2));
+    input->BeginFrame();
+    EXPECT_EQ(2, input->GetPadButton(0, 5));
+}
+
 TEST_F(InputModuleTest, PadsPluggedInAfterStartAreFound)
 {
     FakeWinApp app;

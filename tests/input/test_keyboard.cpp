@@ -175,3 +175,34 @@ TEST(KeyboardTables, NamesAndCharactersThroughTheDevice)
 }
 
 }  // namespace
+
+namespace {
+
+// Shot bound to Space: the physical Space key counts as Z and Z as Space (a permutation, so every
+// key still reads as one code).
+TEST_F(KeyboardTest, MappedKeyCountsAsTheGameKey)
+{
+    int32_t map[HJK_KEY_CODE_COUNT];
+    for (int k = 0; k < HJK_KEY_CODE_COUNT; ++k)
+        map[k] = k;
+    map[HJK_KEY_SPACE] = HJK_KEY_Z;
+    map[HJK_KEY_Z] = HJK_KEY_SPACE;
+    ASSERT_EQ(0, keyboard.SetMap(map, HJK_KEY_CODE_COUNT));
+
+    EXPECT_EQ(1, Frame({HJK_KEY_SPACE}, HJK_KEY_Z));
+    EXPECT_EQ(0, keyboard.GetKey(HJK_KEY_SPACE));
+    EXPECT_EQ(2, Frame({HJK_KEY_SPACE}, HJK_KEY_Z));
+    EXPECT_EQ(-1, Frame({HJK_KEY_Z}, HJK_KEY_Z));
+    EXPECT_EQ(1, keyboard.GetKey(HJK_KEY_SPACE));
+
+    // A map with a code outside the table is refused whole; null restores every key to itself.
+    map[3] = HJK_KEY_CODE_COUNT;
+    EXPECT_EQ(-1, keyboard.SetMap(map, HJK_KEY_CODE_COUNT));
+    EXPECT_EQ(1, Frame({HJK_KEY_SPACE}, HJK_KEY_Z));
+    ASSERT_EQ(0, keyboard.SetMap(nullptr, 0));
+    Frame({}, HJK_KEY_Z);
+    EXPECT_EQ(1, Frame({HJK_KEY_Z}, HJK_KEY_Z));
+    EXPECT_EQ(0, keyboard.GetKey(HJK_KEY_SPACE));
+}
+
+}  // namespace

@@ -127,7 +127,7 @@ run)
   second=$(cd "$player/work" && "$game" 2>&1 >/dev/null)
   status=$?
   [ "$status" -eq 255 ] || fail "second start ended with status $status"
-  echo "$second" | grep -q 'already running' || fail "second start said: $second"
+  grep -q 'already running' <<<"$second" || fail "second start said: $second"
   stop_game
 
   log=$state/report.html
@@ -147,6 +147,7 @@ run)
   before=$(od -An -tx1 "$XDG_CONFIG_HOME/veltorix/config.dat")
   mkdir -p "$XDG_DATA_HOME/veltorix/data/image"
   echo "not a bitmap" >"$XDG_DATA_HOME/veltorix/data/image/img03.bmp"
+  rm "$log"  # so that the wait sees this run's entries, not the last run's
   start_game "$game" --windowed
   wait_until_playing "$log"
   stop_game
@@ -164,15 +165,15 @@ options)
   out=$("$game" --help 2>"$player/err"); status=$?
   [ "$status" -eq 0 ] || fail "--help ended with $status"
   for word in Usage --help --version --windowed --fullscreen "--data DIR" "--user-dir DIR"; do
-    echo "$out" | grep -q -- "$word" || fail "--help does not mention $word"
+    grep -q -- "$word" <<<"$out" || fail "--help does not mention $word"
   done
   [ ! -s "$player/err" ] || fail "--help wrote to standard error"
   out=$("$game" --version); status=$?
   [ "$status" -eq 0 ] && [ "$out" = "veltorix $VELTORIX_VERSION" ] || fail "--version: $status '$out'"
   out=$("$game" --bogus 2>&1 >/dev/null); status=$?
   [ "$status" -eq 2 ] || fail "an unknown option ended with $status"
-  echo "$out" | grep -q 'unknown option --bogus' || fail "unknown option told as: $out"
-  echo "$out" | grep -q 'Usage' || fail "no usage after an unknown option"
+  grep -q 'unknown option --bogus' <<<"$out" || fail "unknown option told as: $out"
+  grep -q 'Usage' <<<"$out" || fail "no usage after an unknown option"
   out=$("$game" --data 2>&1 >/dev/null); status=$?
   [ "$status" -eq 2 ] || fail "--data without its folder ended with $status"
 
@@ -181,10 +182,10 @@ options)
   cp "$game" "$player/lonely/bin/veltorix"
   out=$("$player/lonely/bin/veltorix" 2>&1 >/dev/null); status=$?
   [ "$status" -eq 1 ] || fail "without data the game ended with $status"
-  echo "$out" | grep -q 'no game data' || fail "without data it said: $out"
+  grep -q 'no game data' <<<"$out" || fail "without data it said: $out"
   out=$("$game" --data "$player/nowhere" 2>&1 >/dev/null); status=$?
   [ "$status" -eq 1 ] || fail "--data with no data ended with $status"
-  echo "$out" | grep -q "$player/nowhere" || fail "--data with no data said: $out"
+  grep -q "$player/nowhere" <<<"$out" || fail "--data with no data said: $out"
   [ -z "$(ls -A "$player/work")" ] || fail "the working directory was written"
 
   # A player folder that cannot be made: said once, on standard error (there is no log file to
@@ -214,11 +215,11 @@ package)
            ./usr/share/applications/$app.desktop ./usr/share/metainfo/$app.metainfo.xml \
            ./usr/share/icons/hicolor/256x256/apps/$app.png ./usr/share/man/man6/veltorix.6 \
            ./usr/share/doc/veltorix/LICENSE ./usr/share/doc/veltorix/CREDITS; do
-    echo "$contents" | grep -qx -- "$f" || fail "the package lacks $f"
+    grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
   done
   depends=$(dpkg-deb -f "$deb" Depends)
   for d in libsdl2 liblua5.1 libfluidsynth libavcodec fonts-ipafont-gothic; do
-    echo "$depends" | grep -q "$d" || fail "Depends lacks $d: $depends"
+    grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
   done
   dpkg-deb -x "$deb" "$dir/extracted" || fail "dpkg-deb -x"
   out=$(cd / && "$dir/extracted/usr/bin/veltorix" --version); status=$?

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,8 +156,9 @@ TEST(Mixer, EightBitAndStereoFormats)
     std::vector<float> out = Render(mixer, 2);
     EXPECT_FLOAT_EQ(out[0], 0.0f);
     EXPECT_FLOAT_EQ(out[1], 0.5f);
-    EXPECT_FLOAT_EQ(out[2], -1.0f);
-    EXPECT_FLOAT_EQ(out[3], 127 / 128.0f);
+    // Full scale reaches the output through the limiter.
+    EXPECT_FLOAT_EQ(out[2], HJKSoftLimit(-1.0f));
+    EXPECT_FLOAT_EQ(out[3], HJKSoftLimit(127 / 128.0f));
 }
 
 TEST(Mixer, UnsupportedFormatsAreRefused)
@@ -214,7 +216,7 @@ public:
     int calls = 0;
 };
 
-TEST(Mixer, SourcesAddToTheBuffersAndTheSumIsClamped)
+TEST(Mixer, SourcesAddToTheBuffersAndTheSumIsLimited)
 {
     CHJKMixer mixer;
     ConstantSource source;
@@ -227,7 +229,7 @@ TEST(Mixer, SourcesAddToTheBuffersAndTheSumIsClamped)
     EXPECT_EQ(source.calls, 1);
     source.value = 2.0f;
     out = Render(mixer, 1);
-    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_FLOAT_EQ(out[0], HJK_LIMIT_CEILING);
     EXPECT_EQ(mixer.DetachSource(&source), 0);
     EXPECT_NE(mixer.DetachSource(&source), 0);
     Render(mixer, 1);
@@ -242,6 +244,44 @@ TEST(Mixer, ReleasedBuffersAreNoLongerMixed)
     mixer.ReleaseBuffer(buffer);
     std::vector<float> out = Render(mixer, 10);
     EXPECT_EQ(out[0], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Twenty loud effects at once: no sample reaches full scale, the limiter bends smoothly (louder in
+// stays louder out), and ordinary levels pass exactly as they were mixed.
+TEST(Mixer, LimiterKeepsAPileUpBelowFullScaleAndOrdinaryLevelsUnchanged)
+{
+    CHJKMixer mixer;
+    for (int i = 0; i < 20; ++i) {
+        CHJKSoundBuffer* buffer = MonoBuffer(mixer, NoiseSamples(4410, 30 + i));
+        buffer->SetVolume(-1000);  // the game's effects: 90 %, -10 dB
+        buffer->Play(false);
+    }
+    std::vector<float> out = Render(mixer, 4410);
+    float peak = 0.0f;
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 1.0f);
+    EXPECT_LE(peak, HJK_LIMIT_CEILING);
+    EXPECT_GT(peak, HJK_LIMIT_KNEE);
+
+    float last = 0.0f;
+    for (float in = 0.0f; in < 8.0f; in += 0.001f) {
+        float limited = HJKSoftLimit(in);
+        ASSERT_LE(limited, HJK_LIMIT_CEILING);
+        ASSERT_GE(limited, last) << in;
+        ASSERT_EQ(HJKSoftLimit(-in), -limited);
+        if (in <= HJK_LIMIT_KNEE) {
+            ASSERT_EQ(limited, in);
+        }
+        last = limited;
+    }
+    // Just above the knee the gain is still 1 to within 0.1 dB: no audible step.
+    EXPECT_NEAR(HJKSoftLimit(HJK_LIMIT_KNEE + 0.01f) / (HJK_LIMIT_KNEE + 0.01f), 1.0f, 0.012f);
+    EXPECT_EQ(HJKSoftLimit(std::nanf("")), 0.0f);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A small text file of "key = value" lines, such as the player's options. Every line is kept in its
+// order, comments and keys the program does not know included, so a file written back loses nothing
+// a newer or older program put there. Lines starting with '#' or ';' are comments.
+class KeyValueFile {
+public:
+    // Reads the file (at most kMaxBytes of it); false when it cannot be opened, which leaves no lines.
+    bool Load(const char* path);
+    // The value of the first line of key, or null.
+    const char* Get(const char* key) const;
+    // Replaces the value of the first line of key, or appends a line.
+    void Set(const char* key, const char* value);
+    // Appends a comment line ("# text").
+    void AddComment(const char* text);
+    // Writes the whole file or nothing (a temporary file replaces the old one); 0 or -1.
+    int Save(const char* path) const;
+
+    static const long kMaxBytes = 65536;
+
+private:
+    struct Line {
+        std::string text;   // the line as read, for comments and lines without '='
+        std::string key;    // empty for those
+        std::string value;
+    };
+    std::vector<Line> lines;
+};

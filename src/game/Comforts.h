@@ -1,0 +1,19 @@
+#pragma once
+
+// Player comforts around the scenes: the pause overlay, the options overlay and the full-screen
+// toggle. They sit in front of the scene dispatch and leave the game's rules, screens and files alone.
+
+// Reads the options file, loads the menus' own sound and hands the options to the modules.
+void SetUpComforts();
+
+// Runs first in every frame: Alt+Enter / F11, then the pause overlay (P, Pause, the pad's pause
+// button, or a lost window focus, in game but not in the demo) and the options overlay (from the
+// pause overlay, or F1 on the title). True when an overlay took the frame: the scene then does not
+// run, so a paused world, its timers and the C random generator stand still.
+bool ComfortsFrame();
+
+// Applies the player's volumes; runs after the scene, so that music the scene loaded follows at once.
+void AfterSceneFrame();
+
+// Switches full screen on or off now and stores the choice in "config.dat".
+void ToggleFullScreen();

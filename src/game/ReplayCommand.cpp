@@ -1,0 +1,101 @@
+#include "game/ReplayCommand.h"
+
+#include "app/ProgramOptions.h"
+#include "content/Settings.h"
+#include "game/ReplayRun.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+struct SettingName {
+    const char* name;
+    int32_t* intValue;
+    double* doubleValue;
+    uint8_t* flagValue;
+};
+
+// The settings by their variables' names, in the order of "config.dat".
+const SettingName kSettings[] = {
+    {"stageChoice", &stageChoice, nullptr, nullptr},
+    {"imageSetChoice", &imageSetChoice, nullptr, nullptr},
+    {"musicChoice", &musicChoice, nullptr, nullptr},
+    {"bossMusicChoice", &bossMusicChoice, nullptr, nullptr},
+    {"fullScreen", nullptr, nullptr, &fullScreen},
+    {"customSettings", nullptr, nullptr, &customSettings},
+    {"startPoint", &startPoint, nullptr, nullptr},
+    {"scrollSpeed", nullptr, &scrollSpeed, nullptr},
+    {"enemiesPerItem", &enemiesPerItem, nullptr, nullptr},
+    {"shipSpeed", nullptr, &shipSpeed, nullptr},
+    {"shotSpeed", nullptr, &shotSpeed, nullptr},
+    {"shotInterval", &shotInterval, nullptr, nullptr},
+    {"homingStrength", nullptr, &homingStrength, nullptr},
+    {"optionSpacing", &optionSpacing, nullptr, nullptr},
+    {"spareLives", &spareLives, nullptr, nullptr},
+    {"startPower", &startPower, nullptr, nullptr},
+    {"startBombs", &startBombs, nullptr, nullptr},
+    {"startOptions", &startOptions, nullptr, nullptr},
+    {"enemyLifeBase", &enemyLifeBase, nullptr, nullptr},
+    {"bossLifeBase", &bossLifeBase, nullptr, nullptr},
+    {"enemySpeedBase", nullptr, &enemySpeedBase, nullptr},
+    {"enemyShotSpeedBase", nullptr, &enemyShotSpeedBase, nullptr},
+    {"enemyShotIntervalBase", &enemyShotIntervalBase, nullptr, nullptr},
+    {"extraEnemies", &extraEnemies, nullptr, nullptr},
+};
+
+int PrintInfo(const char* path)
+{
+    std::string error;
+    if (ReadReplayFile(path, &playbackReplay, &error) != 0) {
+        fprintf(stderr, "veltorix: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+    const ReplayHeader& h = playbackReplay.header;
+    char date[64] = "?";
+    time_t when = static_cast<time_t>(h.startTime);
+    struct tm utc;
+    if (gmtime_r(&when, &utc)) strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    bool sameContent = StageContentHash(h.stage) == h.contentHash;
+
+    printf("replay %s (format %d, game version %s)\n", path, REPLAY_VERSION, h.gameVersion);
+    printf("recorded    %s\n", date);
+    printf("stage       %d%s, content hash %016" PRIx64 " (%s)\n", h.stage, h.stage < 0 ? " (test stage)" : "",
+           h.contentHash, sameContent ? "the same files here" : "the files here differ");
+    printf("image set   %d\n", h.imageSet);
+    printf("result      %s, score %d, ships left %d\n", h.lives > 0 ? "stage cleared" : "game over", h.score, h.lives);
+    printf("frames      %d (%d:%02d at 60 per second), %d checkpoints every %d frames\n", h.frames,
+           h.frames / 3600, h.frames / 60 % 60, playbackReplay.digestCount, h.digestInterval);
+    printf("seed        %" PRIu32 "\n", h.seed);
+    printf("settings\n");
+    ReadSettingsBytes(h.settings);
+    for (const SettingName& s : kSettings) {
+        if (s.intValue) printf("  %-22s %d\n", s.name, *s.intValue);
+        if (s.doubleValue) printf("  %-22s %g\n", s.name, *s.doubleValue);
+        if (s.flagValue) printf("  %-22s %d\n", s.name, *s.flagValue);
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool ReplayCommand(int* status)
+{
+    if (const char* info = OptionArgument("replay-info")) {
+        *status = PrintInfo(info);
+        return false;
+    }
+    const char* replay = OptionArgument("replay");
+    if (!replay) return true;
+    std::string error;
+    if (LoadPlayback(replay, OptionGiven("force"), &error) != 0) {
+        fprintf(stderr, "veltorix: %s: %s\n", replay, error.c_str());
+        *status = 1;
+        return false;
+    }
+    BeginPlaybackSession();
+    return true;
+}

@@ -1,0 +1,298 @@
+#include "game/ReplayRun.h"
+
+#include "app/HJKDebugOut.h"
+#include "app/HJKFile.h"
+#include "game/Scenes.h"
+#include "game/Script.h"
+#include "game/ScriptWorld.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "game/Controls.h"
+#include "game/Display.h"
+#include "content/Game.h"
+#include "game/GameInput.h"
+#include "game/World.h"
+#include "game/WorldDigest.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#ifndef VELTORIX_VERSION
+#define VELTORIX_VERSION "dev"
+#endif
+
+Replay recordedReplay;
+Replay playbackReplay;
+int64_t gameStartTime;
+
+namespace {
+
+enum ReplayMode { MODE_OFF, MODE_RECORDING, MODE_PLAYING };
+enum { FAST_FORWARD_STEPS = 4, KEY_P = 25 };
+
+// Replays sit beside "save.dat".
+const char* const kReplayFolder = "replays";
+
+std::string ReplayPath(const char* name)
+{
+    return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
+}
+
+ReplayMode mode = MODE_OFF;
+bool playbackSession = false;
+bool playbackPaused = false;
+bool playbackVerified = false;
+bool recordingOverflowed = false;
+int32_t replayFrame = 0;
+int32_t desyncFrame = -1;
+int32_t hiScoreAtStart = 0;
+
+// Entries of the log "report.html" (which copies them to standard error).
+void Report(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Report(int level, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    static CHJKDebugOut log;
+    log.Log(level, "Replay|: %s", text);
+}
+
+int32_t* const kCursors[REPLAY_CURSOR_COUNT] = {&enemyCursor, &playerShotCursor, &enemyShotCursor, &effectCursor,
+                                                 &itemCursor};
+
+void BeginRecording(uint32_t seed)
+{
+    ReplayHeader& h = recordedReplay.header;
+    memset(&h, 0, sizeof h);
+    snprintf(h.gameVersion, sizeof h.gameVersion, "%s", VELTORIX_VERSION);
+    h.startTime = gameStartTime;
+    h.seed = seed;
+    h.stage = currentStage;
+    h.contentHash = StageContentHash(currentStage);
+    h.imageSet = currentImageSet;
+    WriteSettingsBytes(h.settings);
+    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
+    h.columnArmed = columnArmed ? 1 : 0;
+    h.digestInterval = REPLAY_DIGEST_INTERVAL;
+    recordedReplay.digestCount = 0;
+    const int32_t* hi = HiScoreSlot();
+    hiScoreAtStart = hi ? *hi : 0;
+    recordingOverflowed = false;
+    replayFrame = 0;
+    mode = MODE_RECORDING;
+}
+
+bool FileExists(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+void WriteRecording()
+{
+    ReplayHeader& h = recordedReplay.header;
+    if (recordingOverflowed || replayFrame < 1) {
+        Report(HJK_LOG_ERROR, "the game lasted longer than a replay can hold (%d frames); it is not saved",
+               REPLAY_MAX_FRAMES);
+        return;
+    }
+    h.frames = replayFrame;
+    h.score = score;
+    h.lives = lives;
+    mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
+    std::string path = ReplayPath("last.rpl");
+    if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
+
+    const int32_t* hi = HiScoreSlot();
+    if (!hi) return;
+    int entry = static_cast<int>(hi - saveData.hiScores);
+    char name[32];
+    snprintf(name, sizeof name, "best%d.rpl", entry);
+    path = ReplayPath(name);
+    if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path.c_str()))) {
+        if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
+    }
+}
+
+void StopAtDifference(int32_t frame, const char* what)
+{
+    if (desyncFrame >= 0) return;
+    desyncFrame = frame;
+    mode = MODE_OFF;
+    Report(HJK_LOG_ERROR, "the replay stops at frame %d: %s", frame, what);
+}
+
+void CheckPlaybackEnd()
+{
+    const ReplayHeader& h = playbackReplay.header;
+    if (replayFrame != h.frames)
+        StopAtDifference(replayFrame, "the game ended at another frame than the recorded one");
+    else if (score != h.score || lives != h.lives)
+        StopAtDifference(replayFrame, "the game ended with another result than the recorded one");
+    if (desyncFrame >= 0) return;
+    playbackVerified = true;
+    Report(HJK_LOG_INFO, "played to the end: %d frames, score %d, %d checkpoints matched", h.frames, score,
+           playbackReplay.digestCount);
+}
+
+void DrawPlaybackStatus()
+{
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    if (desyncFrame >= 0) {
+        fonts->Print(FONT_MENU, 40, 200, "REPLAY STOPPED AT FRAME %d", desyncFrame);
+        fonts->Print(FONT_MENU, 40, 240, "%s", "THE GAME DIFFERS FROM THE RECORDING");
+    } else if (playbackPaused) {
+        fonts->Print(FONT_MENU, 520, 40, "%s", "PAUSE");
+    } else {
+        fonts->Print(FONT_MENU, 520, 40, "%s", "REPLAY");
+    }
+    fonts->EndText(FONT_MENU);
+}
+
+}  // namespace
+
+void StartGame(uint32_t seed, int64_t startTime)
+{
+    srand(seed);
+    SetScriptSeed(seed);
+    gameStartTime = startTime;
+    NewGame();
+    sceneCode = SCENE_IN_GAME;
+    SelectStageMusic();
+    SelectBossMusic();
+    soundModule->Play(SOUND_STAGE_MUSIC, true);
+}
+
+void StartRecordedGame()
+{
+    int64_t now = static_cast<int64_t>(time(nullptr));
+    uint32_t seed = static_cast<uint32_t>(now) * 2654435761u ^ static_cast<uint32_t>(rand());
+    StartGame(seed, now);
+    BeginRecording(seed);
+}
+
+uint16_t TakeFrameInput()
+{
+    if (mode == MODE_PLAYING) {
+        if (replayFrame < playbackReplay.header.frames) return playbackReplay.inputs[replayFrame];
+        StopAtDifference(replayFrame + 1, "the recording ends but the game goes on");
+        return 0;
+    }
+    uint16_t bits = ReadLiveInput();
+    if (mode == MODE_RECORDING) {
+        if (replayFrame < REPLAY_MAX_FRAMES)
+            recordedReplay.inputs[replayFrame] = bits;
+        else
+            recordingOverflowed = true;
+    }
+    return bits;
+}
+
+void ReplayCheckpoint()
+{
+    if (mode == MODE_OFF) return;
+    replayFrame++;
+    if (replayFrame % REPLAY_DIGEST_INTERVAL != 0) return;
+    if (mode == MODE_RECORDING) {
+        if (recordedReplay.digestCount < REPLAY_MAX_DIGESTS && replayFrame <= REPLAY_MAX_FRAMES)
+            recordedReplay.digests[recordedReplay.digestCount++] = WorldDigest();
+        return;
+    }
+    int32_t index = replayFrame / playbackReplay.header.digestInterval - 1;
+    if (replayFrame % playbackReplay.header.digestInterval != 0 || index >= playbackReplay.digestCount) return;
+    if (WorldDigest() != playbackReplay.digests[index])
+        StopAtDifference(replayFrame, "the world differs from the recording");
+}
+
+void EndReplayGame()
+{
+    if (mode == MODE_RECORDING) WriteRecording();
+    if (mode == MODE_PLAYING) CheckPlaybackEnd();
+    mode = MODE_OFF;
+}
+
+int LoadPlayback(const char* path, bool force, std::string* error)
+{
+    if (ReadReplayFile(path, &playbackReplay, error) != 0) return -1;
+    const ReplayHeader& h = playbackReplay.header;
+    if (StageContentHash(h.stage) != h.contentHash) {
+        if (!force) {
+            *error = "the stage's files differ from those the replay was recorded with (--force plays it anyway)";
+            return -1;
+        }
+        fprintf(stderr, "veltorix: %s: the stage's files differ from the recorded ones; playing anyway\n", path);
+    }
+    return 0;
+}
+
+void BeginPlaybackSession() { playbackSession = true; }
+bool PlaybackSession() { return playbackSession; }
+
+void StartPlayback()
+{
+    const ReplayHeader& h = playbackReplay.header;
+    // The window mode is this player's choice, not a rule of the recorded game.
+    uint8_t keptFullScreen = fullScreen;
+    ReadSettingsBytes(h.settings);
+    fullScreen = keptFullScreen;
+    imageSetChoice = h.imageSet;
+    LoadImageSet();
+    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) *kCursors[i] = h.cursors[i];
+    columnArmed = h.columnArmed != 0;
+    StartGame(h.seed, h.startTime);
+    replayFrame = 0;
+    desyncFrame = -1;
+    playbackVerified = false;
+    mode = MODE_PLAYING;
+    if (currentStage != h.stage) StopAtDifference(0, "the settings chose another stage than the recorded one");
+    Report(HJK_LOG_INFO, "playing a replay of stage %d: %d frames, score %d", h.stage, h.frames, h.score);
+}
+
+bool AdvancePlayback()
+{
+    // The generator advances once per frame in every scene, as the frame callback does.
+    rand();
+    bool going = StepWorld();
+    if (!going) EndReplayGame();
+    return going && desyncFrame < 0;
+}
+
+int PlaybackFrame()
+{
+    drawModule->Clear();
+    if (sceneCode == SCENE_IN_GAME) {
+        if (desyncFrame < 0) {
+            if (ActionIs(ACTION_BOMB, CONTROL_PRESSED) || inputModule->GetKey(KEY_P) == 1)
+                playbackPaused = !playbackPaused;
+            bool fast = ActionIs(ACTION_SHOT, CONTROL_HELD);
+            int steps = playbackPaused ? 0 : fast ? FAST_FORWARD_STEPS : 1;
+            for (int i = 0; i < steps && AdvancePlayback(); i++) {
+            }
+        } else if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
+            quitGame = true;
+        }
+        if (sceneCode == SCENE_IN_GAME) {
+            DrawInGame();
+            DrawPlaybackStatus();
+        }
+    } else {
+        rand();
+        ResultScene();
+        // The result screen is the end of a replay.
+        if (sceneCode != SCENE_RESULT) quitGame = true;
+    }
+    if (inputModule->GetKey(HJK_KEY_ESCAPE) == 1) quitGame = true;
+    return quitGame ? 1 : 0;
+}
+
+int32_t PlaybackDesyncFrame() { return desyncFrame; }
+bool PlaybackVerified() { return playbackVerified; }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "game/Replay.h"
+
+#include <cstdint>
+#include <string>
+
+// Every game started from the title menu is recorded: its seed, start time and settings when it
+// starts, the action bits of every frame, and a world digest every REPLAY_DIGEST_INTERVAL frames. At
+// its end the replay is written to "replays\last.rpl" and, when the game beat the hi-score entry it
+// counts for, to "replays\best<entry>.rpl". Playback feeds a replay's bits back into the same world
+// steps and compares the digests; any difference stops it and names the frame.
+
+extern Replay recordedReplay;
+extern Replay playbackReplay;
+
+// The one place where a game's randomness and clocks are fixed: the C generator is seeded with
+// `seed` (before the stage's script runs, so its top level draws from the same stream), and the
+// scripts' clocks count from `startTime` by the frame number. Then the world is reset and the scene
+// and music started.
+void StartGame(uint32_t seed, int64_t startTime);
+// The title menu's game start: a fresh seed, the current time, recording on.
+void StartRecordedGame();
+
+// Hooks of the world step: the frame's action bits (live, recorded, or from the replay played back),
+// and the checkpoint after the step.
+uint16_t TakeFrameInput();
+void ReplayCheckpoint();
+// The in-game scene ended in this frame: a recording is written, a playback checked.
+void EndReplayGame();
+
+// Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when
+// it cannot be played, or when the stage's files differ from those it was recorded with and `force`
+// is false.
+int LoadPlayback(const char* path, bool force, std::string* error);
+// From now on the program plays the loaded replay: the frame callback is PlaybackFrame, and nothing
+// the player keeps ("save.dat", replays) is written.
+void BeginPlaybackSession();
+bool PlaybackSession();
+// Sets the replay's settings (config.dat is left alone) and starts its game.
+void StartPlayback();
+// One recorded frame: the generator's per-frame draw and the world step. False once the game ended
+// or the playback stopped at a difference.
+bool AdvancePlayback();
+// The frame callback while a replay plays: hold Z (or the shot button) for four frames per frame,
+// X (or the bomb button, or P) pauses, Escape ends; the result screen ends the program.
+int PlaybackFrame();
+// The frame at which the playback stopped at a difference, or -1; and whether it reached the end of
+// the game with every checkpoint, the frame count and the result matching.
+int32_t PlaybackDesyncFrame();
+bool PlaybackVerified();

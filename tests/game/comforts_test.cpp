@@ -1,0 +1,481 @@
+#include "FakeKeySource.h"
+#include "content/Settings.h"
+#include "fakes/LogFile.h"
+#include "game/Comforts.h"
+#include "content/Game.h"
+#include "game/FixtureGame.h"
+#include "game/Options.h"
+#include "game/World.h"
+#include "game/WorldTestSupport.h"
+#include "input/CHJKDxKey.h"
+#include "sound/CHJKWinDirectSound7.h"
+#include "sound/SoundFixtures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <random>
+#include <string>
+#include <vector>
+
+// The pause and options overlays and the full-screen toggle, driven through GameFrame as the
+// application drives it, with the module fakes or, where the test is about them, the real
+// keyboard device and sound module.
+
+namespace {
+
+// The fixture game from its first frame, with the golden run's seed.
+void StartFixtureGame(ScratchDirectory& folder)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    srand(20261215);
+    NewGame();
+    sceneCode = SCENE_IN_GAME;
+}
+
+// The game's input with the real keyboard device under it (snapshots scripted): key maps and key
+// names are the device's own.
+class KeyboardInput : public ScriptedInput {
+public:
+    FakeKeySource::Script script;
+    CHJKDxKey keyboard{new FakeKeySource(script)};
+    int32_t padMap[16] = {};
+
+    KeyboardInput() { keyboard.Initialize(nullptr); }
+    void Frame(std::initializer_list<int> down)
+    {
+        PressOnly(script, down);
+        keyboard.Update();
+    }
+    int GetKey(int code) override { return keyboard.GetKey(code); }
+    int GetKeyName(char* buffer, int code) override { return keyboard.GetKeyName(buffer, code); }
+    int GetPressedKey() override { return keyboard.GetPressedKey(); }
+    int SetKeyMap(const int32_t* map, int count) override { return keyboard.SetMap(map, count); }
+    int SetPadMap(const int32_t* map, int count) override
+    {
+        std::copy(map, map + std::min(count, 16), padMap);
+        return 0;
+    }
+};
+
+class FocusApp : public FakeApp {
+public:
+    uint32_t GetFocusLossCount() override { return losses; }
+    uint32_t losses = 0;
+};
+
+class ComfortsTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        ResetPlayerOptions();
+        ApplyPlayerOptions();
+    }
+    void TearDown() override { theApp = nullptr; }
+
+    // One frame of the program with `key` pressed in it (counter 1).
+    void Press(int key)
+    {
+        input.keys[key] = 1;
+        GameFrame();
+        input.keys[key] = 0;
+    }
+    bool PauseShown() const
+    {
+        std::vector<std::string> texts = draw.Texts();
+        return std::find(texts.begin(), texts.end(), "ゲームにもどる") != texts.end();
+    }
+    // The world without the menus' own cursor sound.
+    uint64_t World()
+    {
+        sound.plays[SOUND_MENU_CURSOR] = 0;
+        return WorldDigest(sound);
+    }
+
+    ScratchDirectory folder;
+};
+
+TEST_F(ComfortsTest, PauseFreezesTheWorldAndResumesIt)
+{
+    StartFixtureGame(folder);
+    for (int f = 0; f < 300; f++) {
+        AdvanceCounters(input, HeldInFrame(f));
+        GameFrame();
+    }
+    uint64_t before = World();
+    int32_t frame = gameFrame;
+
+    Press(HJK_KEY_P);
+    // Neither the world nor the C random generator moves while paused.
+    srand(5);
+    int firstRandom = rand();
+    srand(5);
+    for (int f = 0; f < 120; f++) {
+        draw.Forget();
+        AdvanceCounters(input, HeldInFrame(299));  // keys stay held through the pause
+        GameFrame();
+    }
+    EXPECT_EQ(rand(), firstRandom);
+    EXPECT_TRUE(PauseShown());
+    EXPECT_EQ(World(), before);
+    EXPECT_EQ(gameFrame, frame);
+
+    // The pad's pause button resumes as well; the frame of the press still shows the world still.
+    input.pad[PAD_START] = 1;
+    GameFrame();
+    input.pad[PAD_START] = 0;
+    EXPECT_EQ(World(), before);
+    draw.Forget();
+    GameFrame();
+    EXPECT_EQ(gameFrame, frame + 1);
+    EXPECT_FALSE(PauseShown());
+}
+
+TEST_F(ComfortsTest, PausesAtRandomFramesEndWithTheSameGame)
+{
+    struct Outcome {
+        uint64_t world;
+        int32_t score, frames;
+    };
+    auto play = [&](unsigned pauseSeed) {
+        ResetWorldState();
+        input.Clear();
+        sound.Clear();
+        StartFixtureGame(folder);
+        std::mt19937 pauses(pauseSeed);
+        int f = 0, pausesMade = 0;
+        while (sceneCode == SCENE_IN_GAME && f < FIXTURE_MAX_FRAMES) {
+            if (pauseSeed != 0 && pauses() % 97 == 0) {
+                int held = f > 0 ? HeldInFrame(f - 1) : 0;
+                Press(HJK_KEY_P);
+                for (int k = 1 + pauses() % 40; k > 0; k--) {
+                    AdvanceCounters(input, held);
+                    GameFrame();
+                }
+                Press(HJK_KEY_P);
+                pausesMade++;
+            }
+            AdvanceCounters(input, HeldInFrame(f++));
+            GameFrame();
+            draw.Forget();
+        }
+        if (pauseSeed != 0) {
+            EXPECT_GT(pausesMade, 10);
+        }
+        return Outcome{World(), score, gameFrame};
+    };
+    Outcome straight = play(0);
+    ASSERT_EQ(sceneCode, SCENE_RESULT);
+    for (unsigned seed : {11u, 12u}) {
+        Outcome paused = play(seed);
+        EXPECT_EQ(paused.world, straight.world) << seed;
+        EXPECT_EQ(paused.score, straight.score) << seed;
+        EXPECT_EQ(paused.frames, straight.frames) << seed;
+    }
+}
+
+TEST_F(ComfortsTest, FocusLostInGameShowsThePauseWhenTheWindowComesBack)
+{
+    FocusApp app;
+    theApp = &app;
+    StartFixtureGame(folder);
+    GameFrame();
+    int32_t frame = gameFrame;
+    app.losses = 1;  // no frames ran while the window was away; this is the first one back
+    draw.Forget();
+    GameFrame();
+    EXPECT_TRUE(PauseShown());
+    EXPECT_EQ(gameFrame, frame);
+    Press(HJK_KEY_P);
+    GameFrame();
+    EXPECT_EQ(gameFrame, frame + 1);
+
+    // Not in the demo, and not on the title: the demo plays on.
+    demoPlay = true;
+    app.losses = 2;
+    draw.Forget();
+    GameFrame();
+    EXPECT_FALSE(PauseShown());
+    EXPECT_EQ(gameFrame, frame + 2);
+    input.keys[HJK_KEY_P] = 1;
+    GameFrame();
+    EXPECT_EQ(gameFrame, frame + 3);
+}
+
+TEST_F(ComfortsTest, GiveUpInThePauseLosesTheLastShip)
+{
+    StartFixtureGame(folder);
+    for (int f = 0; f < 100; f++) GameFrame();
+    ASSERT_GT(lives, 1);
+    Press(HJK_KEY_P);
+    Press(HJK_KEY_DOWN);
+    Press(HJK_KEY_DOWN);
+    Press(HJK_KEY_Z);
+    EXPECT_EQ(lives, 0);
+    draw.Forget();
+    GameFrame();
+    EXPECT_FALSE(PauseShown());
+    EXPECT_GT(gameOverTimer, 0);
+}
+
+TEST_F(ComfortsTest, ShotBoundToSpaceFiresWithSpaceAndNotWithZ)
+{
+    KeyboardInput keys;
+    inputModule = &keys;
+    BindKey(BIND_SHOT, HJK_KEY_SPACE);
+    ApplyPlayerOptions();
+    ShipReady(200, 200);
+
+    keys.Frame({HJK_KEY_SPACE});
+    Frames(1);
+    EXPECT_GT(ActiveShots(), 0);
+    for (int i = 0; i < 3; i++) {
+        keys.Frame({});
+        Frames(1);
+    }
+    for (PlayerShot& s : playerShots) s.active = 0;
+    shotCooldown = 0;
+    keys.Frame({HJK_KEY_Z});
+    Frames(5);
+    EXPECT_EQ(ActiveShots(), 0);
+
+    // The key that had been Space's now reads as it; the game's Z is the physical Space only.
+    EXPECT_EQ(PhysicalKeyOf(HJK_KEY_Z), HJK_KEY_SPACE);
+    EXPECT_EQ(PhysicalKeyOf(HJK_KEY_SPACE), HJK_KEY_Z);
+    EXPECT_EQ(playerOptions.keys[BIND_SHOT], HJK_KEY_SPACE);
+
+    // Binding another action to the same key swaps: bomb takes Space, shot gets bomb's X.
+    BindKey(BIND_BOMB, HJK_KEY_SPACE);
+    EXPECT_EQ(playerOptions.keys[BIND_SHOT], HJK_KEY_X);
+    ResetPlayerOptions();
+    ApplyPlayerOptions();
+    keys.Frame({HJK_KEY_Z});
+    Frames(1);
+    EXPECT_GT(ActiveShots(), 0);
+}
+
+TEST_F(ComfortsTest, PadBindingsPutPhysicalButtonsUnderTheGameElements)
+{
+    KeyboardInput keys;
+    inputModule = &keys;
+    padShotButton = 7;  // as for_staff.txt "4 2 3" leaves it
+    padBombButton = 5;
+    padSlowButton = 6;
+    BindPadButton(PAD_ACTION_PAUSE, 5);  // the pad's second button pauses
+    ApplyPlayerOptions();
+    EXPECT_EQ(keys.padMap[5], PAD_START);
+    EXPECT_EQ(keys.padMap[PAD_START], 5);  // bomb moves to where the pause button was
+    EXPECT_EQ(keys.padMap[7], 7);
+    EXPECT_EQ(keys.padMap[4], 4);
+    EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_BOMB], PAD_START);
+
+    BindPadButton(PAD_ACTION_SHOT, 4);
+    ApplyPlayerOptions();
+    EXPECT_EQ(keys.padMap[4], 7);
+    EXPECT_EQ(keys.padMap[7], 4);
+    padShotButton = 4;
+    padBombButton = 5;
+    padSlowButton = 6;
+}
+
+TEST_F(ComfortsTest, OptionsFileRoundTripKeepsUnknownLines)
+{
+    KeyboardInput keys;
+    inputModule = &keys;
+    FakeApp app;
+    app.CreateLog();
+    theApp = &app;
+    folder.Write("options.txt",
+                 "# mine\nlanguage = en\nmusic_volume = 40\neffects_volume = loud\nscaling = nearest\n"
+                 "key_shot = SPACE\nkey_bomb = 30\nkey_up = ESCAPE\npad_pause = 8\npad_shot = 12\npad_slow = 13\n");
+    LoadPlayerOptions("options.txt");
+    EXPECT_EQ(playerOptions.musicVolume, 40);
+    EXPECT_EQ(playerOptions.effectsVolume, 100);
+    EXPECT_EQ(playerOptions.scaling, HJK_SCALING_NEAREST);
+    EXPECT_EQ(playerOptions.keys[BIND_SHOT], HJK_KEY_SPACE);
+    EXPECT_EQ(playerOptions.keys[BIND_BOMB], 30);
+    EXPECT_EQ(playerOptions.keys[BIND_UP], HJK_KEY_UP);  // Escape keeps its own meaning
+    EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_PAUSE], 11);
+    EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_SHOT], 15);
+    EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_SLOW], 0);
+    std::string log = ReadWholeFile(app.GetLogFileName());
+    EXPECT_NE(log.find("effects_volume = loud"), std::string::npos);
+    EXPECT_NE(log.find("key_up = ESCAPE"), std::string::npos);
+
+    playerOptions.effectsVolume = 70;
+    ASSERT_EQ(SavePlayerOptions("options.txt"), 0);
+    std::string text = ReadWholeFile("options.txt");
+    EXPECT_EQ(text.find("# mine\nlanguage = en\nmusic_volume = 40\neffects_volume = 70\nscaling = nearest\n"), 0u) << text;
+    EXPECT_NE(text.find("key_shot = SPACE\nkey_bomb = A\nkey_up = UP\npad_pause = 8\npad_shot = 12\npad_slow = default\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("key_pause = P\n"), std::string::npos);
+    // Written through a temporary file that replaced it: none is left behind.
+    DIR* dir = opendir(".");
+    for (dirent* entry = readdir(dir); entry; entry = readdir(dir))
+        EXPECT_NE(strncmp(entry->d_name, "options.txt.", 12), 0) << entry->d_name;
+    closedir(dir);
+
+    PlayerOptions saved = playerOptions;
+    LoadPlayerOptions("options.txt");
+    EXPECT_EQ(memcmp(&saved, &playerOptions, sizeof saved), 0);
+}
+
+TEST_F(ComfortsTest, DamagedOrMissingOptionsFileGivesTheDefaults)
+{
+    PlayerOptions defaults;
+    ResetPlayerOptions();
+    defaults = playerOptions;
+    const std::string damaged[] = {
+        std::string("\0\xff\x01=\n==\nmusic_volume=\nmusic_volume = 101\nscaling = 2\n", 48),
+        "key_shot = 44\nkey_bomb = 44\n",  // one key for two actions: every key binding falls back
+        "pad_shot = 3\npad_bomb = 3\n",
+        "music_volume = -1\neffects_volume = 12abc\npad_slow = 0\nkey_left = 238\n",
+        std::string(100000, 'x'),
+    };
+    for (const std::string& text : damaged) {
+        folder.Write("options.txt", text);
+        playerOptions.musicVolume = 3;
+        LoadPlayerOptions("options.txt");
+        EXPECT_EQ(memcmp(&defaults, &playerOptions, sizeof defaults), 0) << text.substr(0, 40);
+    }
+    LoadPlayerOptions("no_such_options.txt");
+    EXPECT_EQ(memcmp(&defaults, &playerOptions, sizeof defaults), 0);
+}
+
+TEST_F(ComfortsTest, AltEnterAndF11SwitchFullScreenAndStoreOnlyThatByte)
+{
+    std::string config(SETTINGS_FILE_SIZE, '\0');
+    for (int i = 0; i < SETTINGS_FILE_SIZE; i++) config[i] = static_cast<char>(i * 7 + 3);
+    config[SETTINGS_FULL_SCREEN_OFFSET] = 0;
+    folder.Write("config.dat", config);
+    fullScreen = 0;
+    shipSpeed = 9.5;  // a stage's rules in memory do not reach the file
+
+    Press(HJK_KEY_F11);
+    EXPECT_EQ(fullScreen, 1);
+    EXPECT_EQ(draw.CallsStartingWith("SwitchFullScreen(1)").size(), 1u);
+    std::string stored = ReadWholeFile("config.dat");
+    config[SETTINGS_FULL_SCREEN_OFFSET] = 1;
+    EXPECT_EQ(stored, config);
+
+    input.keys[HJK_KEY_RMENU] = 12;
+    Press(HJK_KEY_RETURN);
+    EXPECT_EQ(fullScreen, 0);
+    config[SETTINGS_FULL_SCREEN_OFFSET] = 0;
+    EXPECT_EQ(ReadWholeFile("config.dat"), config);
+    input.keys[HJK_KEY_RMENU] = 0;
+    Press(HJK_KEY_RETURN);  // Enter alone does nothing
+    EXPECT_EQ(fullScreen, 0);
+
+    // Without a whole file: the general options as they are and the rules' defaults.
+    remove("config.dat");
+    Press(HJK_KEY_F11);
+    stored = ReadWholeFile("config.dat");
+    ASSERT_EQ(stored.size(), static_cast<size_t>(SETTINGS_FILE_SIZE));
+    EXPECT_EQ(stored[SETTINGS_FULL_SCREEN_OFFSET], 1);
+    double storedShipSpeed;
+    memcpy(&storedShipSpeed, stored.data() + 34, sizeof storedShipSpeed);
+    EXPECT_EQ(storedShipSpeed, 4.0);
+    EXPECT_EQ(shipSpeed, 9.5);
+}
+
+// The volumes through the real sound module, rendered by hand.
+class VolumeTest : public ComfortsTest {
+protected:
+    void SetUp() override
+    {
+        ComfortsTest::SetUp();
+        HJKSoundOptions options;
+        options.clock = &clock;
+        options.deviceOutput = false;
+        options.soundFont = "no_such_soundfont.sf2";
+        real = new CHJKWinDirectSound7(options);
+        ASSERT_TRUE(real->Initialize(&app));
+        soundModule = real;
+    }
+    void TearDown() override
+    {
+        real->Finalize();
+        delete real;
+        soundModule = &sound;
+        ComfortsTest::TearDown();
+    }
+    // The left channel of one rendered frame.
+    float Level()
+    {
+        std::vector<float> out(2);
+        real->GetMixer()->Render(out.data(), 1);
+        return out[0];
+    }
+    void Step(int frames)
+    {
+        std::vector<float> out(2 * 441);
+        for (int i = 0; i < frames; i++) {
+            real->BeginFrame();
+            real->EndFrame();
+            real->GetMixer()->Render(out.data(), 441);
+            clock.Advance(10);
+        }
+    }
+
+    FakeClock clock;
+    FakeApp app;
+    CHJKWinDirectSound7* real = nullptr;
+};
+
+TEST_F(VolumeTest, EffectsAndMusicVolumesAreDecibelsOnTheSlots)
+{
+    ASSERT_TRUE(WritePcm16Wave("level.wav", 1, 44100, std::vector<int16_t>(44100, 16000)));
+    ASSERT_TRUE(real->Load(SOUND_SHOT, "level.wav", false));
+    ApplyVolumes();
+    EXPECT_EQ(real->GetVolume(SOUND_SHOT), 90);
+    real->Play(SOUND_SHOT, true);
+    float full = Level();
+    EXPECT_NEAR(full, 16000 / 32768.0 * std::pow(10.0, -0.5), 1e-4);
+
+    playerOptions.effectsVolume = 50;
+    ApplyVolumes();
+    EXPECT_EQ(real->GetVolume(SOUND_SHOT), 84);
+    EXPECT_NEAR(20 * std::log10(Level() / full), -6.0, 0.01);
+    playerOptions.effectsVolume = 0;
+    ApplyVolumes();
+    for (int i = 0; i < 10; i++) EXPECT_EQ(Level(), 0.0f);
+
+    struct Case {
+        int base, option, slot;
+    };
+    for (Case c : {Case{90, 100, 90}, Case{90, 50, 84}, Case{100, 50, 94}, Case{90, 10, 70}, Case{90, 1, 50},
+                   Case{90, 0, 0}, Case{20, 5, 0}}) {
+        EXPECT_EQ(SlotVolume(c.base, c.option), c.slot) << c.base << " " << c.option;
+    }
+}
+
+TEST_F(VolumeTest, PauseHoldsEverySoundWhereItWas)
+{
+    std::vector<int16_t> noise = NoiseSamples(3 * 44100, 5);
+    ASSERT_TRUE(WritePcm16Wave("music.wav", 1, 44100, noise));
+    ASSERT_TRUE(real->Load(SOUND_STAGE_MUSIC, "music.wav", true));
+    ASSERT_TRUE(real->Load(SOUND_EXPLOSION, "music.wav", false));
+    ShipReady(200, 200);
+    sceneCode = SCENE_IN_GAME;
+    real->Play(SOUND_STAGE_MUSIC, true);
+    real->Play(SOUND_EXPLOSION, false);
+    Step(50);
+    Press(HJK_KEY_P);
+    int music = real->GetPosition(SOUND_STAGE_MUSIC);
+    int effect = real->GetPosition(SOUND_EXPLOSION);
+    EXPECT_NEAR(music, 500, 20);
+    EXPECT_NEAR(effect, 500, 20);
+    Step(30);
+    EXPECT_EQ(real->GetPosition(SOUND_STAGE_MUSIC), music);
+    EXPECT_EQ(real->GetPosition(SOUND_EXPLOSION), effect);
+    EXPECT_EQ(Level(), 0.0f);
+    Press(HJK_KEY_P);
+    Step(20);
+    EXPECT_NEAR(real->GetPosition(SOUND_STAGE_MUSIC), music + 200, 20);
+    EXPECT_NEAR(real->GetPosition(SOUND_EXPLOSION), effect + 200, 20);
+}
+
+}  // namespace

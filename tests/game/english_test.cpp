@@ -1,0 +1,198 @@
+// Every scene in English through the recording draw module: each drawn text must be printable ASCII,
+// each Japanese text must have its translation, and no English text may be wider than the room its
+// Japanese text has, measured with the draw module's own fonts as the game sets them up.
+#include "content/Game.h"
+#include "content/Language.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "fakes/RecordingDraw.h"
+#include "fakes/ScratchDirectory.h"
+#include "game/Display.h"
+#include "game/HowToPlay.h"
+#include "game/Scenes.h"
+#include "game/World.h"
+#include "game/WorldTestSupport.h"
+#include "graphics/CHJKDxDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DrawnText {
+    int font, x, y;
+    std::string text;
+};
+
+// The DrawText calls of a recording: DrawText(font,x,y,"text").
+std::vector<DrawnText> DrawnTexts(const std::vector<std::string>& calls)
+{
+    std::vector<DrawnText> texts;
+    for (const std::string& call : calls) {
+        DrawnText t;
+        int prefix = 0;
+        if (sscanf(call.c_str(), "DrawText(%d,%d,%d,\"%n", &t.font, &t.x, &t.y, &prefix) != 3 || prefix == 0)
+            continue;
+        size_t close = call.rfind('"');
+        t.text = call.substr(prefix, close - prefix);
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+bool PrintableAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '\n' || (c >= 0x20 && c <= 0x7E); });
+}
+
+bool HasNonAscii(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+class EnglishSceneTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::ifstream built(VELTORIX_EN_CATALOG, std::ios::binary);
+        ASSERT_TRUE(built.good()) << VELTORIX_EN_CATALOG;
+        scratch.Write("data\\locale\\en.mo", std::string(std::istreambuf_iterator<char>(built), {}));
+    }
+    void TearDown() override { UseLanguage(LANGUAGE_JAPANESE); }
+
+    // Title (the word typed, the blinking prompt, the menu, the how-to-play page), both settings lists with every row selected
+    // and every value of the choice and yes/no rows, a game (credits with titles and test sets, the
+    // attempt line, the warning, the clear, a lost game) and both result screens.
+    std::vector<DrawnText> Tour()
+    {
+        RecordingDraw draw;
+        ScriptedInput input;
+        CountingSound sound;
+        ResetWorldState();
+        ResetSettings(true);
+        drawModule = &draw;
+        inputModule = &input;
+        soundModule = &sound;
+        input.Clear();
+
+        sceneCode = SCENE_TITLE;
+        titleTimer = menuCursor = 0;
+        for (int frame = 0; frame < 130; ++frame)
+            TitleScene();
+        sceneCode = SCENE_TITLE_MENU;
+        TitleScene();
+        // The how-to-play page, opened with H and closed with back.
+        input.keys[HJK_KEY_H] = 1;
+        TitleScene();
+        input.keys[HJK_KEY_H] = 0;
+        input.keys[HJK_KEY_X] = 1;
+        TitleScene();
+        input.keys[HJK_KEY_X] = 0;
+
+        sceneCode = SCENE_SETTINGS;
+        for (uint8_t custom : {0, 1}) {
+            customSettings = custom;
+            int count = custom ? SETTINGS_COUNT : SETTINGS_FIRST_RULE;
+            for (settingsCursor = 0; settingsCursor <= count; ++settingsCursor)
+                SettingsScene();
+        }
+        settingsCursor = cursorOffset = settingsScroll = 0;
+        struct Choice {
+            int32_t* target;
+            int max;
+        } choices[] = {{&stageChoice, 3}, {&imageSetChoice, 9}, {&musicChoice, 3}, {&bossMusicChoice, 1}};
+        for (const Choice& choice : choices) {
+            for (int value = -2; value <= choice.max; ++value) {
+                *choice.target = value;
+                SettingsScene();
+            }
+            *choice.target = -1;
+        }
+        for (uint8_t on : {0, 1}) {
+            fullScreen = on;
+            SettingsScene();
+        }
+
+        saveData.attemptCount = 12;
+        lives = 3;
+        for (int index : {-1, 0, 1, 2, 3}) {
+            currentStage = currentMusic = index;
+            currentImageSet = index < 0 ? index : index * 3;
+            currentBossMusic = index < 0 ? index : index % 2;
+            gameFrame = 300;
+            bossCreditTimer = 200;
+            DrawInGame();
+        }
+        bossTimer = 10;
+        DrawInGame();
+        bossTimer = 0;
+        clearTimer = 400;
+        DrawInGame();
+        clearTimer = 0;
+        lives = 0;
+        DrawInGame();
+
+        score = 123456;
+        for (int left : {1, 0}) {
+            lives = left;
+            ResultScene();
+        }
+        drawModule = nullptr;
+        return DrawnTexts(draw.calls);
+    }
+
+    ScratchDirectory scratch;
+};
+
+TEST_F(EnglishSceneTest, EveryDrawnTextIsTranslatedAsciiAndFitsTheRoomOfItsJapaneseText)
+{
+    ASSERT_EQ(LANGUAGE_JAPANESE, UseLanguage(LANGUAGE_JAPANESE));
+    std::vector<DrawnText> japanese = Tour();
+    ASSERT_EQ(LANGUAGE_ENGLISH, UseLanguage(LANGUAGE_ENGLISH));
+    std::vector<DrawnText> english = Tour();
+    ASSERT_EQ(japanese.size(), english.size());
+
+    // The fonts exactly as the game sets them up, to measure with.
+    CHJKDxDraw real;
+    ASSERT_TRUE(real.Initialize(nullptr));
+    ASSERT_TRUE(real.SecondInitialize());
+    drawModule = &real;
+    SetUpFonts();
+    drawModule = nullptr;
+    CHJKDxFont& fonts = static_cast<CHJKDxFont&>(*real.Font);
+
+    int translated = 0;
+    for (size_t i = 0; i < english.size(); ++i) {
+        const DrawnText& ja = japanese[i];
+        const DrawnText& en = english[i];
+        ASSERT_EQ(ja.font, en.font) << i;
+        ASSERT_EQ(ja.x, en.x) << ja.text;
+        ASSERT_EQ(ja.y, en.y) << ja.text;
+        EXPECT_TRUE(PrintableAscii(en.text)) << "not translated: \"" << en.text << "\"";
+        if (HasNonAscii(ja.text)) {
+            EXPECT_NE(ja.text, en.text);
+            translated += 1;
+        }
+        // A settings row's name has the row up to the choice rows' left arrow (x 260 - 10), a credit
+        // line's label the 120 pixels before its title; every other text the width of its Japanese text.
+        int room = fonts.MeasureText(ja.font, ja.text.c_str());
+        if (ja.font == FONT_MENU && ja.x == 70)
+            room = std::max(room, 250 - 70);
+        if (ja.x == 48)  // the how-to-play page: its panel, up to x 600
+            room = std::max(room, 600 - 48);
+        if (ja.font == FONT_SMALL && ja.text.size() > 2 && ja.text.compare(ja.text.size() - 2, 2, " :") == 0)
+            room = std::max(room, 120 - 8);
+        int width = fonts.MeasureText(en.font, en.text.c_str());
+        ASSERT_GT(width, 0) << en.text;
+        EXPECT_LE(width, room) << "\"" << en.text << "\" is wider than its Japanese text in font " << en.font;
+    }
+    EXPECT_GT(translated, 100);
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// Replays: games recorded as the title menu starts them, written at their end, read back and played
+// through the same world steps; desyncs, changed stage files and damaged files.
+#include "app/HJKDebugOut.h"
+#include "app/ProgramOptions.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "fakes/LogFile.h"
+#include "game/FixtureGame.h"
+#include "content/Game.h"
+#include "game/GameInput.h"
+#include "game/Replay.h"
+#include "game/ReplayCommand.h"
+#include "game/ReplayRun.h"
+#include "game/World.h"
+#include "game/WorldDigest.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+// Draws from the game's seed at the top level, in the enemies and in the boss, and reads every clock.
+const char* const kRandomScript = R"lua(
+local offset = math.random(40)
+
+function Enemy0(id, age)
+  if age == 1 then SetSpeedY(id, (math.random() - 0.5) * 4) end
+  if math.floor(os.clock() * 60) % 45 == offset then SetShot(id, GetHomingDegree(id) + math.random() - 0.5, 1.0) end
+end
+
+function Enemy1(id, age)
+  if os.time() % 2 == 0 and age % 30 == 0 then SetShot(id, math.random() * 6.28, 1.0) end
+end
+
+function Enemy2(id, age)
+  if tonumber(os.date("%S")) % 3 == 0 and age % 20 == 0 then SetSpeedX(id, -math.random(1, 3)) end
+end
+
+Enemy3 = Enemy0
+
+function Boss2(id, age)
+  SetEnemyY(id, 240 + math.sin(age * 0.02) * 120)
+  if age % 20 == 0 then SetShot(id, GetHomingDegree(id) + math.random() - 0.5, 0.8) end
+end
+)lua";
+
+// Each script function stores a clock in the enemy's param.
+const char* const kClockScript = R"lua(
+function Enemy0(id, age) SetParam(id, math.floor(os.clock() * 60 + 0.5)) end
+function Enemy1(id, age) SetParam(id, os.time() - 1000000000) end
+function Enemy2(id, age) SetParam(id, tonumber(os.date("%Y%m%d"))) end
+function Enemy3(id, age) SetParam(id, os.time({year = 2001, month = 9, day = 9, hour = 1, min = 46, sec = 40}) - 1000000000) end
+)lua";
+
+const char* const kLastReplay = "replays/last.rpl";
+
+// The fixture's play for 200 frames, then Escape held until the ship is given up: a game over.
+int GiveUpAfterAWhile(int frame) { return frame < 200 ? HeldInFrame(frame) : HOLD_ESCAPE; }
+
+struct GameEnd {
+    int score, lives, frames;
+};
+
+std::string FileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The replay under test, decoded; a fixed table like the game's own.
+Replay decoded;
+
+class ReplayTest : public WorldTest {
+protected:
+    ScratchDirectory folder;
+
+    // As the program has it once running: an image set loaded (here only by number).
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        currentImageSet = imageSetChoice = 0;
+    }
+
+    // Starts a game as the title menu does and plays it to its end as the frame callback would.
+    GameEnd RecordGame(int (*held)(int frame))
+    {
+        StartRecordedGame();
+        int frames = 0;
+        for (; frames < 20000 && sceneCode == SCENE_IN_GAME; frames++) {
+            rand();
+            AdvanceCounters(input, held(frames));
+            InGameFrame();
+            draw.Forget();
+        }
+        return {score, lives, frames};
+    }
+
+    // Plays the replay in `path` from other settings than the recorded ones; false when refused.
+    bool PlayBack(const char* path, bool force = false)
+    {
+        ResetSettings(true);
+        input.Clear();
+        std::string error;
+        if (LoadPlayback(path, force, &error) != 0) {
+            refusal = error;
+            return false;
+        }
+        StartPlayback();
+        for (int guard = 0; guard < 100000 && AdvancePlayback(); guard++) {
+        }
+        return true;
+    }
+
+    // A recorded game played back reaches the same end with every checkpoint matching.
+    void ExpectSameGameOnPlayback(const GameEnd& recorded)
+    {
+        ASSERT_TRUE(PlayBack(kLastReplay)) << refusal;
+        EXPECT_EQ(-1, PlaybackDesyncFrame());
+        EXPECT_TRUE(PlaybackVerified());
+        EXPECT_EQ(SCENE_RESULT, sceneCode);
+        EXPECT_EQ(recorded.score, score);
+        EXPECT_EQ(recorded.lives, lives);
+        EXPECT_EQ(recorded.frames, playbackReplay.header.frames);
+        EXPECT_EQ(recorded.frames / REPLAY_DIGEST_INTERVAL, playbackReplay.digestCount);
+    }
+
+    std::string refusal;
+};
+
+TEST_F(ReplayTest, ClearedGameWithTheBossPlaysBackToTheSameEnd)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    GameEnd recorded = RecordGame(HeldInFrame);
+    ASSERT_EQ(SCENE_RESULT, sceneCode);
+    ASSERT_GT(recorded.lives, 0) << "the fixture play clears the stage";
+    ExpectSameGameOnPlayback(recorded);
+}
+
+TEST_F(ReplayTest, GameOverPlaysBackToTheSameEnd)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    GameEnd recorded = RecordGame(GiveUpAfterAWhile);
+    ASSERT_EQ(SCENE_RESULT, sceneCode);
+    ASSERT_EQ(0, recorded.lives);
+    ExpectSameGameOnPlayback(recorded);
+}
+
+TEST_F(ReplayTest, ScriptUsingMathRandomAndTheClocksPlaysBackToTheSameEnd)
+{
+    SetUpFixtureGame(folder, kRandomScript);
+    GameEnd recorded = RecordGame(HeldInFrame);
+    ASSERT_EQ(SCENE_RESULT, sceneCode);
+    ExpectSameGameOnPlayback(recorded);
+}
+
+TEST_F(ReplayTest, ScriptClocksCountTheGamesFramesFromItsStartInUtc)
+{
+    SetUpFixtureGame(folder, kClockScript);
+    StartGame(7, 1000000000);  // 2001-09-09 01:46:40 UTC
+    int checked[4] = {};
+    for (int f = 0; f < 600 && sceneCode == SCENE_IN_GAME; f++) {
+        StepWorld();
+        for (const Enemy& e : enemies) {
+            if (e.life <= 0 || e.age <= 0 || e.kind > 3) continue;
+            const int expected[4] = {gameFrame, gameFrame / 60, 20010909, 0};
+            EXPECT_EQ(expected[e.kind], e.param) << "kind " << e.kind << " at frame " << gameFrame;
+            checked[e.kind]++;
+        }
+    }
+    for (int kind = 0; kind < 4; kind++) EXPECT_GT(checked[kind], 0) << kind;
+}
+
+TEST_F(ReplayTest, OneFlippedInputBitStopsPlaybackAtTheNextCheckpoint)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    RecordGame(HeldInFrame);
+    std::string error;
+    ASSERT_EQ(0, ReadReplayFile(kLastReplay, &playbackReplay, &error)) << error;
+    // Frame 121 of the fixture play moves the ship up; without the bit it stays where it was.
+    const int flipped = 120;
+    ASSERT_TRUE(playbackReplay.inputs[flipped] & INPUT_UP);
+    playbackReplay.inputs[flipped] ^= INPUT_UP;
+    ASSERT_EQ(0, WriteReplayFile("flipped.rpl", playbackReplay));
+
+    CHJKDebugOut log;
+    log.CreateLog();
+    ASSERT_TRUE(PlayBack("flipped.rpl")) << refusal;
+    EXPECT_EQ(180, PlaybackDesyncFrame()) << "the first checkpoint after frame 121";
+    EXPECT_FALSE(PlaybackVerified());
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode) << "playback stops where it differs";
+    EXPECT_NE(std::string::npos, ReadWholeFile("report.html")
+                                      .find(LogEntry("Replay", ": the replay stops at frame 180: the world differs from the recording")));
+}
+
+TEST_F(ReplayTest, ChangedStageFilesAreRefusedUnlessForced)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    GameEnd recorded = RecordGame(HeldInFrame);
+    folder.Write("stage_edit\\enemy.lua", std::string(kFixtureScript) + "-- edited\n");
+
+    EXPECT_FALSE(PlayBack(kLastReplay));
+    EXPECT_NE(std::string::npos, refusal.find("differ")) << refusal;
+    // A comment changes nothing the game does: forced, the replay still plays to its end.
+    ASSERT_TRUE(PlayBack(kLastReplay, true));
+    EXPECT_TRUE(PlaybackVerified());
+    EXPECT_EQ(recorded.score, score);
+}
+
+TEST_F(ReplayTest, BestGameOfAHiScoreEntryIsKeptUntilBeaten)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    folder.Write("data\\stage\\stage00\\stage.dat", FixtureStage());
+    folder.Write("data\\stage\\stage00\\enemy.lua", kFixtureScript);
+    stageChoice = 0;
+    GameEnd first = RecordGame(HeldInFrame);
+    ASSERT_GT(first.score, 0);
+    EXPECT_EQ(first.score, saveData.hiScores[1]);  // stage 0 with the player's own rules
+    std::string best = FileBytes("replays/best1.rpl");
+    EXPECT_EQ(FileBytes(kLastReplay), best);
+
+    GameEnd second = RecordGame(GiveUpAfterAWhile);
+    ASSERT_LT(second.score, first.score);
+    EXPECT_EQ(best, FileBytes("replays/best1.rpl")) << "a lower score leaves the best game alone";
+    ASSERT_EQ(0, ReadReplayFile(kLastReplay, &decoded, nullptr));
+    EXPECT_EQ(second.score, decoded.header.score);
+    EXPECT_EQ(0, decoded.header.lives);
+}
+
+// --- The reader ---------------------------------------------------------------------------------
+
+template <typename T>
+void PutAt(std::string& bytes, size_t offset, T value)
+{
+    memcpy(&bytes[offset], &value, sizeof value);
+}
+
+// Recomputes the closing checksum, so that a case reaches the checks behind it.
+void Reseal(std::string& bytes)
+{
+    Digest d;
+    d.Bytes(bytes.data(), bytes.size() - 8);
+    PutAt(bytes, bytes.size() - 8, d.value);
+}
+
+class ReplayReaderTest : public ReplayTest {
+protected:
+    std::string valid;
+
+    void SetUp() override
+    {
+        ReplayTest::SetUp();
+        SetUpFixtureGame(folder, kFixtureScript);
+        RecordGame(GiveUpAfterAWhile);
+        valid = FileBytes(kLastReplay);
+        ASSERT_GT(valid.size(), size_t(REPLAY_HEADER_SIZE));
+    }
+
+    int Parse(const std::string& bytes, std::string* error)
+    {
+        return ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &decoded, error);
+    }
+};
+
+TEST_F(ReplayReaderTest, WrittenFileReadsBackAsRecorded)
+{
+    std::string error;
+    ASSERT_EQ(0, Parse(valid, &error)) << error;
+    const ReplayHeader& h = decoded.header;
+    EXPECT_EQ(recordedReplay.header.frames, h.frames);
+    EXPECT_EQ(recordedReplay.header.seed, h.seed);
+    EXPECT_EQ(0, memcmp(recordedReplay.header.settings, h.settings, sizeof h.settings));
+    EXPECT_EQ(0, memcmp(recordedReplay.inputs, decoded.inputs, sizeof(uint16_t) * h.frames));
+    EXPECT_EQ(0, memcmp(recordedReplay.digests, decoded.digests, sizeof(uint64_t) * decoded.digestCount));
+    EXPECT_EQ(valid, SerialiseReplay(decoded));
+}
+
+TEST_F(ReplayReaderTest, ReplayInfoPrintsTheHeaderWithoutStartingTheGame)
+{
+    char program[] = "veltorix", option[] = "--replay-info", file[] = "replays/last.rpl";
+    char* argv[] = {program, option, file};
+    int status = -1;
+    ASSERT_EQ(-1, ParseProgramOptions(3, argv));
+    testing::internal::CaptureStdout();
+    bool start = ReplayCommand(&status);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(start);
+    EXPECT_EQ(0, status);
+    char result[64];
+    snprintf(result, sizeof result, "game over, score %d, ships left 0", recordedReplay.header.score);
+    const char* const lines[] = {"stage       -2 (test stage)", "the same files here", result,
+                                 "spareLives             6", "scrollSpeed            1.5"};
+    for (const char* expected : lines)
+        EXPECT_NE(std::string::npos, printed.find(expected)) << expected << " in\n" << printed;
+
+}
+
+TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(std::string&);
+        bool reseal;
+    };
+    const Case cases[] = {
+        {"empty", [](std::string& b) { b.clear(); }, false},
+        {"header only", [](std::string& b) { b.resize(REPLAY_HEADER_SIZE); }, false},
+        {"cut by one byte", [](std::string& b) { b.pop_back(); }, false},
+        {"cut in the runs", [](std::string& b) { b.resize(REPLAY_HEADER_SIZE + 10); }, true},
+        {"one byte more", [](std::string& b) { b.push_back(0); }, true},
+        {"not a replay", [](std::string& b) { b[0] = 'X'; }, true},
+        {"newer format", [](std::string& b) { PutAt<uint32_t>(b, 8, 2); }, true},
+        {"damaged byte", [](std::string& b) { b[b.size() / 2] ^= 0x10; }, false},
+        {"version text unterminated", [](std::string& b) { memset(&b[12], 'A', 16); }, true},
+        {"stage out of range", [](std::string& b) { PutAt<int32_t>(b, 40, 1000); }, true},
+        {"image set out of range", [](std::string& b) { PutAt<int32_t>(b, 52, -3); }, true},
+        {"cursor out of range", [](std::string& b) { PutAt<int32_t>(b, 170, 128); }, true},
+        {"negative cursor", [](std::string& b) { PutAt<int32_t>(b, 186, -1); }, true},
+        {"flag not 0 or 1", [](std::string& b) { b[190] = 2; }, true},
+        {"negative ships", [](std::string& b) { PutAt<int32_t>(b, 195, -1); }, true},
+        {"no frames", [](std::string& b) { PutAt<int32_t>(b, 199, 0); }, true},
+        {"more frames than a replay holds", [](std::string& b) { PutAt<int32_t>(b, 199, REPLAY_MAX_FRAMES + 1); }, true},
+        {"checkpoint interval 0", [](std::string& b) { PutAt<int32_t>(b, 203, 0); }, true},
+        {"no runs", [](std::string& b) { PutAt<uint32_t>(b, 207, 0); }, true},
+        {"huge run count", [](std::string& b) { PutAt<uint32_t>(b, 207, 0xFFFFFFFFu); }, true},
+        {"checkpoint count off by one", [](std::string& b) { PutAt<uint32_t>(b, 211, b[211] + 1); }, true},
+        {"run of no frames", [](std::string& b) { PutAt<uint16_t>(b, REPLAY_HEADER_SIZE + 2, 0); }, true},
+        {"run longer than the game", [](std::string& b) { PutAt<uint16_t>(b, REPLAY_HEADER_SIZE + 2, 0xFFFF); }, true},
+        {"unknown action bits", [](std::string& b) { PutAt<uint16_t>(b, REPLAY_HEADER_SIZE, 0x8000); }, true},
+        {"random bytes after the magic",
+         [](std::string& b) {
+             std::mt19937 random(5);
+             for (size_t i = 8; i < b.size(); i++) b[i] = static_cast<char>(random());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = valid;
+        c.damage(bytes);
+        if (c.reseal && bytes.size() >= 8) Reseal(bytes);
+        std::string error;
+        EXPECT_EQ(-1, Parse(bytes, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+}
+
+TEST_F(ReplayReaderTest, FileLargerThanAnyReplayIsRefusedWithoutReadingItAll)
+{
+    {
+        std::ofstream big("big.rpl", std::ios::binary);
+        big << valid;
+        big.seekp(static_cast<std::streamoff>(REPLAY_MAX_FILE_SIZE) + 100000);
+        big.put(0);
+    }
+    std::string error;
+    EXPECT_EQ(-1, ReadReplayFile("big.rpl", &decoded, &error));
+    EXPECT_NE(std::string::npos, error.find("too large")) << error;
+    EXPECT_EQ(-1, ReadReplayFile("missing.rpl", &decoded, &error));
+}
+
+// Fuzz-style: thousands of mutated and cut copies of a real replay, sealed or not; the reader accepts
+// or refuses each, and what it accepts is within the tables' bounds.
+TEST_F(ReplayReaderTest, RandomlyMutatedFilesNeverGetPastTheChecks)
+{
+    std::mt19937 random(20);
+    int accepted = 0;
+    for (int round = 0; round < 3000; round++) {
+        std::string bytes = valid;
+        int mutations = 1 + random() % 4;
+        for (int m = 0; m < mutations; m++) {
+            switch (random() % 3) {
+            case 0: bytes[random() % bytes.size()] = static_cast<char>(random()); break;
+            case 1: bytes.resize(random() % (bytes.size() + 1)); break;
+            default: bytes.insert(random() % (bytes.size() + 1), 1, static_cast<char>(random())); break;
+            }
+            if (bytes.empty()) bytes = "V";
+        }
+        if (random() % 2 && bytes.size() >= 8) Reseal(bytes);
+        std::string error;
+        if (Parse(bytes, &error) == 0) {
+            accepted++;
+            EXPECT_GE(decoded.header.frames, 1);
+            EXPECT_LE(decoded.header.frames, REPLAY_MAX_FRAMES);
+            EXPECT_LE(decoded.digestCount, REPLAY_MAX_DIGESTS);
+            for (int f = 0; f < decoded.header.frames; f++) ASSERT_EQ(0, decoded.inputs[f] & ~INPUT_ALL);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    std::printf("%d of 3000 mutated files accepted (changes the checks allow, such as the score)\n", accepted);
+}
+
+}  // namespace

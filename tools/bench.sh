@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and the game and prints the performance figures, each with its target and
+# whether it is met. Instruction counts come from callgrind (valgrind), so they do not depend on the
+# machine's load; the frame wait and the draw-module ratio are timed and are only meaningful on an
+# idle machine. Nothing here fails on a missed target: these are figures, not tests.
+# Usage: tools/bench.sh [build directory, default build]   (BENCH_SECONDS=30 sets the demo's length)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${1:-build}
+seconds=${BENCH_SECONDS:-30}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics veltorix veltorix_data >/dev/null
+build=$(cd "$build" && pwd)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+have_valgrind=0
+command -v valgrind >/dev/null && have_valgrind=1
+
+# row FIGURE VALUE TARGET MET
+row() { printf '%-66s %14s   %-12s %s\n' "$1" "$2" "$3" "$4"; }
+# met VALUE LIMIT: "yes" when VALUE <= LIMIT (numbers as printed).
+met() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "yes" : "NO" }'; }
+
+# Instructions per call of StepWorld: the bench runs 60 warm-up frames before the counted ones.
+world_frame() {
+    local mode=$1 frames=100 out
+    out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/world_$mode.cg" \
+        --toggle-collect='StepWorld()' "$build/tests/game/bench_world_frame" "$mode" "$frames" 2>&1)
+    local total
+    total=$(echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    awk -v t="$total" -v f=$((frames + 60)) 'BEGIN { printf "%.2f", t / f / 1e6 }'
+}
+
+# The game in a scratch copy of its folder, under a virtual X server, on the software renderer, with
+# its own lock folder so that another running copy does not stop it.
+game_dir="$scratch/game"
+cp -a "$build/game" "$game_dir"
+mkdir -p "$scratch/run"
+run_game() {  # command line to run inside the game's folder (the game is "./veltorix")
+    (cd "$game_dir" && XDG_RUNTIME_DIR="$scratch/run" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+        xvfb-run -a -s "-screen 0 1024x768x24" sh -c "$1")
+}
+
+# Counts the process's heap allocations; SIGUSR1 writes the count so far to standard error.
+cat >"$scratch/heapcount.c" <<'EOF'
+#include <signal.h>
+#include <stddef.h>
+#include <unistd.h>
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+static volatile unsigned long count;
+void* malloc(size_t n) { count++; return __libc_malloc(n); }
+void* calloc(size_t n, size_t m) { count++; return __libc_calloc(n, m); }
+void* realloc(void* p, size_t n) { count++; return __libc_realloc(p, n); }
+static void report(int signal)
+{
+    char text[40] = "heap allocations ";
+    char digits[24];
+    int n = 0;
+    unsigned long v = count;
+    do { digits[n++] = (char)('0' + v % 10); v /= 10; } while (v);
+    int at = 17;
+    while (n) text[at++] = digits[--n];
+    text[at++] = '\n';
+    write(2, text, at);
+}
+__attribute__((constructor)) static void install(void) { signal(SIGUSR1, report); }
+EOF
+cc -O2 -shared -fPIC -o "$scratch/heapcount.so" "$scratch/heapcount.c"
+
+echo "Veltorix performance figures ($(date -u +%Y-%m-%d), $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg))"
+row "figure" "measured" "target" "met"
+
+if [ $have_valgrind = 1 ]; then
+    worst=$(world_frame worst)
+    row "worst-case simulation frame, instructions (millions)" "$worst" "<= 1.5" "$(met "$worst" 1.5)"
+    busy=$(world_frame busy)
+    row "busy ordinary frame, instructions (millions)" "$busy" "<= 0.5" "$(met "$busy" 0.5)"
+else
+    row "simulation frames, instructions" "-" "needs valgrind" "-"
+fi
+for mode in worst busy; do
+    (cd "$scratch" && "$build/tests/game/bench_world_frame" "$mode" 200) >"$scratch/world_$mode.txt"
+done
+game_allocations=$(sed -n 's/.*per frame: \([0-9.]*\) outside.*/\1/p' "$scratch/world_worst.txt")
+row "heap allocations per play frame, game code" "$game_allocations" "0" "$(met "$game_allocations" 0)"
+row "world digest (worst case, 200 frames; changes only with results)" \
+    "$(sed -n 's/.*last frame: \(.*\)/\1/p' "$scratch/world_worst.txt" | cut -c1-12)" "unchanged" "-"
+
+loop=$(cd "$scratch" && SDL_VIDEODRIVER=dummy "$build/tests/app/bench_frame_loop" 2>/dev/null)
+share=$(echo "$loop" | sed -n 's/processor time per second of wall time: \([0-9.]*\) s/\1/p' | awk '{ printf "%.1f", $1 * 100 }')
+median=$(echo "$loop" | sed -n 's/median deviation from [0-9.]* ms: \([0-9.]*\) ms/\1/p')
+p99=$(echo "$loop" | sed -n 's/99th percentile deviation from [0-9.]* ms: \([0-9.]*\) ms/\1/p')
+row "frame wait of the bare loop, share of one core (%)" "$share" "<= 2" "$(met "$share" 2)"
+row "frame wait, median deviation from the period (ms)" "$median" "<= 0.05" "$(met "$median" 0.05)"
+row "frame wait, 99th percentile deviation (ms)" "$p99" "<= 0.25" "$(met "$p99" 0.25)"
+
+# Resident memory and heap allocations of the attract demo: the title runs, the demo starts after
+# 400 idle frames. Allocations are counted over the last ten seconds at 60 frames per second.
+run_game "LD_PRELOAD=$scratch/heapcount.so ./veltorix 2>$scratch/game.err & pid=\$!;
+    sleep $((seconds - 10)); kill -USR1 \$pid; sleep 10; kill -USR1 \$pid;
+    grep VmRSS /proc/\$pid/status >$scratch/rss.txt; kill \$pid; wait \$pid" >/dev/null 2>&1 || true
+rss=$(awk '{ printf "%.0f", $2 / 1024 }' "$scratch/rss.txt" 2>/dev/null || echo "-")
+row "resident memory after ${seconds} s of the attract demo, software (MB)" "$rss" "<= 80" "$(met "$rss" 80)"
+allocs=$(grep '^heap allocations' "$scratch/game.err" | awk '{ print $3 }' | tr '\n' ' ')
+per_frame=$(echo "$allocs" | awk '{ if (NF >= 2) printf "%.1f", ($2 - $1) / 600; else print "-" }')
+row "heap allocations per play frame, whole process, software" "$per_frame" "<= 2" "$(met "$per_frame" 2)"
+
+# Instructions from exec to the end of the first SDL_RenderPresent, dynamic loading included.
+if [ $have_valgrind = 1 ]; then
+    run_game "valgrind --tool=callgrind --dump-after=SDL_RenderPresent --callgrind-out-file=$scratch/first.%p ./veltorix \
+        >/dev/null 2>&1 & pid=\$!; while [ ! -e $scratch/first.\$pid.1 ] && kill -0 \$pid 2>/dev/null; do sleep 1; done;
+        sleep 1; kill \$pid; wait \$pid" >/dev/null 2>&1 || true
+    first=$({ cat "$scratch"/first.*.1 2>/dev/null || true; } | sed -n 's/^totals: \([0-9]*\).*/\1/p' | head -1)
+    if [ -n "$first" ]; then
+        first=$(awk -v t="$first" 'BEGIN { printf "%.0f", t / 1e6 }')
+        row "instructions from exec to the first presented frame (millions)" "$first" "<= 400" "$(met "$first" 400)"
+    else
+        # Valgrind stops at instructions it does not know (libhwy, which FFmpeg's JPEG XL decoder
+        # pulls in, reads the time stamp counter with RDTSCP while the libraries are loaded).
+        row "instructions from exec to the first presented frame (millions)" "-" "<= 400" "not measurable under valgrind"
+    fi
+fi
+
+# Draw module against bare SDL drawing the same quads, both timed in one run.
+graphics=$(cd "$scratch" && SDL_VIDEODRIVER=dummy "$build/tests/graphics/bench_graphics" 2>/dev/null)
+echo "$graphics" | sed -n 's/^\(.*\) draw module against bare SDL: \([0-9.]*\)x.*/\1 \2/p' | while read -r driver ratio; do
+    row "draw-module overhead against bare SDL_RenderGeometry, $driver" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
+done
+if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then
+    :
+else
+    (cd "$scratch" && xvfb-run -a env SDL_VIDEODRIVER=x11 "$build/tests/graphics/bench_graphics" 2>/dev/null) |
+        sed -n 's/^opengl .*draw module against bare SDL: \([0-9.]*\)x.*/\1/p' | while read -r ratio; do
+        row "draw-module overhead against bare SDL_RenderGeometry, opengl" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
+    done
+fi
