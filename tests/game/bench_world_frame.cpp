@@ -10,9 +10,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
-#include "game/ReplayRun.h"
 #include "game/World.h"
-#include "game/WorldDigest.h"
 #include "game/WorldTestSupport.h"
 
 #include <atomic>
@@ -142,46 +140,6 @@ void FillTables(const Load& load)
     shipX = 12;
     shipY = 12;
     shipAge = 1000;
-}
-
-// Runs the worst case in a fresh game, recorded as the title menu records one or not; prints the
-// figures and returns the allocations per frame outside the interpreter (all frames together).
-long Measure(bool recording)
-{
-    long before = allocations;
-    if (recording) {
-        StartRecordedGame();
-    } else {
-        NewGame();
-        sceneCode = SCENE_IN_GAME;
-    }
-    // The counters at work: loading a game allocates (the interpreter, the script, the file buffers).
-    long loadAllocations = allocations - before;
-    const int kWarmUp = 60, kFrames = 2000;
-    for (int f = 0; f < kWarmUp; f++) {
-        FillTables();
-        StepWorld();
-    }
-    double seconds = 0;
-    long outside = 0, inside = 0;
-    for (int f = 0; f < kFrames; f++) {
-        FillTables();
-        long a0 = allocations, i0 = interpreterAllocations;
-        auto t0 = std::chrono::steady_clock::now();
-        StepWorld();
-        auto t1 = std::chrono::steady_clock::now();
-        outside += allocations - a0;
-        inside += interpreterAllocations - i0;
-        seconds += std::chrono::duration<double>(t1 - t0).count();
-    }
-    std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on, %s\n",
-                recording ? "recorded for a replay (a world digest every 60 frames)" : "not recorded");
-    std::printf("  %.1f microseconds per frame over %d frames (a frame lasts 16667 at 60 per second)\n",
-                seconds / kFrames * 1e6, kFrames);
-    std::printf("  heap allocations before play (loading): %ld\n", loadAllocations);
-    std::printf("  heap allocations per frame: %.3f outside the script interpreter, %.3f inside it\n",
-                double(outside) / kFrames, double(inside) / kFrames);
-    return outside;
 }
 
 }  // namespace
