@@ -71,6 +71,10 @@ bool frameOverrunLogged = false;
 MTRandom scriptRandom;
 uint32_t scriptSeed = 0;
 
+// Set once a call's budget is spent: the error message must still be allocated, and every
+// instruction after it fails at once, so growth is no longer charged.
+bool budgetSpent = false;
+
 void* ScriptAlloc(void*, void* block, size_t oldSize, size_t newSize)
 {
     if (newSize == 0) {
@@ -80,7 +84,7 @@ void* ScriptAlloc(void*, void* block, size_t oldSize, size_t newSize)
     }
     if (newSize > oldSize && scriptMemory - oldSize + newSize > MEMORY_LIMIT)
         return nullptr;
-    if (inCall && newSize > oldSize) {
+    if (inCall && !budgetSpent && newSize > oldSize) {
         // Growth is refused once the budget is spent; the hook ends the call within its interval.
         scriptBudget -= static_cast<long>((newSize - oldSize) / ALLOC_BYTES_PER_UNIT);
         if (scriptBudget <= 0)
@@ -96,23 +100,28 @@ void* ScriptAlloc(void*, void* block, size_t oldSize, size_t newSize)
 
 // Once the budget is spent the hook fires on every instruction, so that a script which catches
 // the error with pcall fails again at once instead of going on.
+void BudgetHook(lua_State* L, lua_Debug*);
+
+void RaiseBudgetSpent(lua_State* L)
+{
+    budgetSpent = true;
+    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "instruction budget spent");
+}
+
 void BudgetHook(lua_State* L, lua_Debug*)
 {
     scriptBudget -= lua_gethookcount(L);
-    if (scriptBudget > 0)
-        return;
-    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction budget spent");
+    if (scriptBudget <= 0)
+        RaiseBudgetSpent(L);
 }
 
 // Work done in C on the script's behalf: `units` instructions' worth.
 void Charge(lua_State* L, long units)
 {
     scriptBudget -= units;
-    if (scriptBudget > 0)
-        return;
-    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction budget spent");
+    if (scriptBudget <= 0)
+        RaiseBudgetSpent(L);
 }
 
 // Protected call of the function below `argCount` arguments, bounded by `budget` instructions.
@@ -123,6 +132,7 @@ int BudgetedCall(lua_State* L, int argCount, long budget, const char* caller, lo
 {
     int base = lua_gettop(L) - argCount - 1;
     scriptBudget = budget;
+    budgetSpent = false;
     inCall = true;
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, static_cast<int>(std::min<long>(budget, HOOK_INTERVAL)));
     int status = lua_pcall(L, argCount, LUA_MULTRET, 0);
