@@ -3,6 +3,8 @@
 // colours, and are driven by the same keys and pad as the game's menus.
 #include "game/Comforts.h"
 
+#include "content/Language.h"
+
 #include "game/Scenes.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -39,36 +41,36 @@ struct OptionsPage {
 enum { PAGE_MAIN, PAGE_KEYS, PAGE_PAD, PAGE_COUNT };
 
 const OptionsRow kMainRows[] = {
-    {ROW_MUSIC, 0, "音楽の音量"},
-    {ROW_EFFECTS, 0, "効果音の音量"},
-    {ROW_FULL_SCREEN, 0, "フルスクリーン"},
-    {ROW_SCALING, 0, "拡大のしかた"},
-    {ROW_PAGE, PAGE_KEYS, "キーボードの設定"},
-    {ROW_PAGE, PAGE_PAD, "パッドの設定"},
-    {ROW_RESET, 0, "初期設定に戻す"},
-    {ROW_BACK, 0, "もどる"},
+    {ROW_MUSIC, 0, N_("音楽の音量")},
+    {ROW_EFFECTS, 0, N_("効果音の音量")},
+    {ROW_FULL_SCREEN, 0, N_("フルスクリーン")},
+    {ROW_SCALING, 0, N_("拡大のしかた")},
+    {ROW_PAGE, PAGE_KEYS, N_("キーボードの設定")},
+    {ROW_PAGE, PAGE_PAD, N_("パッドの設定")},
+    {ROW_RESET, 0, N_("初期設定に戻す")},
+    {ROW_BACK, 0, N_("もどる")},
 };
 
 const OptionsRow kKeyRows[] = {
-    {ROW_KEY, BIND_UP, "上"},         {ROW_KEY, BIND_DOWN, "下"},      {ROW_KEY, BIND_LEFT, "左"},
-    {ROW_KEY, BIND_RIGHT, "右"},      {ROW_KEY, BIND_SHOT, "ショット"}, {ROW_KEY, BIND_BOMB, "ボム"},
-    {ROW_KEY, BIND_SLOW, "低速移動"}, {ROW_KEY, BIND_PAUSE, "ポーズ"},  {ROW_BACK, 0, "もどる"},
+    {ROW_KEY, BIND_UP, N_("上")},         {ROW_KEY, BIND_DOWN, N_("下")},      {ROW_KEY, BIND_LEFT, N_("左")},
+    {ROW_KEY, BIND_RIGHT, N_("右")},      {ROW_KEY, BIND_SHOT, N_("ショット")}, {ROW_KEY, BIND_BOMB, N_("ボム")},
+    {ROW_KEY, BIND_SLOW, N_("低速移動")}, {ROW_KEY, BIND_PAUSE, N_("ポーズ")},  {ROW_BACK, 0, N_("もどる")},
 };
 
 const OptionsRow kPadRows[] = {
-    {ROW_PAD, PAD_ACTION_SHOT, "ショット"}, {ROW_PAD, PAD_ACTION_BOMB, "ボム"}, {ROW_PAD, PAD_ACTION_SLOW, "低速移動"},
-    {ROW_PAD, PAD_ACTION_PAUSE, "ポーズ"},  {ROW_BACK, 0, "もどる"},
+    {ROW_PAD, PAD_ACTION_SHOT, N_("ショット")}, {ROW_PAD, PAD_ACTION_BOMB, N_("ボム")}, {ROW_PAD, PAD_ACTION_SLOW, N_("低速移動")},
+    {ROW_PAD, PAD_ACTION_PAUSE, N_("ポーズ")},  {ROW_BACK, 0, N_("もどる")},
 };
 
 // A page is added with its rows here and a ROW_PAGE row that leads to it.
 const OptionsPage kPages[PAGE_COUNT] = {
-    {"オプション", kMainRows, sizeof kMainRows / sizeof kMainRows[0]},
-    {"キーボードの設定", kKeyRows, sizeof kKeyRows / sizeof kKeyRows[0]},
-    {"パッドの設定", kPadRows, sizeof kPadRows / sizeof kPadRows[0]},
+    {N_("オプション"), kMainRows, sizeof kMainRows / sizeof kMainRows[0]},
+    {N_("キーボードの設定"), kKeyRows, sizeof kKeyRows / sizeof kKeyRows[0]},
+    {N_("パッドの設定"), kPadRows, sizeof kPadRows / sizeof kPadRows[0]},
 };
 
-const char* const kPauseItems[PAUSE_ITEM_COUNT] = {"ゲームにもどる", "オプション", "あきらめる"};
-const char* const kScalingLabels[HJK_SCALING_COUNT] = {"くっきり", "整数倍だけ", "ドットのまま"};
+const char* const kPauseItems[PAUSE_ITEM_COUNT] = {N_("ゲームにもどる"), N_("オプション"), N_("あきらめる")};
+const char* const kScalingLabels[HJK_SCALING_COUNT] = {N_("くっきり"), N_("整数倍だけ"), N_("ドットのまま")};
 const int kVolumeStep = 10;
 
 Overlay overlay = OVERLAY_NONE;
@@ -155,7 +157,7 @@ void Print(int font, int x, int y, const char* text)
 {
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(font);
-    fonts->Print(font, x, y, "%s", text);
+    fonts->Print(font, x, y, "%s", Tr(text));
     fonts->EndText(font);
 }
 
@@ -169,11 +171,11 @@ void DrawPanel(int x, int y, int w, int h)
 void DrawPause()
 {
     DrawPanel(170, 140, 300, 200);
-    Print(FONT_SMALL, 290, 152, "ポーズ");
+    Print(FONT_SMALL, 290, 152, N_("ポーズ"));
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     for (int i = 0; i < PAUSE_ITEM_COUNT; ++i)
-        fonts->Print(FONT_MENU, 250, 190 + i * 44, "%s", kPauseItems[i]);
+        fonts->Print(FONT_MENU, 250, 190 + i * 44, "%s", Tr(kPauseItems[i]));
     fonts->EndText(FONT_MENU);
     DrawPicture(shipSprite, 226, 200 + pauseCursor * 44, 32);
 }
@@ -185,19 +187,19 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
     switch (row.kind) {
     case ROW_MUSIC: snprintf(text, size, "%d%%", playerOptions.musicVolume); break;
     case ROW_EFFECTS: snprintf(text, size, "%d%%", playerOptions.effectsVolume); break;
-    case ROW_FULL_SCREEN: snprintf(text, size, "%s", fullScreen ? "はい" : "いいえ"); break;
-    case ROW_SCALING: snprintf(text, size, "%s", kScalingLabels[playerOptions.scaling]); break;
+    case ROW_FULL_SCREEN: snprintf(text, size, "%s", fullScreen ? Tr("はい") : Tr("いいえ")); break;
+    case ROW_SCALING: snprintf(text, size, "%s", Tr(kScalingLabels[playerOptions.scaling])); break;
     case ROW_KEY:
         if (capturing)
-            snprintf(text, size, "%s", "キーを押す (Esc: やめる)");
+            snprintf(text, size, "%s", Tr("キーを押す (Esc: やめる)"));
         else if (inputModule->GetKeyName(text, playerOptions.keys[row.argument]) != 0)
             snprintf(text, size, "%d", playerOptions.keys[row.argument]);
         break;
     case ROW_PAD:
         if (capturing)
-            snprintf(text, size, "%s", "ボタンを押す (Esc: やめる)");
+            snprintf(text, size, "%s", Tr("ボタンを押す (Esc: やめる)"));
         else
-            snprintf(text, size, "ボタン %d", PhysicalPadElementOf(PadActionElement(row.argument)) - PAD_FIRST_BUTTON + 1);
+            snprintf(text, size, Tr("ボタン %d"), PhysicalPadElementOf(PadActionElement(row.argument)) - PAD_FIRST_BUTTON + 1);
         break;
     default: break;
     }
@@ -214,7 +216,7 @@ void DrawOptions()
     for (int i = 0; i < page.rowCount; ++i) {
         const OptionsRow& row = page.rows[i];
         int y = 76 + i * 38;
-        fonts->Print(FONT_MENU, 80, y, "%s", row.label);
+        fonts->Print(FONT_MENU, 80, y, "%s", Tr(row.label));
         char value[64];
         RowValue(row, i == optionsCursor, value, sizeof value);
         if (value[0] != '\0')
@@ -230,8 +232,8 @@ void DrawOptions()
         renderer->FillRect(422 + volume * 156 / 100, 84 + i * 38, 156 - volume * 156 / 100, 10, backColor);
     }
     DrawPicture(shipSprite, 56, 88 + optionsCursor * 38, 32);
-    Print(FONT_SMALL, 48, 414, "上下: えらぶ  左右: 変える  ショット: 決定  ボム: もどる");
-    Print(FONT_SMALL, 48, 434, "F11 / Alt+Enter: フルスクリーン  (設定は options.txt に保存)");
+    Print(FONT_SMALL, 48, 414, N_("上下: えらぶ  左右: 変える  ショット: 決定  ボム: もどる"));
+    Print(FONT_SMALL, 48, 434, N_("F11 / Alt+Enter: フルスクリーン  (設定は options.txt に保存)"));
 }
 
 // ---- options input

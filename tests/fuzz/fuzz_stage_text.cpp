@@ -1,5 +1,5 @@
 // The stage compiler's text form: compiled, and a compiled map written back as text.
-#include "StageText.h"
+#include "content/StageText.h"
 
 #include <cstdio>
 
