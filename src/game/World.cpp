@@ -95,7 +95,6 @@ void NewGame()
     shotCooldown = 0;
     score = 0;
     scrollX = StartScroll();
-    gameFrame = 0;
     bossTimer = 0;
     clearTimer = 0;
     gameOverTimer = 0;

@@ -1,9 +1,11 @@
 #include "game/FixtureGame.h"
 
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/World.h"
 
+#include <cstdlib>
 #include <vector>
 
 const char* const kFixtureScript = R"lua(
@@ -153,4 +155,12 @@ void SetUpFixtureGame(ScratchDirectory& folder, const char* script)
     bossLifeBase = 20;
     effectSprite = {0, 96, 32, 3, 8};
     bossSprite = {128, 128, 96, 1, 8};
+}
+
+void StartFixtureGame(ScratchDirectory& folder)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    srand(20261215);
+    NewGame();
+    sceneCode = SCENE_IN_GAME;
 }

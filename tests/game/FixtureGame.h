@@ -25,6 +25,8 @@ extern const char* const kFixtureScript;
 std::string FixtureStage();
 // Writes the stage and `script` as the test stage and sets the rules the fixture game is played with.
 void SetUpFixtureGame(ScratchDirectory& folder, const char* script);
+// The fixture game with the fixture script, started at its first frame with the golden run's seed.
+void StartFixtureGame(ScratchDirectory& folder);
 
 // The held keys (HOLD_ bits) of a frame of the recorded play, which repeats.
 int HeldInFrame(int frame);

@@ -25,15 +25,6 @@
 
 namespace {
 
-// The fixture game from its first frame, with the golden run's seed.
-void StartFixtureGame(ScratchDirectory& folder)
-{
-    SetUpFixtureGame(folder, kFixtureScript);
-    srand(20261215);
-    NewGame();
-    sceneCode = SCENE_IN_GAME;
-}
-
 // The game's input with the real keyboard device under it (snapshots scripted): key maps and key
 // names are the device's own.
 class KeyboardInput : public ScriptedInput {

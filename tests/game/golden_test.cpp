@@ -43,10 +43,7 @@ protected:
 
 TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)
 {
-    SetUpFixtureGame(folder, kFixtureScript);
-    srand(20261215);
-    NewGame();
-    sceneCode = SCENE_IN_GAME;
+    StartFixtureGame(folder);
     int startLives = lives;
 
     std::vector<uint64_t> digests;
