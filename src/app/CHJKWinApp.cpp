@@ -28,37 +28,9 @@ namespace {
 bool alreadyConstructed = false;
 char windowPropertyName[256] = {};
 
-// The wait sleeps to an absolute deadline a little before the frame boundary and spins only the
-// rest, which keeps the boundaries as exact as a pure busy-wait without burning a core. The stretch
-// spun follows how late the sleeps of this machine wake: it rises quickly towards a late wake and
-// falls slowly, so that it settles near the lateness of all but the latest few wakes, within these
-// bounds (nanoseconds). Wakes later than that come from a busy machine, where spinning longer would
-// not help.
-const int64_t kMinSpinNs = 100000;
-const int64_t kMaxSpinNs = 500000;
-const int64_t kSpinReserveNs = 30000;  // spun beyond the expected lateness
-// The sleeping thread's timer slack: the kernel's default 50 microseconds would be spun away.
+// The sleeping thread's timer slack: the kernel's default 50 microseconds would be spun away by the
+// frame wait.
 const unsigned long kTimerSlackNs = 1000;
-// The idle step runs at most this often while a frame waits (nanoseconds).
-const int64_t kIdleIntervalNs = 1000000;
-
-// The frame clock: the monotonic clock in nanoseconds, which is also the clock the sleep takes its
-// deadline in.
-int64_t ClockNow()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void SleepUntil(int64_t deadline)
-{
-    timespec until;
-    until.tv_sec = static_cast<time_t>(deadline / 1000000000);
-    until.tv_nsec = static_cast<long>(deadline % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
 
 // Objects handed to RegisterObject start with their kind (0..2).
 int ObjectKind(void* object)
@@ -148,13 +120,8 @@ CHJKWinApp::CHJKWinApp()
     for (unsigned kind = 0; kind < HJK_MODULE_COUNT; ++kind)
         moduleTable[kind] = factory.Create(kind);
 
-    counterFrequency = 1000000000;
-    lastFrameTime = ClockNow();
-    idleInterval = kIdleIntervalNs;
     prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
-    spinTicks = kMaxSpinNs / 2;
     SetFrameRate(60.0);
-    measuredRate = 0.0;
     keepActive = 0;
 }
 
@@ -201,16 +168,13 @@ int CHJKWinApp::SetTitle(const char* text)
 bool CHJKWinApp::SetFrameRate(double framesPerSecond)
 {
     targetRate = framesPerSecond;
-    if (framesPerSecond > 0.0)
-        framePeriod = static_cast<int64_t>(static_cast<double>(counterFrequency) / framesPerSecond);
-    else
-        framePeriod = 0;
+    pacer.SetRate(framesPerSecond);
     return true;
 }
 
 double CHJKWinApp::GetFrameRate()
 {
-    return measuredRate;
+    return pacer.GetMeasuredRate();
 }
 
 bool CHJKWinApp::RegisterObject(void* object)
@@ -455,31 +419,9 @@ bool CHJKWinApp::WaitFrame()
 {
     CallModules(&IHJKModule::EndFrame);
 
-    int64_t elapsed = 0;
-    int64_t idleMark = lastFrameTime;
     sched_yield();
     PumpMessage();
-
-    // Sleep to the deadline minus the stretch to spin; learn from how late the sleep woke.
-    int64_t wake = lastFrameTime + framePeriod - spinTicks;
-    if (framePeriod > 0 && ClockNow() < wake) {
-        SleepUntil(wake);
-        int64_t late = std::max<int64_t>(ClockNow() - wake, 0);
-        int64_t wanted = late + kSpinReserveNs;
-        spinTicks += wanted > spinTicks ? (wanted - spinTicks) / 4 : -((spinTicks - wanted) / 64);
-        spinTicks = std::min(std::max(spinTicks, kMinSpinNs), kMaxSpinNs);
-    }
-
-    while (elapsed <= framePeriod) {
-        counterNow = ClockNow();
-        elapsed = counterNow - lastFrameTime;
-        if (counterNow - idleMark > idleInterval) {
-            IdleStep();
-            idleMark = counterNow;
-        }
-    }
-    lastFrameTime = counterNow;
-    measuredRate = static_cast<double>(counterFrequency) / static_cast<double>(elapsed);
+    pacer.Wait([](void* self) { static_cast<CHJKWinApp*>(self)->IdleStep(); }, this);
 
     CallModules(&IHJKModule::BeginFrame);
     return quitRequested;

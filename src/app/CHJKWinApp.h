@@ -3,6 +3,7 @@
 #include "app/IHJKApp.h"
 #include "app/IHJKAppWindow.h"
 #include "app/IHJKModule.h"
+#include "app/HJKFramePacer.h"
 
 #include <cstdint>
 #include <vector>
@@ -67,17 +68,11 @@ private:
     int32_t cmdShow = 0;
     int32_t windowY = 0, windowX = 0, windowWidth = 0, windowHeight = 0;
     double targetRate = 0.0;
-    double measuredRate = 0.0;
     std::vector<void*> objectLists[3];
     bool quitRequested = false;
     bool active = false;
     uint32_t focusLosses = 0;
     int32_t lastCallbackResult = 0;
-    int64_t counterFrequency = 0;
-    int64_t counterNow = 0;
-    int64_t lastFrameTime = 0;
-    int64_t framePeriod = 0;
-    int64_t idleInterval = 0;
-    int64_t spinTicks = 0;  // how long before a frame boundary the wait stops sleeping and spins
+    CHJKFramePacer pacer{HJKMonotonicClock()};
     int lockFd = -1;
 };

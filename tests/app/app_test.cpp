@@ -200,20 +200,21 @@ TEST_F(AppTest, FrameRateIsZeroBeforeTheFirstFrameAndNeverCatchesUp)
     EXPECT_EQ(0, Start("hjk_rate_test"));
     ASSERT_EQ(4u, ratesSeenByFrames.size());
     EXPECT_EQ(0.0, ratesSeenByFrames[0]);
-    // Frame 1 took 100 ms: the wait after it ends at once, so the rate is about 10.
-    EXPECT_LT(ratesSeenByFrames[2], 12.0);
-    // The next frame is not shortened to make up for it.
+    // Frame 1 took 100 ms, so its rate is at most 10; the next frame is not shortened to make up for it.
+    // (Where the waits end is shown on a scripted clock in frame_pacer_test.)
+    EXPECT_LE(ratesSeenByFrames[2], 10.0);
     EXPECT_LE(ratesSeenByFrames[3], 60.0);
-    EXPECT_GT(ratesSeenByFrames[3], 30.0);
 }
 
 TEST_F(AppTest, ZeroOrNegativeRateRemovesThrottling)
 {
+    // From a 2-second period: a wait still throttled would report at most 0.5 frames per second.
     for (double rate : {0.0, -5.0}) {
+        ASSERT_TRUE(app->SetFrameRate(0.5));
         ASSERT_TRUE(app->SetFrameRate(rate));
         app->WaitFrame();
         app->WaitFrame();
-        EXPECT_GT(app->GetFrameRate(), 200.0) << rate;
+        EXPECT_GT(app->GetFrameRate(), 1.0) << rate;
     }
     ASSERT_TRUE(app->SetFrameRate(20.0));
     app->WaitFrame();
