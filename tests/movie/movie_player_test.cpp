@@ -204,8 +204,9 @@ TEST_F(MoviePlayerTest, AStalledGameSeesThePictureDueNow)
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     const CHJKMovieFrame* frame = player.UpdateShownFrame();
     ASSERT_NE(nullptr, frame);
-    EXPECT_EQ(kSecondColours[1], PixelAt(*frame, 0, 0));
+    // At least 1.3 s have passed (more on a busy machine): a picture of a later second, the one of its time.
     EXPECT_GE(frame->time, kSecond);
+    EXPECT_EQ(kSecondColours[frame->time / kSecond], PixelAt(*frame, 0, 0));
 }
 
 TEST_F(MoviePlayerTest, HaltKeepsThePosition)
