@@ -631,6 +631,8 @@ void CHJKDxDrawGraphics::LoaderMain(int n)
     } else {
         LoadSlotFile(slot, path, request.colourKey);
     }
+    // SDL keeps per-thread data (its error text) that it frees by itself only for threads it made.
+    SDL_TLSCleanup();
     slots[n].loading = 0;
     slots[n].loaderFinished = true;
     // Wake a main thread that waits for this loader to end.
