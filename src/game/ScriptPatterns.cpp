@@ -19,9 +19,13 @@ enum {
     MAX_DEPTH = 200,            // nested match calls, far beyond any real pattern
     CAP_UNFINISHED = -1,
     CAP_POSITION = -2,
-    SET_BYTES_PER_STEP = 16,    // pattern bytes of one item's set tested per step
-    SCAN_BYTES_PER_STEP = 8,    // subject bytes walked one by one (%b), or copied into a result
-    COMPARE_BYTES_PER_STEP = 64 // bytes searched or compared by memchr/memcmp
+    // Costs in instructions of the interpreter, set by comparing machine instructions (callgrind)
+    // of a frame of hostile pattern calls with a frame of endless loops.
+    MATCH_COST = 3,              // one match call (a try at the rest of the pattern)
+    SET_BYTES_PER_STEP = 2,      // pattern bytes of one item's set read per instruction
+    REPLACEMENT_BYTES_PER_STEP = 2, // bytes of gsub's replacement string read per match
+    SCAN_BYTES_PER_STEP = 8,     // subject bytes walked one by one (%b), or copied into a result
+    COMPARE_BYTES_PER_STEP = 64  // bytes searched or compared by memchr/memcmp
 };
 
 const char ESCAPE = '%';
@@ -327,7 +331,7 @@ const char* Match(MatchState* ms, const char* s, const char* p)
 {
     if (--ms->depthLeft == 0)
         luaL_error(ms->L, "pattern too complex");
-    Step(ms, 1);
+    Step(ms, MATCH_COST);
     const char* result = MatchItems(ms, s, p);
     ms->depthLeft++;
     return result;
@@ -476,13 +480,13 @@ int Gmatch(lua_State* L)
 // Bytes added to gsub's result are charged like the pieces string.rep copies.
 void AddBytes(MatchState* ms, luaL_Buffer* buffer, const char* bytes, size_t length)
 {
-    Step(ms, static_cast<long>(length / SCAN_BYTES_PER_STEP));
+    Step(ms, 1 + static_cast<long>(length / SCAN_BYTES_PER_STEP));
     luaL_addlstring(buffer, bytes, length);
 }
 
 void AddTopValue(MatchState* ms, luaL_Buffer* buffer)
 {
-    Step(ms, static_cast<long>(lua_objlen(ms->L, -1) / SCAN_BYTES_PER_STEP));
+    Step(ms, 1 + static_cast<long>(lua_objlen(ms->L, -1) / SCAN_BYTES_PER_STEP));
     luaL_addvalue(buffer);
 }
 
@@ -491,7 +495,7 @@ void AddReplacementString(MatchState* ms, luaL_Buffer* buffer, const char* start
 {
     size_t length;
     const char* text = lua_tolstring(ms->L, 3, &length);
-    Step(ms, 1 + static_cast<long>(length / SCAN_BYTES_PER_STEP));
+    Step(ms, 1 + static_cast<long>(length / REPLACEMENT_BYTES_PER_STEP));
     for (size_t i = 0; i < length; ++i) {
         if (text[i] != ESCAPE) {
             luaL_addchar(buffer, text[i]);
