@@ -2,7 +2,7 @@
 // message must be the same, unless ours stopped first (steps spent, pattern too complex), which Lua
 // would only reach later or never. Input: a byte choosing the call, a byte of init, then subject,
 // pattern and replacement separated by '\1'.
-#include "game/ScriptPatterns.h"
+#include "game/PatternStates.h"
 
 #include <lua.hpp>
 
@@ -51,20 +51,6 @@ const char* const probe =
     "  else return show(pcall(string.gsub, s, p, lookup)) end\n"
     "end\n";
 
-lua_State* NewState(bool ourPatterns)
-{
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    if (ourPatterns) {
-        lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-        AddPatternFunctions(L, CountSteps);
-        lua_pop(L, 1);
-    }
-    if (luaL_dostring(L, probe) != 0)
-        abort();
-    return L;
-}
-
 std::string Probe(lua_State* L, int op, const std::string& s, const std::string& p, const std::string& r, int init)
 {
     lua_getfield(L, LUA_GLOBALSINDEX, "Probe");
@@ -102,8 +88,8 @@ std::string Piece(const uint8_t*& data, const uint8_t* end)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    oracle = NewState(false);
-    ours = NewState(true);
+    oracle = NewPatternState(nullptr, probe);
+    ours = NewPatternState(CountSteps, probe);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // real string library and in one where ours replace find, match, gmatch and gsub, and the results
 // (values, types, error messages) must be the same.
 
-#include "game/ScriptPatterns.h"
+#include "game/PatternStates.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -32,19 +32,6 @@ const char* const showResults = "function Show(...)\n"
                                 "end\n"
                                 "all = {} for c = 0, 255 do all[#all + 1] = string.char(c) end all = table.concat(all)\n";
 
-lua_State* NewState(bool ourPatterns)
-{
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    if (ourPatterns) {
-        lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
-        AddPatternFunctions(L, CountSteps);
-        lua_pop(L, 1);
-    }
-    luaL_dostring(L, showResults);
-    return L;
-}
-
 // The results of running `body` as a function's body, or the error it raised.
 std::string RunBody(lua_State* L, const std::string& body)
 {
@@ -71,8 +58,8 @@ protected:
         lua_close(oracle);
         lua_close(ours);
     }
-    lua_State* oracle = NewState(false);
-    lua_State* ours = NewState(true);
+    lua_State* oracle = NewPatternState(nullptr, showResults);
+    lua_State* ours = NewPatternState(CountSteps, showResults);
 };
 
 const char* const sameAsLua[] = {
