@@ -121,21 +121,40 @@ if [ $have_valgrind = 1 ]; then
         row "instructions from exec to the first presented frame (millions)" "$first" "<= 400" "$(met "$first" 400)"
     else
         # Valgrind stops at instructions it does not know (libhwy, which FFmpeg's JPEG XL decoder
-        # pulls in, reads the time stamp counter with RDTSCP while the libraries are loaded).
+        # pulls in, reads the time stamp counter with RDTSCP while the libraries are loaded: FFmpeg
+        # is opened only when a movie loads, so this happens only when something else pulls it in).
         row "instructions from exec to the first presented frame (millions)" "-" "<= 400" "not measurable under valgrind"
     fi
 fi
 
-# Draw module against bare SDL drawing the same quads, both timed in one run.
-graphics=$(cd "$scratch" && SDL_VIDEODRIVER=dummy "$build/tests/graphics/bench_graphics" 2>/dev/null)
-echo "$graphics" | sed -n 's/^\(.*\) draw module against bare SDL: \([0-9.]*\)x.*/\1 \2/p' | while read -r driver ratio; do
-    row "draw-module overhead against bare SDL_RenderGeometry, $driver" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
-done
-if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then
-    :
+# Draw module against bare SDL drawing the same quads through the same target and present. On the
+# software renderer the ratio is of instructions (callgrind: per frame of each side, independent of
+# the machine's load); timed where valgrind is missing, and on OpenGL, whose rasteriser runs on
+# threads of its own.
+if [ $have_valgrind = 1 ]; then
+    (cd "$scratch" && SDL_VIDEODRIVER=dummy valgrind --tool=callgrind --callgrind-out-file="$scratch/graphics.cg" \
+        "$build/tests/graphics/bench_graphics" >/dev/null 2>&1) || true
+    ratio=$(callgrind_annotate --inclusive=yes "$scratch/graphics.cg" 2>/dev/null | awk '
+        /QuadFrame/ && /^ *[0-9,]+ \(/ { gsub(",", "", $1); if ($0 ~ /ModuleQuadFrame/) m = $1; else if ($0 ~ /BareQuadFrame/) b = $1 }
+        END { if (m > 0 && b > 0) printf "%.2f", m / b }')
+    row "draw-module overhead against bare SDL_RenderGeometry, software (instructions)" "${ratio:--}x" "<= 1.10x" "$(met "${ratio:-99}" 1.10)"
 else
-    (cd "$scratch" && xvfb-run -a env SDL_VIDEODRIVER=x11 "$build/tests/graphics/bench_graphics" 2>/dev/null) |
+    graphics=$(cd "$scratch" && SDL_VIDEODRIVER=dummy "$build/tests/graphics/bench_graphics" 2>/dev/null)
+    echo "$graphics" | sed -n 's/^\(.*\) draw module against bare SDL: \([0-9.]*\)x.*/\1 \2/p' | while read -r driver ratio; do
+        row "draw-module overhead against bare SDL_RenderGeometry, $driver (time)" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
+    done
+fi
+# OpenGL (Mesa's software rasteriser where there is no GPU) needs an X display: the real one or xvfb.
+if [ -n "${DISPLAY:-}" ]; then
+    on_display=()
+elif command -v xvfb-run >/dev/null; then
+    on_display=(xvfb-run -a)
+else
+    on_display=(none)
+fi
+if [ "${on_display[0]:-}" != none ]; then
+    (cd "$scratch" && "${on_display[@]}" env SDL_VIDEODRIVER=x11 "$build/tests/graphics/bench_graphics" 2>/dev/null) |
         sed -n 's/^opengl .*draw module against bare SDL: \([0-9.]*\)x.*/\1/p' | while read -r ratio; do
-        row "draw-module overhead against bare SDL_RenderGeometry, opengl" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
+        row "draw-module overhead against bare SDL_RenderGeometry, opengl (time)" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
     done
 fi
