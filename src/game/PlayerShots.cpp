@@ -66,6 +66,25 @@ int16_t NearestEnemy(const PlayerShot& shot)
     return target;
 }
 
+// The side a shot turns to when that is clear from the rough angle to its target: 1 when the turn
+// is subtracted, -1 when it is added, 0 when the shot may snap onto the target or the values are
+// too close to an edge (or too large, or not numbers) for the rough angle to tell. The margin is a
+// hundred times the rough angle's error and the rounding of angles below 1000, so wherever it
+// answers the exact angle takes the same branch below.
+int ClearTurnSide(double angle, double dy, double dx, double turn)
+{
+    const double kMargin = 1e-5;
+    if (!(std::fabs(angle) < 1e3 && std::fabs(dx) < 1e300 && std::fabs(dy) < 1e300) || (dx == 0 && dy == 0))
+        return 0;
+    double target = RoughAtan2(dy, dx);
+    double d1 = angle - target;
+    double d2 = (target - angle) + 6.283184;
+    if (!(std::fabs(std::fabs(d2) - std::fabs(d1)) > kMargin)) return 0;
+    double diff = std::fabs(d2) > std::fabs(d1) ? d1 : -d2;
+    if (!(std::fabs(diff) > turn + kMargin && std::fabs(diff) > kMargin)) return 0;
+    return diff >= 0 ? 1 : -1;
+}
+
 void SteerShot(PlayerShot& shot, int cx, int cy)
 {
     double turn = homingStrength * 0.01;
@@ -73,6 +92,16 @@ void SteerShot(PlayerShot& shot, int cx, int cy)
     if (entry == HOMING_NOT_COMPUTED) entry = NearestEnemy(shot);
     if (entry < 0) return;
     const Enemy& e = enemies[entry];
+    // Most shots turn by the full step; only a shot near the edges needs the exact angle.
+    int side = ClearTurnSide(shot.angle, e.y - shot.y, e.x - shot.x, turn);
+    if (side > 0) {
+        shot.angle -= turn;
+        return;
+    }
+    if (side < 0) {
+        shot.angle += turn;
+        return;
+    }
     double target = std::atan2(e.y - shot.y, e.x - shot.x);
     double diff = AngleDiff(shot.angle, target);
     if (std::fabs(diff) <= turn)
@@ -86,11 +115,16 @@ void SteerShot(PlayerShot& shot, int cx, int cy)
 // Whether a point has left the area shots may occupy; NaN counts as outside.
 bool OutsideShotArea(double x, double y) { return !(x > -40 && x < 680 && y > -40 && y < 520); }
 
+// Shots without homing, or without a target, keep their angle.
+Direction directions[PLAYER_SHOT_CAPACITY];
+
 void UpdatePlayerShot(PlayerShot& shot)
 {
     shot.age += 1;
-    shot.x += std::cos(shot.angle) * shotSpeed;
-    shot.y += std::sin(shot.angle) * shotSpeed;
+    Direction& direction = directions[&shot - playerShots];
+    direction.Follow(shot.angle);
+    shot.x += direction.cos * shotSpeed;
+    shot.y += direction.sin * shotSpeed;
     int cx = ToInt(shot.x / CELL_SIZE);
     int cy = ToInt(shot.y / CELL_SIZE);
     if (OutsideShotArea(shot.x, shot.y)) {
@@ -120,6 +154,27 @@ int SpawnPlayerShot(double x, double y, int angleDegrees, int kind)
     s.kind = kind;
     s.age = 0;
     return slot;
+}
+
+double RoughAtan2(double y, double x)
+{
+    // Octant reduction to atan(t) for t in [0, 1], then a polynomial good to 2e-8 there.
+    double ax = std::fabs(x), ay = std::fabs(y);
+    bool steep = ay > ax;
+    double t = steep ? ax / ay : ay / ax;
+    double t2 = t * t;
+    double p = 0.0028662257;
+    p = p * t2 - 0.0161657367;
+    p = p * t2 + 0.0429096138;
+    p = p * t2 - 0.0752896400;
+    p = p * t2 + 0.1065626393;
+    p = p * t2 - 0.1420889944;
+    p = p * t2 + 0.1999355085;
+    p = p * t2 - 0.3333314528;
+    double r = t + t * t2 * p;
+    if (steep) r = 1.5707963267948966 - r;
+    if (x < 0) r = 3.141592653589793 - r;
+    return std::signbit(y) ? -r : r;
 }
 
 double AngleDiff(double a, double b)
