@@ -5,6 +5,7 @@
 #include "content/Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 int16_t enemyGrid[GRID_WIDTH][GRID_HEIGHT][ENEMY_CAPACITY];
@@ -27,6 +28,10 @@ Enemy* FindHitEnemy(const PlayerShot& shot, int gx, int gy)
     for (int n = 0, count = enemyGridCount[gx][gy]; n < count; n++) {
         Enemy& e = enemies[listed[n]];
         if (e.life <= 0 || e.defeated) continue;
+        // Most listed enemies are clearly out of reach: centres further apart than the radius and
+        // two pixels (what truncating both can take off) cannot touch once truncated either.
+        double reach = double(std::llabs((int64_t(32) + e.size) / 2)) + 2;
+        if (std::fabs(e.x - shot.x) >= reach || std::fabs(e.y - shot.y) >= reach) continue;
         if (HitCircle(x, y, 32, ToInt(e.x), ToInt(e.y), e.size)) return &e;
     }
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "content/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 int16_t homingCache[GRID_WIDTH][GRID_HEIGHT];
@@ -18,53 +19,149 @@ void ResetHomingCache()
 
 // The enemies homing may aim at, gathered when the player shots start to move. While they move no
 // enemy moves and none becomes a target (hits only take enemies away, which the search checks
-// again), so the positions kept here are those of the table, packed for a quick first test.
+// again), so the positions kept here are those of the table, packed and sorted into 64-pixel
+// buckets around the screen; those outside the buckets (or not at a number) are always measured.
+enum {
+    BUCKET_SIZE = 64,
+    BUCKETS_LEFT = -192,  // shots stay within -40..680 across and -40..520 down
+    BUCKETS_TOP = -192,
+    BUCKETS_ACROSS = 16,
+    BUCKETS_DOWN = 14,
+    BUCKET_COUNT = BUCKETS_ACROSS * BUCKETS_DOWN,
+};
 struct HomingTargets {
     int count;
     int16_t index[ENEMY_CAPACITY];
     double x[ENEMY_CAPACITY];
     double y[ENEMY_CAPACITY];
+    // Targets of bucket b (column-major) are sorted[first[b]] up to sorted[first[b + 1]]; those
+    // outside every bucket are sorted[first[BUCKET_COUNT]] onward.
+    int16_t first[BUCKET_COUNT + 2];
+    int16_t sorted[ENEMY_CAPACITY];
+    int16_t bucket[ENEMY_CAPACITY];
 };
 HomingTargets homingTargets;
 
+// The bucket of a point, or BUCKET_COUNT outside them all (NaN included).
+int BucketOf(double x, double y)
+{
+    double bx = std::floor((x - BUCKETS_LEFT) / BUCKET_SIZE), by = std::floor((y - BUCKETS_TOP) / BUCKET_SIZE);
+    if (!(bx >= 0 && bx < BUCKETS_ACROSS && by >= 0 && by < BUCKETS_DOWN)) return BUCKET_COUNT;
+    return int(bx) * BUCKETS_DOWN + int(by);
+}
+
 void GatherHomingTargets()
 {
-    homingTargets.count = 0;
+    HomingTargets& t = homingTargets;
+    t.count = 0;
+    std::fill(t.first, t.first + BUCKET_COUNT + 2, int16_t(0));
     for (int i = 0; i < ENEMY_CAPACITY; i++) {
         const Enemy& e = enemies[i];
         if (e.life <= 0 || e.defeated) continue;
-        int k = homingTargets.count++;
-        homingTargets.index[k] = static_cast<int16_t>(i);
-        homingTargets.x[k] = e.x;
-        homingTargets.y[k] = e.y;
+        int k = t.count++;
+        t.index[k] = static_cast<int16_t>(i);
+        t.x[k] = e.x;
+        t.y[k] = e.y;
+        t.bucket[k] = static_cast<int16_t>(BucketOf(e.x, e.y));
+        t.first[t.bucket[k] + 2]++;
     }
+    // Counts to starts, then the targets into place (first[b + 1] is bucket b's next free place).
+    for (int b = 2; b < BUCKET_COUNT + 2; b++) t.first[b] += t.first[b - 1];
+    for (int k = 0; k < t.count; k++) t.sorted[t.first[t.bucket[k] + 1]++] = static_cast<int16_t>(k);
 }
 
-// The nearest live enemy (whatever its age) to the first shot of the cell that asks: the truncated
-// distance decides, the lower index among equal ones.
-int16_t NearestEnemy(const PlayerShot& shot)
-{
-    int16_t target = HOMING_NO_TARGET;
-    int best = 9999;
-    // An enemy whose squared distance exceeds best squared by more than the rounding of the squares
-    // can be measured, its distance truncates to best or more: it is passed over without the square
-    // root. Any other (also NaN and infinite distances) is measured exactly as before.
-    double passOver = 9999.0 * 9999.0 * (1 + 1e-9);
-    const HomingTargets& t = homingTargets;
-    for (int k = 0; k < t.count; k++) {
-        double dx = t.x[k] - shot.x, dy = t.y[k] - shot.y;
-        if (dx * dx + dy * dy > passOver) continue;
-        const Enemy& e = enemies[t.index[k]];
-        if (e.life <= 0 || e.defeated) continue;
-        int d = ToInt(std::hypot(dx, dy));
-        if (d < best) {
-            passOver = double(d) * d * (1 + 1e-9);
-            best = d;
-            target = t.index[k];
+// The nearest live enemy (whatever its age) to a point, by truncated distance, the lower index
+// among equal ones; none at 9999 or beyond. Buckets are visited in rings around the point's own,
+// keeping every target that may truncate to the best distance by its squared distance alone; only
+// those left at the end are measured exactly.
+class NearestSearch {
+public:
+    NearestSearch(double x, double y) : x_(x), y_(y) {}
+
+    int16_t Run()
+    {
+        const HomingTargets& t = homingTargets;
+        Gather(t.first[BUCKET_COUNT], t.count);
+        int own = BucketOf(x_, y_);
+        if (own == BUCKET_COUNT) {
+            Gather(0, t.first[BUCKET_COUNT]);
+        } else {
+            int cx = own / BUCKETS_DOWN, cy = own % BUCKETS_DOWN;
+            // A target in ring r lies more than (r - 1) * 64 away; once that exceeds the nearest
+            // squared distance's root by two pixels (one for truncation, one for rounding), no
+            // target further out can truncate to the best distance.
+            for (int r = 0; r <= BUCKETS_ACROSS + BUCKETS_DOWN; r++) {
+                double reach = (r - 1) * BUCKET_SIZE - 2.0;
+                if (reach > 0 && reach * reach > nearestSquare_) break;
+                int top = std::max(cy - r, 0), bottom = std::min(cy + r, BUCKETS_DOWN - 1);
+                for (int gx = std::max(cx - r, 0); gx <= std::min(cx + r, BUCKETS_ACROSS - 1); gx++) {
+                    int column = gx * BUCKETS_DOWN;
+                    if (gx == cx - r || gx == cx + r) {
+                        // Buckets are stored column by column: the ring's side is one run.
+                        Gather(t.first[column + top], t.first[column + bottom + 1]);
+                        continue;
+                    }
+                    if (cy - r >= 0) Gather(t.first[column + cy - r], t.first[column + cy - r + 1]);
+                    if (cy + r < BUCKETS_DOWN) Gather(t.first[column + cy + r], t.first[column + cy + r + 1]);
+                }
+            }
+        }
+        int best = 9999;
+        int16_t target = HOMING_NO_TARGET;
+        double keep = Keep();
+        for (int n = 0; n < count_; n++) {
+            if (square_[n] > keep) continue;
+            int16_t index = t.index[kept_[n]];
+            const Enemy& e = enemies[index];
+            if (e.life <= 0 || e.defeated) continue;
+            int d = ToInt(std::hypot(t.x[kept_[n]] - x_, t.y[kept_[n]] - y_));
+            if (d < best || (d == best && target >= 0 && index < target)) {
+                best = d;
+                target = index;
+            }
+        }
+        return target;
+    }
+
+private:
+    // Squared distances above this truncate to more than the best distance can be: that is at
+    // most the nearest live target's, and below 9999.
+    double Keep() const
+    {
+        double root = std::sqrt(nearestSquare_) + 2;
+        return std::min(root * root, 10000.0 * 10000.0);
+    }
+
+    void Gather(int from, int to)
+    {
+        const HomingTargets& t = homingTargets;
+        double keep = Keep();
+        for (int n = from; n < to; n++) {
+            int k = t.sorted[n];
+            double dx = t.x[k] - x_, dy = t.y[k] - y_;
+            double square = dx * dx + dy * dy;
+            // NaN distances are kept and measured.
+            if (square > keep) continue;
+            kept_[count_] = static_cast<int16_t>(k);
+            square_[count_++] = square;
+            if (square < nearestSquare_) {
+                const Enemy& e = enemies[t.index[k]];
+                if (e.life <= 0 || e.defeated) continue;
+                nearestSquare_ = square;
+                keep = Keep();
+            }
         }
     }
-    return target;
-}
+
+    double x_, y_;
+    double nearestSquare_ = 10000.0 * 10000.0;
+    int count_ = 0;
+    int16_t kept_[ENEMY_CAPACITY];
+    double square_[ENEMY_CAPACITY];
+};
+
+// The nearest enemy to the first shot of the cell that asks.
+int16_t NearestEnemy(const PlayerShot& shot) { return NearestSearch(shot.x, shot.y).Run(); }
 
 // The side a shot turns to when that is clear from the rough angle to its target: 1 when the turn
 // is subtracted, -1 when it is added, 0 when the shot may snap onto the target or the values are
