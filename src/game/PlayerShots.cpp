@@ -106,9 +106,15 @@ public:
                 }
             }
         }
+        // The best distance is at most the nearest live target's, truncated: only targets that may
+        // truncate to that or less are measured.
+        double keep = 10000.0 * 10000.0;
+        if (nearest_ >= 0) {
+            double d = ToInt(std::hypot(t.x[nearest_] - x_, t.y[nearest_] - y_));
+            keep = std::min((d + 1) * (d + 1) * (1 + 1e-9), keep);
+        }
         int best = 9999;
         int16_t target = HOMING_NO_TARGET;
-        double keep = Keep();
         for (int n = 0; n < count_; n++) {
             if (square_[n] > keep) continue;
             int16_t index = t.index[kept_[n]];
@@ -124,8 +130,8 @@ public:
     }
 
 private:
-    // Squared distances above this truncate to more than the best distance can be: that is at
-    // most the nearest live target's, and below 9999.
+    // While gathering: squared distances above this truncate to more than the best distance can
+    // be, which is at most the nearest live target's and below 9999.
     double Keep() const
     {
         double root = std::sqrt(nearestSquare_) + 2;
@@ -148,6 +154,7 @@ private:
                 const Enemy& e = enemies[t.index[k]];
                 if (e.life <= 0 || e.defeated) continue;
                 nearestSquare_ = square;
+                nearest_ = k;
                 keep = Keep();
             }
         }
@@ -155,6 +162,7 @@ private:
 
     double x_, y_;
     double nearestSquare_ = 10000.0 * 10000.0;
+    int nearest_ = -1;  // the live target of nearestSquare_
     int count_ = 0;
     int16_t kept_[ENEMY_CAPACITY];
     double square_[ENEMY_CAPACITY];
@@ -171,9 +179,8 @@ int16_t NearestEnemy(const PlayerShot& shot) { return NearestSearch(shot.x, shot
 int ClearTurnSide(double angle, double dy, double dx, double turn)
 {
     const double kMargin = 1e-5;
-    if (!(std::fabs(angle) < 1e3 && std::fabs(dx) < 1e300 && std::fabs(dy) < 1e300) || (dx == 0 && dy == 0))
-        return 0;
-    double target = RoughAtan2(dy, dx);
+    if (!(std::fabs(angle) < 1e3)) return 0;
+    double target = RoughAtan2(dy, dx);  // NaN where it cannot tell: every test below fails then
     double d1 = angle - target;
     double d2 = (target - angle) + 6.283184;
     if (!(std::fabs(std::fabs(d2) - std::fabs(d1)) > kMargin)) return 0;

@@ -223,7 +223,7 @@ void GiveUp();
 int SpawnPlayerShot(double x, double y, int angleDegrees, int kind);
 void UpdatePlayerShots();
 double AngleDiff(double a, double b);
-// atan2 within 1e-7 for finite arguments that are not both zero, in a fraction of its time.
+// atan2 within 1e-7 in a fraction of its time; NaN when both arguments are zero or infinite.
 double RoughAtan2(double y, double x);
 
 // The cosine and sine of a moving record's angle, kept beside its table and computed again only

@@ -444,12 +444,16 @@ TEST_F(HomingTest, TurnsExactlyAsTheExactAngleSaysNearEveryEdge)
 // half-turn included.
 TEST(RoughAtan2, StaysWithinItsBoundEverywhere)
 {
-    const double tiny = 1e-300, huge = 1e300;
+    const double tiny = 1e-300, huge = 1e300, inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const double points[][2] = {{0.0, 1}, {-0.0, 1}, {0.0, -1}, {-0.0, -1}, {1, 0.0}, {-1, 0.0},
                                 {1, 1},   {-1, 1},   {1, -1},   {-1, -1},   {tiny, -1}, {-tiny, -1},
-                                {huge, tiny}, {tiny, huge}, {huge, -huge}, {3, 1e-20}, {1, 1 + 1e-15}};
+                                {huge, tiny}, {tiny, huge}, {huge, -huge}, {3, 1e-20}, {1, 1 + 1e-15},
+                                {inf, 1}, {-inf, -1}, {1, inf}, {-1, -inf}, {0.0, -inf}, {-0.0, -inf}};
     for (const auto& p : points)
         EXPECT_LE(std::fabs(RoughAtan2(p[0], p[1]) - std::atan2(p[0], p[1])), 1e-7) << p[0] << "," << p[1];
+    const double undecided[][2] = {{0.0, 0.0}, {-0.0, -0.0}, {inf, inf}, {-inf, inf}, {nan, 1}, {1, nan}};
+    for (const auto& p : undecided) EXPECT_TRUE(std::isnan(RoughAtan2(p[0], p[1]))) << p[0] << "," << p[1];
     double worst = 0;
     for (int i = 0; i < 200000; i++) {
         double a = i * (6.283185307179586 / 200000) - 3.141592653589793;
