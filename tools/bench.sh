@@ -94,7 +94,7 @@ if [ $have_valgrind = 1 ]; then
     row "worst-case simulation frame, instructions (millions)" "$worst" "<= 1.5" "$(met "$worst" 1.5)"
     busy=$(world_frame busy)
     row "busy ordinary frame, instructions (millions)" "$busy" "<= 0.5" "$(met "$busy" 0.5)"
-    row "replay recording within the worst-case frame, instructions (thousands)" "$(recording_cost worst)" "-" "-"
+    row "replay recording per worst-case frame, instructions (thousands)" "$(recording_cost worst)" "-" "-"
 else
     row "simulation frames, instructions" "-" "needs valgrind" "-"
 fi
