@@ -293,7 +293,7 @@ void UpdatePlayerShots()
     // Hits come in bursts; a full effect table is searched once, not for every hit.
     FullTableSpan marks;
     ResetHomingCache();
-    GatherHomingTargets();
+    if (std::fabs(homingStrength) > 0.01) GatherHomingTargets();
     for (PlayerShot& shot : playerShots)
         if (shot.active) UpdatePlayerShot(shot);
 }
