@@ -6,6 +6,7 @@
 #include "game/FixtureGame.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
+#include "game/Scenes.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 #include "input/CHJKDxKey.h"
