@@ -9,7 +9,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$build/tests/e2e/veltorix_screenshots" "$work" menus settings pause menus_en settings_en pause_en >/dev/null
+if ! "$build/tests/e2e/veltorix_screenshots" "$work" menus settings pause menus_en settings_en pause_en \
+    > "$work/run.log" 2>&1; then
+  cat "$work/run.log" >&2
+  exit 1
+fi
 # picture of the tool : picture of the README : size
 pictures=(
   title:title:50% menu:menu:50% settings_custom_top:settings:50% pause:pause:50% options:options:50%

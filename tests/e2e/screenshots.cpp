@@ -258,7 +258,8 @@ protected:
                 return false;
             pad.ReleaseAll();
         }
-        switch (step++) {
+        int now = step++;
+        switch (now) {
         case 0: pad.SetButton(VirtualPad::PAUSE, true); break;
         case 1: pad.ReleaseAll(); break;
         case 10: Save("pause"); break;
@@ -271,9 +272,9 @@ protected:
         case 40: pad.ReleaseAll(); break;
         case 50: Save("howto"); return true;
         default:
-            // Down the options to "how to play", one tap in every other frame.
-            if (step > 24 && step < 39)
-                pad.SetStick(0, step % 2 == 1 ? 1 : 0);
+            // Seven rows down the options to "how to play", one tap in every other frame.
+            if (now > 24 && now < 39)
+                pad.SetStick(0, now % 2 == 1 ? 1 : 0);
             break;
         }
         return false;
