@@ -439,6 +439,42 @@ TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKee
     EXPECT_EQ(app.title, "ゼノバリス：VELTORIX");
 }
 
+TEST_F(ComfortsTest, StartSpeaksTheOptionsFilesLanguageElseTheLocales)
+{
+    std::ifstream built(VELTORIX_EN_CATALOG, std::ios::binary);
+    ASSERT_TRUE(built.good()) << VELTORIX_EN_CATALOG;
+    folder.Write("data\\locale\\en.mo", std::string(std::istreambuf_iterator<char>(built), {}));
+    const char* saved = getenv("LC_ALL");
+    std::string locale = saved ? saved : "";
+    struct Case {
+        const char* options;  // null: no options file
+        const char* locale;
+        GameLanguage expected;
+    } cases[] = {
+        {"language = en\n", "ja_JP.UTF-8", LANGUAGE_ENGLISH},
+        {"language = ja\n", "en_US.UTF-8", LANGUAGE_JAPANESE},
+        {"language = fr\n", "en_US.UTF-8", LANGUAGE_ENGLISH},
+        {"music_volume = 50\n", "C", LANGUAGE_JAPANESE},
+        {nullptr, "en_US.UTF-8", LANGUAGE_ENGLISH},
+    };
+    TitledApp app;
+    for (const Case& c : cases) {
+        remove("options.txt");
+        if (c.options)
+            folder.Write("options.txt", c.options);
+        setenv("LC_ALL", c.locale, 1);
+        IHJKModule* modules[4] = {&draw, &input, nullptr, &sound};
+        ASSERT_EQ(GameInit(modules, &app), 0);
+        EXPECT_EQ(CurrentLanguage(), c.expected) << (c.options ? c.options : "-") << c.locale;
+        EXPECT_EQ(app.title, c.expected == LANGUAGE_ENGLISH ? "Xenobaris: VELTORIX" : "ゼノバリス：VELTORIX");
+    }
+    if (saved)
+        setenv("LC_ALL", locale.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    SwitchLanguage(LANGUAGE_JAPANESE);
+}
+
 TEST_F(ComfortsTest, HOnTheTitleOpensTheHowToPlayPageWhichHoldsOffTheDemoAndItsClosingPressChoosesNothing)
 {
     const char* const firstLine = "移動：カーソルキー　ショット：Ｚ（押し続けで連射）";
