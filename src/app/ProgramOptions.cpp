@@ -69,10 +69,15 @@ int ParseProgramOptions(int argc, char** argv)
         return 0;
     }
     if (commandLine.Given("version")) {
-        printf("veltorix %s\n", VELTORIX_VERSION);
+        printf("veltorix %s\n", GameVersion());
         return 0;
     }
     return -1;
+}
+
+const char* GameVersion()
+{
+    return VELTORIX_VERSION;
 }
 
 bool OptionGiven(const char* name)

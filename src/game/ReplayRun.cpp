@@ -2,6 +2,7 @@
 
 #include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
+#include "app/ProgramOptions.h"
 #include "game/Scenes.h"
 #include "game/Script.h"
 #include "game/ScriptWorld.h"
@@ -21,10 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#ifndef VELTORIX_VERSION
-#define VELTORIX_VERSION "dev"
-#endif
 
 Replay recordedReplay;
 Replay playbackReplay;
@@ -72,7 +69,7 @@ void BeginRecording(uint32_t seed)
 {
     ReplayHeader& h = recordedReplay.header;
     memset(&h, 0, sizeof h);
-    snprintf(h.gameVersion, sizeof h.gameVersion, "%s", VELTORIX_VERSION);
+    snprintf(h.gameVersion, sizeof h.gameVersion, "%s", GameVersion());
     h.startTime = gameStartTime;
     h.seed = seed;
     h.stage = currentStage;
