@@ -1,6 +1,6 @@
 // The game's language: chosen at start from the command line, the options file or the locale (and
-// again when the player picks one in the options), and the look-up of every drawn text in the catalog of that language. Japanese needs no catalog: the
-// sources' own texts are drawn as they are.
+// again when the player picks one in the options), and the look-up of every drawn text in the
+// catalog of that language. Japanese needs no catalog: the sources' own texts are drawn as they are.
 #include "content/Language.h"
 
 #include "app/HJKCatalog.h"

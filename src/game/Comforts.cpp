@@ -25,7 +25,18 @@ enum Overlay { OVERLAY_NONE, OVERLAY_PAUSE, OVERLAY_OPTIONS };
 enum PauseItem { PAUSE_RESUME, PAUSE_OPTIONS, PAUSE_GIVE_UP, PAUSE_ITEM_COUNT };
 enum Capture { CAPTURE_NONE, CAPTURE_KEY, CAPTURE_PAD };
 
-enum RowKind { ROW_MUSIC, ROW_EFFECTS, ROW_FULL_SCREEN, ROW_SCALING, ROW_LANGUAGE, ROW_PAGE, ROW_KEY, ROW_PAD, ROW_RESET, ROW_BACK };
+enum RowKind {
+    ROW_MUSIC,
+    ROW_EFFECTS,
+    ROW_FULL_SCREEN,
+    ROW_SCALING,
+    ROW_LANGUAGE,
+    ROW_PAGE,
+    ROW_KEY,
+    ROW_PAD,
+    ROW_RESET,
+    ROW_BACK,
+};
 
 struct OptionsRow {
     RowKind kind;
@@ -198,7 +209,9 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
     case ROW_FULL_SCREEN: snprintf(text, size, "%s", fullScreen ? Tr("はい") : Tr("いいえ")); break;
     case ROW_SCALING: snprintf(text, size, "%s", Tr(kScalingLabels[playerOptions.scaling])); break;
     // The language in use by its own name.
-    case ROW_LANGUAGE: snprintf(text, size, "%s", CurrentLanguage() == LANGUAGE_ENGLISH ? "English" : "日本語"); break;
+    case ROW_LANGUAGE:
+        snprintf(text, size, "%s", CurrentLanguage() == LANGUAGE_ENGLISH ? "English" : "日本語");
+        break;
     case ROW_KEY:
         if (capturing)
             snprintf(text, size, "%s", Tr("キーを押す (Esc: やめる)"));

@@ -67,8 +67,9 @@ protected:
     void TearDown() override { UseLanguage(LANGUAGE_JAPANESE); }
 
     // Title (the word typed, the blinking prompt, the menu, the options overlay), both settings lists
-    // with every row selected and every value of the choice and yes/no rows, a game (credits with titles and test sets, the
-    // attempt line, the warning, the clear, a lost game, the pause overlay) and both result screens.
+    // with every row selected and every value of the choice and yes/no rows, a game (credits with
+    // titles and test sets, the attempt line, the warning, the clear, a lost game, the pause overlay)
+    // and both result screens.
     std::vector<DrawnText> Tour()
     {
         RecordingDraw draw;
