@@ -6,6 +6,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
+#include "game/ScriptPatterns.h"
 #include "game/ScriptWorld.h"
 #include "game/World.h"
 
@@ -23,8 +24,9 @@
 // libraries it needs to steer enemies, source text only, a bounded heap and an instruction budget
 // for every call the game makes into it and for all calls of one frame together. Work done inside
 // C library functions counts against the same budget: bytes allocated, the length of strings and
-// tables handed to them, the pieces string.rep copies and the comparisons of table.sort. A script
-// has a random generator of its own, so it can neither read nor reseed the game's.
+// tables handed to them, the pieces string.rep copies, the comparisons of table.sort and the steps
+// of the pattern functions (ScriptPatterns.h). A script has a random generator of its own, so it
+// can neither read nor reseed the game's.
 
 namespace {
 
@@ -465,11 +467,14 @@ int OpenLibraries(lua_State* L)
     static const char* const osKept[] = {"clock", "time", "date", "difftime", nullptr};
     TrimLibrary(L, LUA_OSLIBNAME, osKept);
     InstallClocks(L);
-    // Pattern matching backtracks inside C, where the instruction budget cannot stop it: a hostile
-    // pattern could freeze the game for hours. Strings keep every other operation, also as methods.
+    // The library's pattern functions backtrack inside C, where the instruction budget cannot stop
+    // them: a hostile pattern could freeze the game for hours. Ours charge every step instead.
     static const char* const stringKept[] = {"byte", "char", "format", "len", "lower", "rep",
                                              "reverse", "sub", "upper", nullptr};
     TrimLibrary(L, LUA_STRLIBNAME, stringKept);
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+    AddPatternFunctions(L, Charge);
+    lua_pop(L, 1);
 
     // Library work in C counts against the budget.
     static const char* const stringCharged[] = {"byte", "char", "format", "len", "lower", "reverse", "sub", "upper",
