@@ -25,13 +25,27 @@ row() { printf '%-66s %14s   %-12s %s\n' "$1" "$2" "$3" "$4"; }
 met() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "yes" : "NO" }'; }
 
 # Instructions per call of StepWorld: the bench runs 60 warm-up frames before the counted ones.
+world_frames=100
 world_frame() {
-    local mode=$1 frames=100 out
+    local mode=$1 frames=$world_frames out
     out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/world_$mode.cg" \
         --toggle-collect='StepWorld()' "$build/tests/game/bench_world_frame" "$mode" "$frames" 2>&1)
     local total
     total=$(echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    echo "$out" | sed -n 's/.*, \([0-9]*\) world digests/\1/p' >"$scratch/world_$mode.digests"
     awk -v t="$total" -v f=$((frames + 60)) 'BEGIN { printf "%.2f", t / f / 1e6 }'
+}
+
+# The replay recording's share of a counted run, in thousands of instructions per frame: the
+# checkpoint step of every frame, with the world digest it takes every 60 frames spread over them.
+recording_cost() {
+    local mode=$1 frames=$((world_frames + 60)) digests
+    digests=$(cat "$scratch/world_$mode.digests")
+    callgrind_annotate --inclusive=yes --threshold=100 --auto=no "$scratch/world_$mode.cg" 2>/dev/null | tr -d , |
+        awk -v f=$frames -v n="$digests" '
+            / [^ ]*:ReplayCheckpoint\(\) \[/ { checkpoint = $1 }
+            / [^ ]*:WorldDigest\(\) \[/ { digest = $1 }
+            END { if (n > 0) printf "%.1f", ((checkpoint - digest) / f + digest / n / 60) / 1e3; else print "-" }'
 }
 
 # The game in a scratch copy of its folder, under a virtual X server, on the software renderer, with
@@ -80,6 +94,7 @@ if [ $have_valgrind = 1 ]; then
     row "worst-case simulation frame, instructions (millions)" "$worst" "<= 1.5" "$(met "$worst" 1.5)"
     busy=$(world_frame busy)
     row "busy ordinary frame, instructions (millions)" "$busy" "<= 0.5" "$(met "$busy" 0.5)"
+    row "replay recording per worst-case frame, instructions (thousands)" "$(recording_cost worst)" "-" "-"
 else
     row "simulation frames, instructions" "-" "needs valgrind" "-"
 fi
@@ -87,7 +102,7 @@ for mode in worst busy; do
     (cd "$scratch" && "$build/tests/game/bench_world_frame" "$mode" 200) >"$scratch/world_$mode.txt"
 done
 game_allocations=$(sed -n 's/.*per frame: \([0-9.]*\) outside.*/\1/p' "$scratch/world_worst.txt")
-row "heap allocations per play frame, game code" "$game_allocations" "0" "$(met "$game_allocations" 0)"
+row "heap allocations per play frame, game code, recording on" "$game_allocations" "0" "$(met "$game_allocations" 0)"
 row "world digest (worst case, 200 frames; changes only with results)" \
     "$(sed -n 's/.*last frame: \(.*\)/\1/p' "$scratch/world_worst.txt" | cut -c1-12)" "unchanged" "-"
 
@@ -121,21 +136,40 @@ if [ $have_valgrind = 1 ]; then
         row "instructions from exec to the first presented frame (millions)" "$first" "<= 400" "$(met "$first" 400)"
     else
         # Valgrind stops at instructions it does not know (libhwy, which FFmpeg's JPEG XL decoder
-        # pulls in, reads the time stamp counter with RDTSCP while the libraries are loaded).
+        # pulls in, reads the time stamp counter with RDTSCP while the libraries are loaded: FFmpeg
+        # is opened only when a movie loads, so this happens only when something else pulls it in).
         row "instructions from exec to the first presented frame (millions)" "-" "<= 400" "not measurable under valgrind"
     fi
 fi
 
-# Draw module against bare SDL drawing the same quads, both timed in one run.
-graphics=$(cd "$scratch" && SDL_VIDEODRIVER=dummy "$build/tests/graphics/bench_graphics" 2>/dev/null)
-echo "$graphics" | sed -n 's/^\(.*\) draw module against bare SDL: \([0-9.]*\)x.*/\1 \2/p' | while read -r driver ratio; do
-    row "draw-module overhead against bare SDL_RenderGeometry, $driver" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
-done
-if [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then
-    :
+# Draw module against bare SDL drawing the same quads through the same target and present. On the
+# software renderer the ratio is of instructions (callgrind: per frame of each side, independent of
+# the machine's load); timed where valgrind is missing, and on OpenGL, whose rasteriser runs on
+# threads of its own.
+if [ $have_valgrind = 1 ]; then
+    (cd "$scratch" && SDL_VIDEODRIVER=dummy valgrind --tool=callgrind --callgrind-out-file="$scratch/graphics.cg" \
+        "$build/tests/graphics/bench_graphics" >/dev/null 2>&1) || true
+    ratio=$(callgrind_annotate --inclusive=yes "$scratch/graphics.cg" 2>/dev/null | awk '
+        /QuadFrame/ && /^ *[0-9,]+ \(/ { gsub(",", "", $1); if ($0 ~ /ModuleQuadFrame/) m = $1; else if ($0 ~ /BareQuadFrame/) b = $1 }
+        END { if (m > 0 && b > 0) printf "%.2f", m / b }')
+    row "draw-module overhead against bare SDL_RenderGeometry, software (instructions)" "${ratio:--}x" "<= 1.10x" "$(met "${ratio:-99}" 1.10)"
 else
-    (cd "$scratch" && xvfb-run -a env SDL_VIDEODRIVER=x11 "$build/tests/graphics/bench_graphics" 2>/dev/null) |
+    graphics=$(cd "$scratch" && SDL_VIDEODRIVER=dummy "$build/tests/graphics/bench_graphics" 2>/dev/null)
+    echo "$graphics" | sed -n 's/^\(.*\) draw module against bare SDL: \([0-9.]*\)x.*/\1 \2/p' | while read -r driver ratio; do
+        row "draw-module overhead against bare SDL_RenderGeometry, $driver (time)" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
+    done
+fi
+# OpenGL (Mesa's software rasteriser where there is no GPU) needs an X display: the real one or xvfb.
+if [ -n "${DISPLAY:-}" ]; then
+    on_display=()
+elif command -v xvfb-run >/dev/null; then
+    on_display=(xvfb-run -a)
+else
+    on_display=(none)
+fi
+if [ "${on_display[0]:-}" != none ]; then
+    (cd "$scratch" && "${on_display[@]}" env SDL_VIDEODRIVER=x11 "$build/tests/graphics/bench_graphics" 2>/dev/null) |
         sed -n 's/^opengl .*draw module against bare SDL: \([0-9.]*\)x.*/\1/p' | while read -r ratio; do
-        row "draw-module overhead against bare SDL_RenderGeometry, opengl" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
+        row "draw-module overhead against bare SDL_RenderGeometry, opengl (time)" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
     done
 fi

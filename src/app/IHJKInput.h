@@ -11,6 +11,7 @@ enum HJKKeyCode {
     HJK_KEY_ESCAPE = 1,
     HJK_KEY_RETURN = 28,
     HJK_KEY_P = 25,
+    HJK_KEY_H = 35,
     HJK_KEY_LMENU = 56,
     HJK_KEY_F1 = 59,
     HJK_KEY_F11 = 87,

@@ -16,7 +16,7 @@ const HJKOption programOptions[] = {
     {"fullscreen", 0, nullptr, "play full screen this time (the saved setting stays)"},
     {"data", 0, "DIR", "read the game data from DIR"},
     {"user-dir", 0, "DIR", "keep settings, scores and the log in DIR"},
-    {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever the locale says"},
+    {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever options.txt or the locale say"},
     {"replay", 0, "FILE", "play a recorded game (the game keeps them in replays/ beside save.dat)"},
     {"force", 0, nullptr, "with --replay: play it even when the stage files differ from the recorded ones"},
     {"replay-info", 0, "FILE", "print a replay's stage, result, frames and settings and exit"},
@@ -69,10 +69,15 @@ int ParseProgramOptions(int argc, char** argv)
         return 0;
     }
     if (commandLine.Given("version")) {
-        printf("veltorix %s\n", VELTORIX_VERSION);
+        printf("veltorix %s\n", GameVersion());
         return 0;
     }
     return -1;
+}
+
+const char* GameVersion()
+{
+    return VELTORIX_VERSION;
 }
 
 bool OptionGiven(const char* name)

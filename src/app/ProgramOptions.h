@@ -10,3 +10,6 @@ int ParseProgramOptions(int argc, char** argv);
 bool OptionGiven(const char* name);
 // The option's argument, or null when it was not given.
 const char* OptionArgument(const char* name);
+
+// The game's version ("1.2.0"), as --version prints it and replays record it.
+const char* GameVersion();

@@ -1,6 +1,6 @@
-// The game's language: chosen once at start from the locale, the command line or the options file, and
-// the look-up of every drawn text in the catalog of that language. Japanese needs no catalog: the
-// sources' own texts are drawn as they are.
+// The game's language: chosen at start from the command line, the options file or the locale (and
+// again when the player picks one in the options), and the look-up of every drawn text in the
+// catalog of that language. Japanese needs no catalog: the sources' own texts are drawn as they are.
 #include "content/Language.h"
 
 #include "app/HJKCatalog.h"
@@ -45,6 +45,12 @@ int LanguageFromName(const char* name)
     if (name && strcmp(name, "en") == 0)
         return LANGUAGE_ENGLISH;
     return -1;
+}
+
+GameLanguage StartLanguage(int commandLine, int optionsFile, GameLanguage locale)
+{
+    int chosen = commandLine >= 0 ? commandLine : optionsFile >= 0 ? optionsFile : locale;
+    return static_cast<GameLanguage>(chosen);
 }
 
 GameLanguage UseLanguage(GameLanguage language)

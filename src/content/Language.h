@@ -9,9 +9,12 @@ enum GameLanguage { LANGUAGE_JAPANESE = 0, LANGUAGE_ENGLISH = 1 };
 GameLanguage LanguageFromLocale(const char* lcAll, const char* lcMessages, const char* lang);
 // "ja" or "en" (as on the command line and in the options file); -1 for anything else.
 int LanguageFromName(const char* name);
+// The language of a start: the command line's, else the options file's (each -1 when not chosen
+// there), else the locale's.
+GameLanguage StartLanguage(int commandLine, int optionsFile, GameLanguage locale);
 
-// Chosen once at start. English loads the catalog; when it cannot be read the game says so and stays
-// Japanese. Returns the language in use.
+// Chosen at start, and again when the player picks a language in the options. English loads the
+// catalog; when it cannot be read the game says so and stays Japanese. Returns the language in use.
 GameLanguage UseLanguage(GameLanguage language);
 GameLanguage CurrentLanguage();
 

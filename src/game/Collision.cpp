@@ -5,6 +5,7 @@
 #include "content/Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 int16_t enemyGrid[GRID_WIDTH][GRID_HEIGHT][ENEMY_CAPACITY];
@@ -22,10 +23,16 @@ int ShotDamage(int kind)
 // The first live, undefeated enemy of the shot's grid cell that the shot touches, or null.
 Enemy* FindHitEnemy(const PlayerShot& shot, int gx, int gy)
 {
-    for (int n = 0; n < enemyGridCount[gx][gy]; n++) {
-        Enemy& e = enemies[enemyGrid[gx][gy][n]];
+    int x = ToInt(shot.x), y = ToInt(shot.y);
+    const int16_t* listed = enemyGrid[gx][gy];
+    for (int n = 0, count = enemyGridCount[gx][gy]; n < count; n++) {
+        Enemy& e = enemies[listed[n]];
         if (e.life <= 0 || e.defeated) continue;
-        if (HitCircle(ToInt(shot.x), ToInt(shot.y), 32, ToInt(e.x), ToInt(e.y), e.size)) return &e;
+        // Most listed enemies are clearly out of reach: centres further apart than the radius and
+        // two pixels (what truncating both can take off) cannot touch once truncated either.
+        double reach = double(std::llabs((int64_t(32) + e.size) / 2)) + 2;
+        if (std::fabs(e.x - shot.x) >= reach || std::fabs(e.y - shot.y) >= reach) continue;
+        if (HitCircle(x, y, 32, ToInt(e.x), ToInt(e.y), e.size)) return &e;
     }
     return nullptr;
 }
@@ -44,17 +51,6 @@ void DestroyEnemy(Enemy& e)
 bool InGrid(int gx, int gy) { return gx >= 0 && gx < GRID_WIDTH && gy >= 0 && gy < GRID_HEIGHT; }
 
 }  // namespace
-
-// Circles by integer centres and diameters; computed in 64 bits so that far-apart points cannot
-// overflow the squares.
-bool HitCircle(int ax, int ay, int ad, int bx, int by, int bd)
-{
-    int64_t r = (int64_t(ad) + bd) / 2;
-    int64_t dx = std::llabs(int64_t(ax) - bx);
-    int64_t dy = std::llabs(int64_t(ay) - by);
-    if (dx >= std::llabs(r) || dy >= std::llabs(r)) return false;
-    return dx * dx + dy * dy < r * r;
-}
 
 // Columns outside the map hold nothing.
 int32_t TileAt(int row, int column)

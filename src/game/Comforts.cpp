@@ -11,6 +11,7 @@
 #include "game/Controls.h"
 #include "game/Display.h"
 #include "content/Game.h"
+#include "game/HowToPlay.h"
 #include "game/Options.h"
 #include "game/World.h"
 
@@ -24,7 +25,18 @@ enum Overlay { OVERLAY_NONE, OVERLAY_PAUSE, OVERLAY_OPTIONS };
 enum PauseItem { PAUSE_RESUME, PAUSE_OPTIONS, PAUSE_GIVE_UP, PAUSE_ITEM_COUNT };
 enum Capture { CAPTURE_NONE, CAPTURE_KEY, CAPTURE_PAD };
 
-enum RowKind { ROW_MUSIC, ROW_EFFECTS, ROW_FULL_SCREEN, ROW_SCALING, ROW_PAGE, ROW_KEY, ROW_PAD, ROW_RESET, ROW_BACK };
+enum RowKind {
+    ROW_MUSIC,
+    ROW_EFFECTS,
+    ROW_FULL_SCREEN,
+    ROW_SCALING,
+    ROW_LANGUAGE,
+    ROW_PAGE,
+    ROW_KEY,
+    ROW_PAD,
+    ROW_RESET,
+    ROW_BACK,
+};
 
 struct OptionsRow {
     RowKind kind;
@@ -32,21 +44,25 @@ struct OptionsRow {
     const char* label;
 };
 
+// A page without rows is the how-to-play text.
 struct OptionsPage {
     const char* title;
     const OptionsRow* rows;
     int rowCount;
 };
 
-enum { PAGE_MAIN, PAGE_KEYS, PAGE_PAD, PAGE_COUNT };
+enum { PAGE_MAIN, PAGE_KEYS, PAGE_PAD, PAGE_HOW_TO_PLAY, PAGE_COUNT };
 
 const OptionsRow kMainRows[] = {
     {ROW_MUSIC, 0, N_("音楽の音量")},
     {ROW_EFFECTS, 0, N_("効果音の音量")},
     {ROW_FULL_SCREEN, 0, N_("フルスクリーン")},
     {ROW_SCALING, 0, N_("拡大のしかた")},
+    // Named in English too, so that a player who reads no Japanese finds it.
+    {ROW_LANGUAGE, 0, N_("言語 (Language)")},
     {ROW_PAGE, PAGE_KEYS, N_("キーボードの設定")},
     {ROW_PAGE, PAGE_PAD, N_("パッドの設定")},
+    {ROW_PAGE, PAGE_HOW_TO_PLAY, kHowToPlayHeading},
     {ROW_RESET, 0, N_("初期設定に戻す")},
     {ROW_BACK, 0, N_("もどる")},
 };
@@ -67,16 +83,19 @@ const OptionsPage kPages[PAGE_COUNT] = {
     {N_("オプション"), kMainRows, sizeof kMainRows / sizeof kMainRows[0]},
     {N_("キーボードの設定"), kKeyRows, sizeof kKeyRows / sizeof kKeyRows[0]},
     {N_("パッドの設定"), kPadRows, sizeof kPadRows / sizeof kPadRows[0]},
+    {kHowToPlayHeading, nullptr, 0},
 };
 
 const char* const kPauseItems[PAUSE_ITEM_COUNT] = {N_("ゲームにもどる"), N_("オプション"), N_("あきらめる")};
 const char* const kScalingLabels[HJK_SCALING_COUNT] = {N_("くっきり"), N_("整数倍だけ"), N_("ドットのまま")};
 const int kVolumeStep = 10;
+const int kRowStep = 34;
 
 Overlay overlay = OVERLAY_NONE;
 bool optionsFromPause = false;
 int pauseCursor = 0;
 int optionsPage = PAGE_MAIN;
+int optionsHome = PAGE_MAIN;  // the page the overlay opened on: back from it closes the overlay
 int optionsCursor = 0;
 Capture capture = CAPTURE_NONE;
 bool waitForRelease = false;
@@ -136,11 +155,11 @@ void ClosePause()
     soundModule->ResumeAll();
 }
 
-void OpenOptions(bool fromPause)
+void OpenOptions(bool fromPause, int page)
 {
     overlay = OVERLAY_OPTIONS;
     optionsFromPause = fromPause;
-    optionsPage = PAGE_MAIN;
+    optionsPage = optionsHome = page;
     optionsCursor = 0;
     capture = CAPTURE_NONE;
 }
@@ -189,6 +208,10 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
     case ROW_EFFECTS: snprintf(text, size, "%d%%", playerOptions.effectsVolume); break;
     case ROW_FULL_SCREEN: snprintf(text, size, "%s", fullScreen ? Tr("はい") : Tr("いいえ")); break;
     case ROW_SCALING: snprintf(text, size, "%s", Tr(kScalingLabels[playerOptions.scaling])); break;
+    // The language in use by its own name.
+    case ROW_LANGUAGE:
+        snprintf(text, size, "%s", CurrentLanguage() == LANGUAGE_ENGLISH ? "English" : "日本語");
+        break;
     case ROW_KEY:
         if (capturing)
             snprintf(text, size, "%s", Tr("キーを押す (Esc: やめる)"));
@@ -211,11 +234,16 @@ void DrawOptions()
     IHJKDraw2d* renderer = drawModule->Renderer2d;
     DrawPanel(20, 16, 600, 448);
     Print(FONT_MENU, 48, 30, page.title);
+    if (page.rowCount == 0) {
+        DrawHowToPlay(48, 76);
+        Print(FONT_SMALL, 48, 414, N_("ショット / ボム / H: もどる"));
+        return;
+    }
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     for (int i = 0; i < page.rowCount; ++i) {
         const OptionsRow& row = page.rows[i];
-        int y = 76 + i * 38;
+        int y = 76 + i * kRowStep;
         fonts->Print(FONT_MENU, 80, y, "%s", Tr(row.label));
         char value[64];
         RowValue(row, i == optionsCursor, value, sizeof value);
@@ -228,10 +256,10 @@ void DrawOptions()
         if (row.kind != ROW_MUSIC && row.kind != ROW_EFFECTS)
             continue;
         int volume = row.kind == ROW_MUSIC ? playerOptions.musicVolume : playerOptions.effectsVolume;
-        renderer->FillRect(420, 82 + i * 38, 160, 14, textColor);
-        renderer->FillRect(422 + volume * 156 / 100, 84 + i * 38, 156 - volume * 156 / 100, 10, backColor);
+        renderer->FillRect(420, 82 + i * kRowStep, 160, 14, textColor);
+        renderer->FillRect(422 + volume * 156 / 100, 84 + i * kRowStep, 156 - volume * 156 / 100, 10, backColor);
     }
-    DrawPicture(shipSprite, 56, 88 + optionsCursor * 38, 32);
+    DrawPicture(shipSprite, 56, 88 + optionsCursor * kRowStep, 32);
     Print(FONT_SMALL, 48, 414, N_("上下: えらぶ  左右: 変える  ショット: 決定  ボム: もどる"));
     Print(FONT_SMALL, 48, 434, N_("F11 / Alt+Enter: フルスクリーン  (設定は options.txt に保存)"));
 }
@@ -254,6 +282,12 @@ void Adjust(const OptionsRow& row, int direction)
         playerOptions.scaling = (playerOptions.scaling + HJK_SCALING_COUNT + direction) % HJK_SCALING_COUNT;
         ApplyPlayerOptions();
         break;
+    case ROW_LANGUAGE: {
+        // At once: every text is looked up where it is drawn, so the next frame speaks it.
+        GameLanguage other = CurrentLanguage() == LANGUAGE_ENGLISH ? LANGUAGE_JAPANESE : LANGUAGE_ENGLISH;
+        playerOptions.language = SwitchLanguage(other);
+        break;
+    }
     default: return;
     }
     PlayCursor();
@@ -302,13 +336,17 @@ void Activate(const OptionsRow& row)
         capture = row.kind == ROW_KEY ? CAPTURE_KEY : CAPTURE_PAD;
         waitForRelease = true;
         break;
-    case ROW_RESET:
+    case ROW_RESET: {
+        // The language stays: a player who reads only that one must not be left in the other.
+        int32_t language = playerOptions.language;
         ResetPlayerOptions();
+        playerOptions.language = language;
         ApplyPlayerOptions();
         ApplyVolumes();
         break;
+    }
     case ROW_BACK:
-        if (optionsPage != PAGE_MAIN) {
+        if (optionsPage != optionsHome) {
             optionsCursor = 0;
             optionsPage = PAGE_MAIN;
         } else {
@@ -316,7 +354,8 @@ void Activate(const OptionsRow& row)
         }
         break;
     case ROW_FULL_SCREEN:
-    case ROW_SCALING: Adjust(row, +1); return;
+    case ROW_SCALING:
+    case ROW_LANGUAGE: Adjust(row, +1); return;
     default: return;
     }
     PlayCursor();
@@ -325,13 +364,18 @@ void Activate(const OptionsRow& row)
 void RunOptions()
 {
     const OptionsPage& page = kPages[optionsPage];
-    const OptionsRow& row = page.rows[optionsCursor];
     if (waitForRelease) {
         waitForRelease = AnythingHeld();
         return;
     }
+    if (page.rowCount == 0) {
+        bool back = ActionIs(ACTION_SHOT, CONTROL_PRESSED) || ActionIs(ACTION_BOMB, CONTROL_PRESSED);
+        if (back || inputModule->GetKey(HJK_KEY_H) == 1)
+            Activate({ROW_BACK, 0, ""});
+        return;
+    }
     if (capture != CAPTURE_NONE) {
-        RunCapture(row);
+        RunCapture(page.rows[optionsCursor]);
         return;
     }
     MoveCursor(&optionsCursor, page.rowCount);
@@ -361,7 +405,7 @@ void RunPause()
         return;
     switch (pauseCursor) {
     case PAUSE_RESUME: ClosePause(); break;
-    case PAUSE_OPTIONS: OpenOptions(true); break;
+    case PAUSE_OPTIONS: OpenOptions(true, PAGE_MAIN); break;
     default:
         ClosePause();
         if (lives != 0)
@@ -385,7 +429,11 @@ bool OverlayWanted()
     }
     bool onTitle = sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU;
     if (onTitle && inputModule->GetKey(HJK_KEY_F1) == 1) {
-        OpenOptions(false);
+        OpenOptions(false, PAGE_MAIN);
+        return true;
+    }
+    if (onTitle && inputModule->GetKey(HJK_KEY_H) == 1) {
+        OpenOptions(false, PAGE_HOW_TO_PLAY);
         return true;
     }
     return false;
@@ -396,7 +444,6 @@ bool OverlayWanted()
 void SetUpComforts()
 {
     soundModule->Load(SOUND_MENU_CURSOR, "data\\sound\\cursor.wav", false);
-    LoadPlayerOptions(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
     ApplyPlayerOptions();
     ApplyVolumes();
 }
@@ -436,4 +483,12 @@ void ToggleFullScreen()
     fullScreen = fullScreen ? 0 : 1;
     drawModule->SwitchFullScreen(fullScreen != 0);
     SaveFullScreenSetting();
+}
+
+GameLanguage SwitchLanguage(GameLanguage language)
+{
+    GameLanguage inUse = UseLanguage(language);
+    if (theApp)
+        theApp->SetTitle(Tr("ゼノバリス：VELTORIX"));
+    return inUse;
 }

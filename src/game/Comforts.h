@@ -1,15 +1,18 @@
 #pragma once
 
+#include "content/Language.h"
+
 // Player comforts around the scenes: the pause overlay, the options overlay and the full-screen
 // toggle. They sit in front of the scene dispatch and leave the game's rules, screens and files alone.
 
-// Reads the options file, loads the menus' own sound and hands the options to the modules.
+// Loads the menus' own sound and hands the options (read at start) to the modules.
 void SetUpComforts();
 
 // Runs first in every frame: Alt+Enter / F11, then the pause overlay (P, Pause, the pad's pause
 // button, or a lost window focus, in game but not in the demo) and the options overlay (from the
-// pause overlay, or F1 on the title). True when an overlay took the frame: the scene then does not
-// run, so a paused world, its timers and the C random generator stand still.
+// pause overlay, F1 on the title, or H on the title for its how-to-play page). True when an overlay
+// took the frame: the scene then does not run, so a paused world, its timers, the title's wait for
+// the demo and the C random generator stand still.
 bool ComfortsFrame();
 
 // Applies the player's volumes; runs after the scene, so that music the scene loaded follows at once.
@@ -17,3 +20,7 @@ void AfterSceneFrame();
 
 // Switches full screen on or off now and stores the choice in "config.dat".
 void ToggleFullScreen();
+
+// Speaks `language` from now on: every text drawn after this and the window title. Returns the
+// language in use (Japanese when the English texts cannot be read).
+GameLanguage SwitchLanguage(GameLanguage language);

@@ -7,11 +7,16 @@ namespace {
 // Outside the screen (with a small margin) an enemy shot is gone; NaN counts as outside.
 bool OutsideScreen(const EnemyShot& s) { return !(s.x > -20 && s.x < 660 && s.y > -20 && s.y < 500); }
 
+// An enemy shot keeps the angle it was fired at.
+Direction directions[ENEMY_SHOT_CAPACITY];
+
 void UpdateEnemyShot(EnemyShot& s)
 {
     s.age += 1;
-    s.x += std::cos(s.angle) * s.speed;
-    s.y += std::sin(s.angle) * s.speed;
+    Direction& direction = directions[&s - enemyShots];
+    direction.Follow(s.angle);
+    s.x += direction.cos * s.speed;
+    s.y += direction.sin * s.speed;
     if (OutsideScreen(s)) {
         s.active = 0;
         enemyShotsFull = false;

@@ -8,6 +8,7 @@
 #include "content/Stage.h"
 #include "game/Comforts.h"
 #include "game/GameIcon.h"
+#include "game/Options.h"
 #include "game/ReplayRun.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
@@ -58,14 +59,11 @@ void SetWindowIcon()
         window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
 }
 
-// Once at start: --lang, else the locale.
+// Once at start: --lang, else the options file's language line, else the locale.
 void ChooseLanguage()
 {
-    int named = LanguageFromName(OptionArgument("lang"));
-    if (named >= 0)
-        UseLanguage(static_cast<GameLanguage>(named));
-    else
-        UseLanguage(LanguageFromLocale(getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG")));
+    GameLanguage locale = LanguageFromLocale(getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG"));
+    SwitchLanguage(StartLanguage(LanguageFromName(OptionArgument("lang")), playerOptions.language, locale));
 }
 
 }  // namespace
@@ -78,8 +76,9 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
     theApp = app;
 
+    // The options first: they may name the language.
+    LoadPlayerOptions(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
     ChooseLanguage();
-    theApp->SetTitle(Tr("ゼノバリス：VELTORIX"));
     // Left behind when an earlier run was killed while saving.
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str());
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());

@@ -1,11 +1,12 @@
 #pragma once
 
-// The how-to-play page: the controls (giving up with Escape included), the items, power, lives and
-// score, in the language in use. On the title H opens it; shot, back or H close it again.
-enum { HJK_KEY_H = 35 };
+// The how-to-play text: the controls (giving up with Escape included), the items, power, lives and
+// score, in the language in use. It is a page of the options overlay, which H on the title opens.
 
-// Draws the page over whatever is on the screen.
-void DrawHowToPlay();
-// One title frame with the page: opens it on H, draws it while open and closes it. True when the page
-// has the frame, also the one that closes it (the title then neither draws its menu nor reads its keys).
-bool HowToPlayFrame();
+#include "content/Language.h"
+
+// Heading of the page and name of the options row that leads to it (untranslated: draw it through Tr).
+constexpr char kHowToPlayHeading[] = N_("遊び方");
+
+// Draws the lines of the page, the first at (x, y), in the small font.
+void DrawHowToPlay(int x, int y);

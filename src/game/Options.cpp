@@ -4,6 +4,7 @@
 
 #include "content/KeyValueFile.h"
 #include "content/Game.h"
+#include "content/Language.h"
 
 #include <cmath>
 #include <cstdio>
@@ -154,6 +155,7 @@ void ResetPlayerOptions()
     memcpy(playerOptions.keys, kDefaultKeys, sizeof playerOptions.keys);
     for (int32_t& button : playerOptions.padButtons)
         button = 0;
+    playerOptions.language = -1;
 }
 
 void LoadPlayerOptions(const char* path)
@@ -183,6 +185,13 @@ void LoadPlayerOptions(const char* path)
             playerOptions.scaling = mode;
         else
             LogBadValue(path, "scaling", value);
+    }
+    if (const char* value = file.Get("language")) {
+        int language = LanguageFromName(value);
+        if (language >= 0)
+            playerOptions.language = language;
+        else
+            LogBadValue(path, "language", value);
     }
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         const char* value = file.Get(kKeyNames[a]);
@@ -223,6 +232,9 @@ int SavePlayerOptions(const char* path)
     snprintf(text, sizeof text, "%d", playerOptions.effectsVolume);
     file.Set("effects_volume", text);
     file.Set("scaling", kScalingNames[playerOptions.scaling]);
+    // Only a language the player chose: without the line the locale keeps deciding.
+    if (playerOptions.language >= 0)
+        file.Set("language", playerOptions.language == LANGUAGE_ENGLISH ? "en" : "ja");
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         KeyText(playerOptions.keys[a], text, sizeof text);
         file.Set(kKeyNames[a], text);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The player's comforts around the game, kept in their own text file next to "config.dat": music
-// and effects volume, how the picture is scaled, and which keys and pad buttons stand for the
+// and effects volume, how the picture is scaled, the language, and which keys and pad buttons stand for the
 // game's own. Bindings work under the game: the input module is told which physical key counts as
 // which of the game's keys (Z, X, C, the cursor keys, P), so the game reads the keys it always did.
 
@@ -34,6 +34,7 @@ struct PlayerOptions {
     int32_t scaling;        // HJKScaling
     int32_t keys[KEY_ACTION_COUNT];        // physical key code of each action
     int32_t padButtons[PAD_ACTION_COUNT];  // physical pad element, or 0: the game's own element
+    int32_t language;                      // GameLanguage, or -1: the locale's (no line in the file)
 };
 
 extern PlayerOptions playerOptions;

@@ -2,6 +2,7 @@
 
 #include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
+#include "app/ProgramOptions.h"
 #include "game/Scenes.h"
 #include "game/Script.h"
 #include "game/ScriptWorld.h"
@@ -21,10 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#ifndef VELTORIX_VERSION
-#define VELTORIX_VERSION "dev"
-#endif
 
 Replay recordedReplay;
 Replay playbackReplay;
@@ -67,28 +64,6 @@ void Report(int level, const char* format, ...)
 
 int32_t* const kCursors[REPLAY_CURSOR_COUNT] = {&enemyCursor, &playerShotCursor, &enemyShotCursor, &effectCursor,
                                                  &itemCursor};
-
-void BeginRecording(uint32_t seed)
-{
-    ReplayHeader& h = recordedReplay.header;
-    memset(&h, 0, sizeof h);
-    snprintf(h.gameVersion, sizeof h.gameVersion, "%s", VELTORIX_VERSION);
-    h.startTime = gameStartTime;
-    h.seed = seed;
-    h.stage = currentStage;
-    h.contentHash = StageContentHash(currentStage);
-    h.imageSet = currentImageSet;
-    WriteSettingsBytes(h.settings);
-    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
-    h.columnArmed = columnArmed ? 1 : 0;
-    h.digestInterval = REPLAY_DIGEST_INTERVAL;
-    recordedReplay.digestCount = 0;
-    const int32_t* hi = HiScoreSlot();
-    hiScoreAtStart = hi ? *hi : 0;
-    recordingOverflowed = false;
-    replayFrame = 0;
-    mode = MODE_RECORDING;
-}
 
 bool FileExists(const char* path)
 {
@@ -170,6 +145,28 @@ void StartGame(uint32_t seed, int64_t startTime)
     SelectStageMusic();
     SelectBossMusic();
     soundModule->Play(SOUND_STAGE_MUSIC, true);
+}
+
+void BeginRecording(uint32_t seed)
+{
+    ReplayHeader& h = recordedReplay.header;
+    memset(&h, 0, sizeof h);
+    snprintf(h.gameVersion, sizeof h.gameVersion, "%s", GameVersion());
+    h.startTime = gameStartTime;
+    h.seed = seed;
+    h.stage = currentStage;
+    h.contentHash = StageContentHash(currentStage);
+    h.imageSet = currentImageSet;
+    WriteSettingsBytes(h.settings);
+    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
+    h.columnArmed = columnArmed ? 1 : 0;
+    h.digestInterval = REPLAY_DIGEST_INTERVAL;
+    recordedReplay.digestCount = 0;
+    const int32_t* hi = HiScoreSlot();
+    hiScoreAtStart = hi ? *hi : 0;
+    recordingOverflowed = false;
+    replayFrame = 0;
+    mode = MODE_RECORDING;
 }
 
 void StartRecordedGame()

@@ -21,6 +21,9 @@ extern Replay playbackReplay;
 void StartGame(uint32_t seed, int64_t startTime);
 // The title menu's game start: a fresh seed, the current time, recording on.
 void StartRecordedGame();
+// Records the game just started with `seed` from here on: what it starts with goes into the
+// replay's header, then every frame's bits and checkpoint.
+void BeginRecording(uint32_t seed);
 
 // Hooks of the world step: the frame's action bits (live, recorded, or from the replay played back),
 // and the checkpoint after the step.

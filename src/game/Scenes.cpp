@@ -6,7 +6,6 @@
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
 #include "game/Controls.h"
-#include "game/HowToPlay.h"
 #include "game/World.h"
 
 #include <cstring>
@@ -269,14 +268,6 @@ void TitleScene()
     DrawPicture(shipSprite, 140, 220, TitlePictureSize());
     DrawTextBatch(FONT_SMALL, 240, 50, Tr("ゼノバリス"));
     DrawTitleWord();
-
-    bool waiting = sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU;
-    if (waiting && HowToPlayFrame()) {
-        // No demo starts behind the page: the idle time is counted from the complete title word.
-        if (titleTimer > 120)
-            titleTimer = 120;
-        return;
-    }
 
     switch (sceneCode) {
     case SCENE_TITLE: WaitForShot(); break;

@@ -6,6 +6,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
+#include "game/ScriptPatterns.h"
 #include "game/ScriptWorld.h"
 #include "game/World.h"
 
@@ -23,8 +24,9 @@
 // libraries it needs to steer enemies, source text only, a bounded heap and an instruction budget
 // for every call the game makes into it and for all calls of one frame together. Work done inside
 // C library functions counts against the same budget: bytes allocated, the length of strings and
-// tables handed to them, the pieces string.rep copies and the comparisons of table.sort. A script
-// has a random generator of its own, so it can neither read nor reseed the game's.
+// tables handed to them, the pieces string.rep copies, the comparisons of table.sort and the steps
+// of the pattern functions (ScriptPatterns.h). A script has a random generator of its own, so it
+// can neither read nor reseed the game's.
 
 namespace {
 
@@ -124,18 +126,18 @@ void Charge(lua_State* L, long units)
         RaiseBudgetSpent(L);
 }
 
-// Protected call of the function below `argCount` arguments, bounded by `budget` instructions.
-// Leaves the stack as it was before the function was pushed. Returns the status and stores the
-// instructions spent (C work included) in *spent. A failure is reported, named after `caller` (the
-// script function's name) when one is given.
-int BudgetedCall(lua_State* L, int argCount, long budget, const char* caller, long* spent)
+// Protected call of the function below `argCount` arguments, bounded by `budget` instructions,
+// keeping `resultCount` results (LUA_MULTRET: all). Leaves the stack as it was before the function
+// was pushed. Returns the status and stores the instructions spent (C work included) in *spent. A
+// failure is reported, named after `caller` (the script function's name) when one is given.
+int BudgetedCall(lua_State* L, int argCount, int resultCount, long budget, const char* caller, long* spent)
 {
     int base = lua_gettop(L) - argCount - 1;
     scriptBudget = budget;
     budgetSpent = false;
     inCall = true;
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, static_cast<int>(std::min<long>(budget, HOOK_INTERVAL)));
-    int status = lua_pcall(L, argCount, LUA_MULTRET, 0);
+    int status = lua_pcall(L, argCount, resultCount, 0);
     lua_sethook(L, nullptr, 0, 0);
     if (status != 0 && HasStageErrorHandler()) {
         char message[512];
@@ -465,11 +467,14 @@ int OpenLibraries(lua_State* L)
     static const char* const osKept[] = {"clock", "time", "date", "difftime", nullptr};
     TrimLibrary(L, LUA_OSLIBNAME, osKept);
     InstallClocks(L);
-    // Pattern matching backtracks inside C, where the instruction budget cannot stop it: a hostile
-    // pattern could freeze the game for hours. Strings keep every other operation, also as methods.
+    // The library's pattern functions backtrack inside C, where the instruction budget cannot stop
+    // them: a hostile pattern could freeze the game for hours. Ours charge every step instead.
     static const char* const stringKept[] = {"byte", "char", "format", "len", "lower", "rep",
                                              "reverse", "sub", "upper", nullptr};
     TrimLibrary(L, LUA_STRLIBNAME, stringKept);
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
+    AddPatternFunctions(L, Charge);
+    lua_pop(L, 1);
 
     // Library work in C counts against the budget.
     static const char* const stringCharged[] = {"byte", "char", "format", "len", "lower", "reverse", "sub", "upper",
@@ -555,7 +560,7 @@ int RunScriptFile(lua_State* L, const char* path)
     if (LoadScriptFile(L, path) != 0)
         return -1;
     long spent = 0;
-    return BudgetedCall(L, 0, LOAD_BUDGET, nullptr, &spent) == 0 ? 0 : -1;
+    return BudgetedCall(L, 0, LUA_MULTRET, LOAD_BUDGET, nullptr, &spent) == 0 ? 0 : -1;
 }
 
 // A fresh sandboxed interpreter, or null.
@@ -749,10 +754,13 @@ int CallNamedFunction(lua_State* L)
     return 0;
 }
 
-// Registry reference of CallNamedFunction, pushed once per interpreter so calls allocate nothing.
+// Registry references of CallNamedFunction and of the names in scriptFunctionNames, made once per
+// interpreter so that calls allocate nothing and format no names.
 int callNamedRef = LUA_NOREF;
+int nameRefs[SCRIPT_FUNCTION_COUNT];
 
-void CallScriptFunction(const char* format, int number, int index, int age)
+// Calls the global `name` (its registry reference `nameRef`, or LUA_NOREF) with (index, age).
+void CallScriptFunction(const char* name, int nameRef, int index, int age)
 {
     if (!scriptState)
         return;
@@ -768,21 +776,51 @@ void CallScriptFunction(const char* format, int number, int index, int age)
         }
         return;
     }
-    char name[NAME_SIZE];
-    snprintf(name, sizeof name, format, number);
-    lua_rawgeti(scriptState, LUA_REGISTRYINDEX, callNamedRef);
-    lua_pushlightuserdata(scriptState, name);
-    lua_pushnumber(scriptState, index);
-    lua_pushnumber(scriptState, age);
+    lua_State* L = scriptState;
+    long budget = std::min<long>(CALL_BUDGET, frameBudget);
     long spent = 0;
-    BudgetedCall(scriptState, 3, std::min<long>(CALL_BUDGET, frameBudget), name, &spent);
+    if (nameRef != LUA_NOREF) {
+        // A global that is there is what the lookup through the globals' metamethods would give, and
+        // a raw lookup neither fails nor allocates, so it is called directly.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L, -1)) {
+            lua_pushnumber(L, index);
+            lua_pushnumber(L, age);
+            BudgetedCall(L, 2, 0, budget, name, &spent);
+            frameBudget -= spent;
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, callNamedRef);
+    lua_pushlightuserdata(L, const_cast<char*>(name));
+    lua_pushnumber(L, index);
+    lua_pushnumber(L, age);
+    BudgetedCall(L, 3, 0, budget, name, &spent);
     frameBudget -= spent;
+}
+
+// Calls "<prefix><number>"; `first` is the number's entry in scriptFunctionNames, `count` how many follow.
+void CallNumberedFunction(const char* prefix, int first, int count, int number, int index, int age)
+{
+    if (number >= 0 && number < count) {
+        CallScriptFunction(scriptFunctionNames[first + number], nameRefs[first + number], index, age);
+        return;
+    }
+    char name[NAME_SIZE];
+    snprintf(name, sizeof name, "%s%d", prefix, number);
+    CallScriptFunction(name, LUA_NOREF, index, age);
 }
 
 int PrepareCalls(lua_State* L)
 {
     lua_pushcfunction(L, CallNamedFunction);
     callNamedRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (int i = 0; i < SCRIPT_FUNCTION_COUNT; ++i) {
+        lua_pushstring(L, scriptFunctionNames[i]);
+        nameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
     return 0;
 }
 
@@ -816,6 +854,7 @@ void CloseScript()
     lua_close(scriptState);
     scriptState = nullptr;
     callNamedRef = LUA_NOREF;
+    std::fill(nameRefs, nameRefs + SCRIPT_FUNCTION_COUNT, LUA_NOREF);
 }
 
 void SetScriptSeed(uint32_t seed)
@@ -857,10 +896,10 @@ void LoadScript(int stage)
 
 void CallEnemyScript(int kind, int index, int age)
 {
-    CallScriptFunction("Enemy%d", kind, index, age);
+    CallNumberedFunction("Enemy", 0, 4, kind, index, age);
 }
 
 void CallBossScript(int section, int index, int age)
 {
-    CallScriptFunction("Boss%d", section, index, age);
+    CallNumberedFunction("Boss", 4, 3, section, index, age);
 }

@@ -2,7 +2,10 @@
 
 #include "game/ScriptWorld.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 // The in-game world: fixed entity tables, the scalar game state, and the operations of one frame.
 // Every record lives in its table for the whole run; nothing here allocates while playing.
@@ -220,6 +223,25 @@ void GiveUp();
 int SpawnPlayerShot(double x, double y, int angleDegrees, int kind);
 void UpdatePlayerShots();
 double AngleDiff(double a, double b);
+// atan2 within 1e-7 in a fraction of its time; NaN when both arguments are zero or infinite.
+double RoughAtan2(double y, double x);
+
+// The cosine and sine of a moving record's angle, kept beside its table and computed again only
+// when the angle's bits change: a record that keeps its angle moves by exactly the same values
+// without the cost of computing them every frame. It starts as the entry of angle +0.
+struct Direction {
+    uint64_t angleBits = 0;
+    double cos = 1, sin = 0;
+    void Follow(double angle)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &angle, sizeof bits);
+        if (bits == angleBits) return;
+        angleBits = bits;
+        cos = std::cos(angle);
+        sin = std::sin(angle);
+    }
+};
 
 // Enemies.cpp: parameter lookups (declared with the script's view), spawning, update.
 double EnemyItemWeight(int kind);
@@ -248,7 +270,16 @@ bool RunClearSequence();
 bool RunGameOverWait();
 
 // Collision.cpp
-bool HitCircle(int ax, int ay, int ad, int bx, int by, int bd);
+// Circles by integer centres and diameters; computed in 64 bits so that far-apart points cannot
+// overflow the squares. Inline: the shots test it against every enemy listed in their cell.
+inline bool HitCircle(int ax, int ay, int ad, int bx, int by, int bd)
+{
+    int64_t r = (int64_t(ad) + bd) / 2;
+    int64_t dx = std::llabs(int64_t(ax) - bx);
+    int64_t dy = std::llabs(int64_t(ay) - by);
+    if (dx >= std::llabs(r) || dy >= std::llabs(r)) return false;
+    return dx * dx + dy * dy < r * r;
+}
 int32_t TileAt(int row, int column);
 void ClearEnemyGrid();
 void RegisterEnemy(int index);

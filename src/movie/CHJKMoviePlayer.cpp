@@ -5,13 +5,7 @@
 
 #include "app/HJKFile.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "movie/HJKFFmpeg.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,14 +28,14 @@ int64_t NowTicks()
     return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t TicksToSamples(int64_t ticks, int rate)
+int64_t TicksToSamples(const HJKFFmpeg* ff, int64_t ticks, int rate)
 {
-    return av_rescale(ticks, rate, kTicksPerSecond);
+    return ff->av_rescale(ticks, rate, kTicksPerSecond);
 }
 
-int64_t SamplesToTicks(int64_t samples, int rate)
+int64_t SamplesToTicks(const HJKFFmpeg* ff, int64_t samples, int rate)
 {
-    return av_rescale(samples, kTicksPerSecond, rate);
+    return ff->av_rescale(samples, kTicksPerSecond, rate);
 }
 
 // The file is read through the program's own stdio stream, so no protocol or device name in a
@@ -80,6 +74,12 @@ CHJKMoviePlayer::~CHJKMoviePlayer()
 int CHJKMoviePlayer::Open(const char* hostPath, int rate)
 {
     Close();
+    std::string missing;
+    ff = HJKFFmpegOnce(&missing);
+    if (!ff) {
+        Log(HJK_LOG_LIB_ERROR, "CHJKMoviePlayer::Open|: FFmpeg not loaded: %s", missing.c_str());
+        return -1;
+    }
     {
         std::lock_guard<std::mutex> guard(lock);
         int fallback = CHJKMixer::kOutputRate;
@@ -88,15 +88,15 @@ int CHJKMoviePlayer::Open(const char* hostPath, int rate)
     file = fopen(hostPath, "rb");
     if (!file)
         return -1;
-    uint8_t* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    uint8_t* ioBuffer = static_cast<uint8_t*>(ff->av_malloc(kIoBufferSize));
     if (ioBuffer)
-        io = avio_alloc_context(ioBuffer, kIoBufferSize, 0, file, ReadFromFile, nullptr, SeekInFile);
+        io = ff->avio_alloc_context(ioBuffer, kIoBufferSize, 0, file, ReadFromFile, nullptr, SeekInFile);
     if (!io) {
-        av_free(ioBuffer);
+        ff->av_free(ioBuffer);
         Close();
         return -1;
     }
-    format = avformat_alloc_context();
+    format = ff->avformat_alloc_context();
     if (!format) {
         Close();
         return -1;
@@ -104,14 +104,14 @@ int CHJKMoviePlayer::Open(const char* hostPath, int rate)
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The name only hints the container by its extension; the bytes come from the stream above.
-    if (avformat_open_input(&format, hostPath, nullptr, nullptr) < 0 || !OpenStreams()) {
+    if (ff->avformat_open_input(&format, hostPath, nullptr, nullptr) < 0 || !OpenStreams()) {
         Close();
         return -1;
     }
 
-    decoded = av_frame_alloc();
-    heldFrame = av_frame_alloc();
-    packet = av_packet_alloc();
+    decoded = ff->av_frame_alloc();
+    heldFrame = ff->av_frame_alloc();
+    packet = ff->av_packet_alloc();
     if (!decoded || !heldFrame || !packet) {
         Close();
         return -1;
@@ -143,9 +143,9 @@ int CHJKMoviePlayer::Open(const char* hostPath, int rate)
 
 bool CHJKMoviePlayer::OpenStreams()
 {
-    if (avformat_find_stream_info(format, nullptr) < 0)
+    if (ff->avformat_find_stream_info(format, nullptr) < 0)
         return false;
-    videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    videoStream = ff->av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (videoStream >= 0) {
         const AVCodecParameters* parameters = format->streams[videoStream]->codecpar;
         bool sane = parameters->width > 0 && parameters->height > 0 && parameters->width <= kMaxVideoSide &&
@@ -153,13 +153,13 @@ bool CHJKMoviePlayer::OpenStreams()
         if (sane && OpenDecoder(videoStream, &videoCodec)) {
             width = parameters->width;
             height = parameters->height;
-            AVRational rate = av_guess_frame_rate(format, format->streams[videoStream], nullptr);
-            frameDuration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), kTickBase) : kTicksPerSecond / 25;
+            AVRational rate = ff->av_guess_frame_rate(format, format->streams[videoStream], nullptr);
+            frameDuration = rate.num > 0 && rate.den > 0 ? ff->av_rescale_q(1, av_inv_q(rate), kTickBase) : kTicksPerSecond / 25;
         } else {
             videoStream = -1;
         }
     }
-    audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    audioStream = ff->av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audioStream >= 0 && !OpenDecoder(audioStream, &audioCodec))
         audioStream = -1;
     return HasVideo() || HasAudio();
@@ -168,13 +168,13 @@ bool CHJKMoviePlayer::OpenStreams()
 bool CHJKMoviePlayer::OpenDecoder(int stream, AVCodecContext** codec)
 {
     const AVCodecParameters* parameters = format->streams[stream]->codecpar;
-    const AVCodec* decoderKind = avcodec_find_decoder(parameters->codec_id);
+    const AVCodec* decoderKind = ff->avcodec_find_decoder(parameters->codec_id);
     if (!decoderKind)
         return false;
-    *codec = avcodec_alloc_context3(decoderKind);
-    if (*codec && avcodec_parameters_to_context(*codec, parameters) >= 0 && avcodec_open2(*codec, decoderKind, nullptr) >= 0)
+    *codec = ff->avcodec_alloc_context3(decoderKind);
+    if (*codec && ff->avcodec_parameters_to_context(*codec, parameters) >= 0 && ff->avcodec_open2(*codec, decoderKind, nullptr) >= 0)
         return true;
-    avcodec_free_context(codec);
+    ff->avcodec_free_context(codec);
     return false;
 }
 
@@ -188,20 +188,22 @@ void CHJKMoviePlayer::Close()
         wake.notify_all();
         decoder.join();
     }
-    ClearPendingPackets();
-    av_packet_free(&packet);
-    av_frame_free(&decoded);
-    av_frame_free(&heldFrame);
-    hasHeldFrame = false;
-    sws_freeContext(scaler);
-    scaler = nullptr;
-    swr_free(&resampler);
-    avcodec_free_context(&videoCodec);
-    avcodec_free_context(&audioCodec);
-    avformat_close_input(&format);
-    if (io) {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
+    if (ff) {  // nothing of FFmpeg's is held before the libraries are loaded
+        ClearPendingPackets();
+        ff->av_packet_free(&packet);
+        ff->av_frame_free(&decoded);
+        ff->av_frame_free(&heldFrame);
+        hasHeldFrame = false;
+        ff->sws_freeContext(scaler);
+        scaler = nullptr;
+        ff->swr_free(&resampler);
+        ff->avcodec_free_context(&videoCodec);
+        ff->avcodec_free_context(&audioCodec);
+        ff->avformat_close_input(&format);
+        if (io) {
+            ff->av_freep(&io->buffer);
+            ff->avio_context_free(&io);
+        }
     }
     if (file) {
         fclose(file);
@@ -348,7 +350,7 @@ void CHJKMoviePlayer::MixInto(float* out, int count, int rate)
         return;
     // Sound within a tenth of a second of the clock plays on; beyond that it is skipped or waited for.
     const int64_t tolerance = audioRate / 10;
-    int64_t position = TicksToSamples(PositionLocked(), audioRate);
+    int64_t position = TicksToSamples(ff, PositionLocked(), audioRate);
     DropPassedAudio(position - tolerance);
     int64_t lead = ringStartSample - position;
     size_t silence = lead > tolerance ? static_cast<size_t>(std::min<int64_t>(count, lead)) : 0;
@@ -391,7 +393,7 @@ void CHJKMoviePlayer::DecodeLoop()
             AVPacket* next = pendingVideo.front();
             pendingVideo.erase(pendingVideo.begin());
             DecodeVideoPacket(next, current);
-            av_packet_free(&next);
+            ff->av_packet_free(&next);
         } else if (readMore) {
             ReadNextPacket(wantVideo, current);
         } else {
@@ -422,7 +424,7 @@ bool CHJKMoviePlayer::NeedsMoreAudio()
 {
     if (!HasAudio() || pendingVideo.size() >= kMaxPendingPackets)
         return false;
-    int64_t position = TicksToSamples(PositionLocked(), audioRate);
+    int64_t position = TicksToSamples(ff, PositionLocked(), audioRate);
     DropPassedAudio(position - audioRate / 10);
     int64_t ahead = ringStartSample + static_cast<int64_t>(ringCount) - position;
     return ringCount == 0 || ahead < audioRate / 2;
@@ -430,7 +432,7 @@ bool CHJKMoviePlayer::NeedsMoreAudio()
 
 void CHJKMoviePlayer::ReadNextPacket(bool wantVideo, uint32_t current)
 {
-    int result = av_read_frame(format, packet);
+    int result = ff->av_read_frame(format, packet);
     if (result == AVERROR(EAGAIN))
         return;
     if (result < 0) {
@@ -441,23 +443,23 @@ void CHJKMoviePlayer::ReadNextPacket(bool wantVideo, uint32_t current)
     if (packet->stream_index == videoStream && HasVideo()) {
         if (wantVideo && pendingVideo.empty()) {
             DecodeVideoPacket(packet, current);
-        } else if (AVPacket* copy = av_packet_clone(packet)) {
+        } else if (AVPacket* copy = ff->av_packet_clone(packet)) {
             pendingVideo.push_back(copy);
         }
     } else if (packet->stream_index == audioStream && HasAudio()) {
         DecodeAudioPacket(packet, current);
     }
-    av_packet_unref(packet);
+    ff->av_packet_unref(packet);
 }
 
 void CHJKMoviePlayer::DecodeVideoPacket(AVPacket* source, uint32_t current)
 {
     // A damaged packet is skipped; the decoder recovers at the next one it can use.
-    if (avcodec_send_packet(videoCodec, source) < 0 && source)
+    if (ff->avcodec_send_packet(videoCodec, source) < 0 && source)
         return;
-    while (avcodec_receive_frame(videoCodec, decoded) >= 0) {
+    while (ff->avcodec_receive_frame(videoCodec, decoded) >= 0) {
         DeliverVideoFrame(decoded, current);
-        av_frame_unref(decoded);
+        ff->av_frame_unref(decoded);
     }
 }
 
@@ -475,8 +477,8 @@ void CHJKMoviePlayer::DeliverVideoFrame(AVFrame* frame, uint32_t current)
     }
     // After a seek, the picture to show at the target is the last one starting at or before it.
     if (time <= seekTarget) {
-        av_frame_unref(heldFrame);
-        av_frame_ref(heldFrame, frame);
+        ff->av_frame_unref(heldFrame);
+        ff->av_frame_ref(heldFrame, frame);
         heldTime = time;
         hasHeldFrame = true;
         return;
@@ -484,7 +486,7 @@ void CHJKMoviePlayer::DeliverVideoFrame(AVFrame* frame, uint32_t current)
     if (hasHeldFrame) {
         hasHeldFrame = false;
         ConvertAndQueue(heldFrame, heldTime, current);
-        av_frame_unref(heldFrame);
+        ff->av_frame_unref(heldFrame);
     }
     seekTarget = INT64_MIN;
     int64_t position;
@@ -517,14 +519,14 @@ void CHJKMoviePlayer::ConvertAndQueue(AVFrame* frame, int64_t time, uint32_t cur
     }
     if (slot < 0)
         return;
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
+    scaler = ff->sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     CHJKMovieFrame& target = frames[slot];
     bool converted = false;
     if (scaler) {
         uint8_t* planes[4] = {target.pixels.data(), nullptr, nullptr, nullptr};
         int pitches[4] = {target.pitch, 0, 0, 0};
-        converted = sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) > 0;
+        converted = ff->sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches) > 0;
     }
     std::lock_guard<std::mutex> guard(lock);
     if (!converted || current != generation) {
@@ -539,11 +541,11 @@ void CHJKMoviePlayer::ConvertAndQueue(AVFrame* frame, int64_t time, uint32_t cur
 
 void CHJKMoviePlayer::DecodeAudioPacket(AVPacket* source, uint32_t current)
 {
-    if (avcodec_send_packet(audioCodec, source) < 0 && source)
+    if (ff->avcodec_send_packet(audioCodec, source) < 0 && source)
         return;
-    while (avcodec_receive_frame(audioCodec, decoded) >= 0) {
+    while (ff->avcodec_receive_frame(audioCodec, decoded) >= 0) {
         ResampleAudio(decoded, current);
-        av_frame_unref(decoded);
+        ff->av_frame_unref(decoded);
     }
 }
 
@@ -552,18 +554,18 @@ bool CHJKMoviePlayer::PrepareResampler(const AVFrame* frame)
     if (resampler && frame->format == resamplerFormat && frame->sample_rate == resamplerRate &&
         frame->ch_layout.nb_channels == resamplerChannels)
         return true;
-    swr_free(&resampler);
+    ff->swr_free(&resampler);
     AVChannelLayout input = {};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame->ch_layout) == 0)
-        av_channel_layout_default(&input, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 1);
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || ff->av_channel_layout_check(&frame->ch_layout) == 0)
+        ff->av_channel_layout_default(&input, frame->ch_layout.nb_channels > 0 ? frame->ch_layout.nb_channels : 1);
     else
-        av_channel_layout_copy(&input, &frame->ch_layout);
+        ff->av_channel_layout_copy(&input, &frame->ch_layout);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int ok = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, audioRate, &input, static_cast<AVSampleFormat>(frame->format),
+    int ok = ff->swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, audioRate, &input, static_cast<AVSampleFormat>(frame->format),
                                  frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&input);
-    if (ok < 0 || swr_init(resampler) < 0) {
-        swr_free(&resampler);
+    ff->av_channel_layout_uninit(&input);
+    if (ok < 0 || ff->swr_init(resampler) < 0) {
+        ff->swr_free(&resampler);
         return false;
     }
     resamplerFormat = frame->format;
@@ -578,14 +580,14 @@ void CHJKMoviePlayer::ResampleAudio(const AVFrame* frame, uint32_t current)
         return;
     if (audioNextSample < 0) {
         int64_t time = StreamTime(frame->best_effort_timestamp, audioStream);
-        audioNextSample = TicksToSamples(std::max<int64_t>(time, 0), audioRate);
+        audioNextSample = TicksToSamples(ff, std::max<int64_t>(time, 0), audioRate);
     }
-    int capacity = swr_get_out_samples(resampler, frame->nb_samples);
+    int capacity = ff->swr_get_out_samples(resampler, frame->nb_samples);
     if (capacity <= 0)
         return;
     convertBuffer.resize(static_cast<size_t>(capacity) * 2);
     uint8_t* output = reinterpret_cast<uint8_t*>(convertBuffer.data());
-    int count = swr_convert(resampler, &output, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    int count = ff->swr_convert(resampler, &output, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (count > 0)
         QueueAudio(convertBuffer.data(), count, current);
 }
@@ -594,12 +596,12 @@ void CHJKMoviePlayer::FlushResampler(uint32_t current)
 {
     if (!resampler)
         return;
-    int capacity = swr_get_out_samples(resampler, 0);
+    int capacity = ff->swr_get_out_samples(resampler, 0);
     if (capacity <= 0)
         return;
     convertBuffer.resize(static_cast<size_t>(capacity) * 2);
     uint8_t* output = reinterpret_cast<uint8_t*>(convertBuffer.data());
-    int count = swr_convert(resampler, &output, capacity, nullptr, 0);
+    int count = ff->swr_convert(resampler, &output, capacity, nullptr, 0);
     if (count > 0)
         QueueAudio(convertBuffer.data(), count, current);
 }
@@ -613,7 +615,7 @@ void CHJKMoviePlayer::QueueAudio(const float* samples, int count, uint32_t curre
     std::lock_guard<std::mutex> guard(lock);
     if (current != generation)
         return;
-    NoteStreamEnd(SamplesToTicks(start + count, audioRate));
+    NoteStreamEnd(SamplesToTicks(ff, start + count, audioRate));
     size_t capacity = ring.size() / 2;
     for (int64_t i = skip; i < count; ++i) {
         if (ringCount == capacity) {
@@ -640,7 +642,7 @@ void CHJKMoviePlayer::FinishStreams(uint32_t current)
     if (hasHeldFrame) {
         hasHeldFrame = false;
         ConvertAndQueue(heldFrame, heldTime, current);
-        av_frame_unref(heldFrame);
+        ff->av_frame_unref(heldFrame);
     }
     if (HasAudio()) {
         DecodeAudioPacket(nullptr, current);
@@ -655,20 +657,20 @@ void CHJKMoviePlayer::FinishStreams(uint32_t current)
 
 void CHJKMoviePlayer::SeekStreams(int64_t target)
 {
-    int64_t timestamp = av_rescale(target, AV_TIME_BASE, kTicksPerSecond);
+    int64_t timestamp = ff->av_rescale(target, AV_TIME_BASE, kTicksPerSecond);
     if (format->start_time != AV_NOPTS_VALUE)
         timestamp += format->start_time;
-    av_seek_frame(format, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+    ff->av_seek_frame(format, -1, timestamp, AVSEEK_FLAG_BACKWARD);
     if (videoCodec)
-        avcodec_flush_buffers(videoCodec);
+        ff->avcodec_flush_buffers(videoCodec);
     if (audioCodec)
-        avcodec_flush_buffers(audioCodec);
-    swr_free(&resampler);
+        ff->avcodec_flush_buffers(audioCodec);
+    ff->swr_free(&resampler);
     ClearPendingPackets();
-    av_frame_unref(heldFrame);
+    ff->av_frame_unref(heldFrame);
     hasHeldFrame = false;
     seekTarget = target;
-    audioSkipUntil = TicksToSamples(target, audioRate);
+    audioSkipUntil = TicksToSamples(ff, target, audioRate);
     audioNextSample = -1;
     lastVideoTime = target - frameDuration;
     lateSkips = 0;
@@ -684,15 +686,15 @@ int64_t CHJKMoviePlayer::StreamTime(int64_t pts, int stream) const
 {
     if (pts == AV_NOPTS_VALUE)
         return -1;
-    int64_t time = av_rescale_q(pts, format->streams[stream]->time_base, kTickBase);
+    int64_t time = ff->av_rescale_q(pts, format->streams[stream]->time_base, kTickBase);
     if (format->start_time != AV_NOPTS_VALUE)
-        time -= av_rescale_q(format->start_time, AV_TIME_BASE_Q, kTickBase);
+        time -= ff->av_rescale_q(format->start_time, AV_TIME_BASE_Q, kTickBase);
     return time;
 }
 
 void CHJKMoviePlayer::ClearPendingPackets()
 {
     for (AVPacket*& pending : pendingVideo)
-        av_packet_free(&pending);
+        ff->av_packet_free(&pending);
     pendingVideo.clear();
 }

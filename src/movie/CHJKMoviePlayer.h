@@ -17,6 +17,7 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 struct SwrContext;
+struct HJKFFmpeg;
 
 // One decoded picture: BGRA rows (SDL's ARGB8888 on little-endian hosts) at the video's size.
 struct CHJKMovieFrame {
@@ -88,6 +89,7 @@ private:
     void ClearPendingPackets();
 
     // File and decoders, used by the decoder thread once it runs.
+    const HJKFFmpeg* ff = nullptr;       // FFmpeg's functions, set by the first Open
     FILE* file = nullptr;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;

@@ -47,6 +47,25 @@ TEST(LanguageTest, NamesAreJaAndEnOnly)
     EXPECT_EQ(-1, LanguageFromName(nullptr));
 }
 
+TEST(LanguageTest, CommandLineBeatsTheOptionsFileWhichBeatsTheLocale)
+{
+    struct Case {
+        int commandLine, optionsFile;
+        GameLanguage locale, expected;
+    } cases[] = {
+        {-1, -1, LANGUAGE_ENGLISH, LANGUAGE_ENGLISH},
+        {-1, -1, LANGUAGE_JAPANESE, LANGUAGE_JAPANESE},
+        {-1, LANGUAGE_ENGLISH, LANGUAGE_JAPANESE, LANGUAGE_ENGLISH},
+        {-1, LANGUAGE_JAPANESE, LANGUAGE_ENGLISH, LANGUAGE_JAPANESE},
+        {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH, LANGUAGE_ENGLISH, LANGUAGE_JAPANESE},
+        {LANGUAGE_ENGLISH, LANGUAGE_JAPANESE, LANGUAGE_JAPANESE, LANGUAGE_ENGLISH},
+        {LANGUAGE_ENGLISH, -1, LANGUAGE_JAPANESE, LANGUAGE_ENGLISH},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, StartLanguage(c.commandLine, c.optionsFile, c.locale))
+            << c.commandLine << " " << c.optionsFile << " " << c.locale;
+}
+
 class LanguageUseTest : public testing::Test {
 protected:
     void TearDown() override { UseLanguage(LANGUAGE_JAPANESE); }

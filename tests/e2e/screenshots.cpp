@@ -6,6 +6,9 @@
 //   veltorix_screenshots OUTPUT_DIR [scene...]     scenes: menus, settings, play, pause, gameover,
 //                                                  set00..set09, settest, pace
 //
+// A scene name ending in "_en" ("menus_en") plays that scene in English and names its pictures
+// "en_...". tools/readme-screenshots.sh turns them into the README's pictures.
+//
 // "pace" takes no pictures: it plays at 60 frames per second for a while and prints the frame rate
 // the application measured and the processor time used per second of wall time.
 #include "e2e/GameRun.h"
@@ -35,6 +38,9 @@
 namespace {
 
 std::string outputDir;
+// The scene's language (LC_ALL of the run) and the first part of its pictures' names.
+const char* runLocale = "C";
+std::string languagePrefix;
 
 // How many slots of a table are in use.
 template <typename Record, int Capacity>
@@ -69,7 +75,7 @@ protected:
 
     void Save(const char* name)
     {
-        std::string path = outputDir + "/" + prefix + name + ".bmp";
+        std::string path = outputDir + "/" + languagePrefix + prefix + name + ".bmp";
         drawModule->SaveBackBuffer(path.c_str());
         std::printf("%s\n", path.c_str());
     }
@@ -236,8 +242,9 @@ private:
     bool tookPlay = false, tookBoss = false;
 };
 
-// The pause overlay over a game, then the options page it leads to. The pause button is the pad's
-// fourth button, bound to pause in "options.txt" (the virtual pad has no Start button).
+// The pause overlay over a game, then the options page it leads to and its how-to-play page. The
+// pause button is the pad's fourth button, bound to pause in "options.txt" (the virtual pad has no
+// Start button).
 class PauseShots : public GameShots {
 public:
     PauseShots() : GameShots("", "result_clear") {}
@@ -251,7 +258,8 @@ protected:
                 return false;
             pad.ReleaseAll();
         }
-        switch (step++) {
+        int now = step++;
+        switch (now) {
         case 0: pad.SetButton(VirtualPad::PAUSE, true); break;
         case 1: pad.ReleaseAll(); break;
         case 10: Save("pause"); break;
@@ -259,8 +267,15 @@ protected:
         case 12: pad.ReleaseAll(); break;
         case 13: pad.SetButton(VirtualPad::SHOT, true); break;
         case 14: pad.ReleaseAll(); break;
-        case 24: Save("options"); return true;
-        default: break;
+        case 24: Save("options"); break;
+        case 39: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 40: pad.ReleaseAll(); break;
+        case 50: Save("howto"); return true;
+        default:
+            // Seven rows down the options to "how to play", one tap in every other frame.
+            if (now > 24 && now < 39)
+                pad.SetStick(0, now % 2 == 1 ? 1 : 0);
+            break;
         }
         return false;
     }
@@ -352,26 +367,37 @@ ConfigFile StrongShip()
     return config;
 }
 
-int RunScene(const std::string& name)
+int Run(Director& director, double frameRate)
 {
+    return RunGame(director, frameRate, runLocale);
+}
+
+int RunScene(std::string name)
+{
+    const std::string english = "_en";
+    if (name.size() > english.size() && name.compare(name.size() - english.size(), english.size(), english) == 0) {
+        name.resize(name.size() - english.size());
+        runLocale = "en_US.UTF-8";
+        languagePrefix = "en_";
+    }
     PlayFolder folder;
     ConfigFile config = StrongShip();
     if (name == "menus") {
         config.customSettings = 0;
         config.Write("config.dat");
         MenuShots shots;
-        return RunGame(shots, 0.0);
+        return Run(shots, 0.0);
     }
     if (name == "settings") {
         config.Write("config.dat");
         SettingsShots shots;
-        return RunGame(shots, 0.0);
+        return Run(shots, 0.0);
     }
     if (name == "play") {
         config.scrollSpeed = 3.0;
         config.Write("config.dat");
         PlayShots shots("", true);
-        return RunGame(shots, 0.0);
+        return Run(shots, 0.0);
     }
     if (name == "pause") {
         config.Write("config.dat");
@@ -379,7 +405,7 @@ int RunScene(const std::string& name)
         std::fputs("pad_pause = 4\n", options);
         std::fclose(options);
         PauseShots shots;
-        return RunGame(shots, 0.0);
+        return Run(shots, 0.0);
     }
     if (name == "gameover") {
         config = ConfigFile();
@@ -388,12 +414,12 @@ int RunScene(const std::string& name)
         config.scrollSpeed = 3.0;
         config.Write("config.dat");
         GameOverShots shots;
-        return RunGame(shots, 0.0);
+        return Run(shots, 0.0);
     }
     if (name == "pace") {
         config.Write("config.dat");
         Pace pace;
-        return RunGame(pace, 60.0);
+        return Run(pace, 60.0);
     }
     bool test = name == "settest";
     if (test || (name.size() == 5 && name.compare(0, 3, "set") == 0)) {
@@ -407,7 +433,7 @@ int RunScene(const std::string& name)
         config.scrollSpeed = test ? 1.5 : 4.0;
         config.Write("config.dat");
         PlayShots shots(name + "_", false);
-        return RunGame(shots, 0.0);
+        return Run(shots, 0.0);
     }
     std::fprintf(stderr, "unknown scene %s\n", name.c_str());
     return -1;

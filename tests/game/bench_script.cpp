@@ -96,6 +96,21 @@ BENCHMARK_CAPTURE(BM_HostileScriptFrame, sortEveryCall,
 BENCHMARK_CAPTURE(BM_HostileScriptFrame, insertAtFront,
                   "big = big or {} function Enemy0() while true do table.insert(big, 1, 0) end end")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, backtrackingFind,
+                  "function Enemy0() string.find(string.rep('a', 40), 'a-a-a-a-a-a-a-a-b') end")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, backtrackingGsub,
+                  "function Enemy0() local s = ('x'):rep(1e5):gsub('.-.-.-y', '') end")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, caughtBacktracking,
+                  "function Enemy0() while true do pcall(string.find, ('a'):rep(5000), '.-.-.-b') end end")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, wideSetStar,
+                  "function Enemy0() local s = ('a'):rep(1e5):gsub('[' .. ('b'):rep(4000) .. ']*', 'x') end")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, gsubOutput,
+                  "function Enemy0() local s = ('ab'):rep(5e4):gsub('.', ('%0'):rep(100)) end")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,15 +1,17 @@
 // Cost of one in-game frame without drawing. "worst" (the default): every table full, 128 scripted
 // enemies, homing on. "busy": an ordinary busy frame, 32 scripted enemies, 200 player shots and 100
-// enemy shots, default homing. Prints the time per frame and the heap allocations per frame, split
-// into those of the script interpreter and all others (which must be none), and a digest of the
-// world after the last frame, which changes only when the simulation's results change.
+// enemy shots, default homing. The game is recorded, as every game started from the title is (its
+// bits every frame, a world digest every 60). Prints the time per frame and the heap allocations
+// per frame, split into those of the script interpreter and all others (which must be none), and a
+// digest of the world after the last frame, which changes only when the simulation's results change.
 // Not a test: run it by hand or through tools/bench.sh, which counts the instructions of StepWorld
-// under callgrind. Usage: bench_world_frame [worst|busy] [frames]
+// (and of the recording within it) under callgrind. Usage: bench_world_frame [worst|busy] [frames]
 
 #include "game/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
+#include "game/ReplayRun.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 
@@ -169,6 +171,7 @@ int main(int argc, char** argv)
     sceneCode = SCENE_IN_GAME;
     input.keys[HJK_KEY_Z] = 2;
     input.keys[HJK_KEY_UP] = 2;
+    BeginRecording(0);
 
     // The counters at work: loading a game allocates (the interpreter, the script, the file buffers).
     long loadAllocations = allocations;
@@ -196,6 +199,8 @@ int main(int argc, char** argv)
         std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on\n");
     std::printf("  %.1f microseconds per frame over %d frames (a frame lasts 16667 at 60 per second)\n",
                 seconds / kFrames * 1e6, kFrames);
+    std::printf("  replay recording on: %d frames recorded, %d world digests\n", kWarmUp + kFrames,
+                recordedReplay.digestCount);
     std::printf("  heap allocations before play (loading): %ld\n", loadAllocations);
     std::printf("  heap allocations per frame: %.3f outside the script interpreter, %.3f inside it\n",
                 double(outside) / kFrames, double(inside) / kFrames);

@@ -164,6 +164,38 @@ TEST_F(CollisionTest, LowerIndexTakesTheHitInASharedCell)
     EXPECT_EQ(ActiveEffects(EFFECT_SPARK), 1);
 }
 
+// A shot hits what the circles of the truncated centres say, whatever the fractions and sizes: the
+// test passes over enemies that are far apart before truncating anything.
+TEST_F(CollisionTest, HitFollowsTheTruncatedCentresAtTheEdgeOfReach)
+{
+    struct ReachCase {
+        double shotX, enemyX;
+        int size;
+    };
+    const ReachCase cases[] = {
+        {100.9, 131.99, 32}, {100.9, 132.0, 32}, {100.0, 131.5, 32}, {99.99, 131.99, 32},
+        {-0.9, 31.9, 32},    {-0.9, 32.0, 32},   {-31.5, 0.4, 32},   {0.5, -31.99, 32},
+        {100.0, 164.0, 96},  {100.0, 163.9, 96}, {100.0, 100.0, 0},  {100.0, 116.9, -30},
+        {100.0, 117.0, -30}, {100.0, 82.5, -31}, {100.0, 1e12, 32},  {100.0, -1e300, 32},
+    };
+    for (const ReachCase& c : cases) {
+        ResetWorldState();
+        enemies[0] = {};
+        enemies[0].life = 100;
+        enemies[0].size = c.size;
+        enemies[0].x = c.enemyX;
+        enemies[0].y = 200.5;
+        ClearEnemyGrid();
+        int cx = ToInt(c.shotX / 32), cy = 200 / 32;
+        enemyGrid[cx + GRID_ORIGIN][cy + GRID_ORIGIN][0] = 0;
+        enemyGridCount[cx + GRID_ORIGIN][cy + GRID_ORIGIN] = 1;
+        PlayerShot shot = {1, 0, SHOT_NORMAL, c.shotX, 200.9, 0};
+        ResolveShotHit(shot, cx, cy);
+        bool expected = HitCircle(ToInt(c.shotX), 200, 32, ToInt(c.enemyX), 200, c.size);
+        EXPECT_EQ(shot.active == 0, expected) << c.shotX << " against " << c.enemyX << " size " << c.size;
+    }
+}
+
 struct KillCase {
     int shotKind;
     int hits;

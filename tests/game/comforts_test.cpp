@@ -4,7 +4,9 @@
 #include "game/Comforts.h"
 #include "content/Game.h"
 #include "game/FixtureGame.h"
+#include "game/HowToPlay.h"
 #include "game/Options.h"
+#include "game/Scenes.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 #include "input/CHJKDxKey.h"
@@ -15,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,10 +77,17 @@ protected:
         GameFrame();
         input.keys[key] = 0;
     }
-    bool PauseShown() const
+    bool PauseShown() const { return Drawn("ゲームにもどる"); }
+    bool Drawn(const char* text) const
     {
         std::vector<std::string> texts = draw.Texts();
-        return std::find(texts.begin(), texts.end(), "ゲームにもどる") != texts.end();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    // One frame as it is drawn, from a clean recording.
+    void Show()
+    {
+        draw.Forget();
+        GameFrame();
     }
     // The world without the menus' own cursor sound.
     uint64_t World()
@@ -333,6 +344,173 @@ TEST_F(ComfortsTest, DamagedOrMissingOptionsFileGivesTheDefaults)
     }
     LoadPlayerOptions("no_such_options.txt");
     EXPECT_EQ(memcmp(&defaults, &playerOptions, sizeof defaults), 0);
+}
+
+TEST_F(ComfortsTest, LanguageLineOfTheOptionsFileIsReadAndWrittenOnlyWhenChosen)
+{
+    FakeApp app;
+    app.CreateLog();
+    theApp = &app;
+    struct Case {
+        const char* text;
+        int32_t language;
+        const char* written;  // the language line after a save, or null for none
+    } cases[] = {
+        {"language = en\n", LANGUAGE_ENGLISH, "language = en\n"},
+        {"language = ja\n", LANGUAGE_JAPANESE, "language = ja\n"},
+        {"", -1, nullptr},
+        // Ignored and logged; the line stays as the player wrote it.
+        {"language = fr\n", -1, "language = fr\n"},
+        {"language = EN\n", -1, "language = EN\n"},
+    };
+    for (const Case& c : cases) {
+        folder.Write("options.txt", c.text);
+        LoadPlayerOptions("options.txt");
+        EXPECT_EQ(playerOptions.language, c.language) << c.text;
+        ASSERT_EQ(SavePlayerOptions("options.txt"), 0);
+        std::string saved = ReadWholeFile("options.txt");
+        if (c.written)
+            EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+        else
+            EXPECT_EQ(saved.find("language"), std::string::npos) << saved;
+    }
+    std::string log = ReadWholeFile(app.GetLogFileName());
+    EXPECT_NE(log.find("language = fr"), std::string::npos);
+    EXPECT_NE(log.find("language = EN"), std::string::npos);
+}
+
+// A window whose title the test reads.
+class TitledApp : public FakeApp {
+public:
+    int SetTitle(const char* text) override
+    {
+        title = text;
+        return 0;
+    }
+    std::string title;
+};
+
+TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKeepsIt)
+{
+    TitledApp app;
+    theApp = &app;
+    sceneCode = SCENE_TITLE;
+    ASSERT_EQ(SwitchLanguage(LANGUAGE_JAPANESE), LANGUAGE_JAPANESE);
+    Press(HJK_KEY_F1);
+    for (int row = 0; row < 4; row++)
+        Press(HJK_KEY_DOWN);
+    // Without the English texts the game says so and stays Japanese, and the choice stored is that.
+    testing::internal::CaptureStderr();
+    Press(HJK_KEY_RIGHT);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("en.mo"), std::string::npos);
+    EXPECT_EQ(CurrentLanguage(), LANGUAGE_JAPANESE);
+    EXPECT_EQ(playerOptions.language, LANGUAGE_JAPANESE);
+
+    std::ifstream built(VELTORIX_EN_CATALOG, std::ios::binary);
+    ASSERT_TRUE(built.good()) << VELTORIX_EN_CATALOG;
+    folder.Write("data\\locale\\en.mo", std::string(std::istreambuf_iterator<char>(built), {}));
+    Press(HJK_KEY_RIGHT);
+    EXPECT_EQ(CurrentLanguage(), LANGUAGE_ENGLISH);
+    EXPECT_EQ(app.title, "Xenobaris: VELTORIX");
+    Show();
+    EXPECT_TRUE(Drawn("Language"));
+    EXPECT_TRUE(Drawn("English"));
+    EXPECT_TRUE(Drawn("Music volume"));
+    Press(HJK_KEY_Z);  // shot on the row switches as well
+    EXPECT_EQ(CurrentLanguage(), LANGUAGE_JAPANESE);
+    Show();
+    EXPECT_TRUE(Drawn("言語 (Language)"));
+    EXPECT_TRUE(Drawn("日本語"));
+    Press(HJK_KEY_LEFT);
+    EXPECT_EQ(CurrentLanguage(), LANGUAGE_ENGLISH);
+
+    // Resetting the options keeps the language; leaving stores it.
+    for (int row = 4; row < 8; row++)
+        Press(HJK_KEY_DOWN);
+    playerOptions.musicVolume = 30;
+    Press(HJK_KEY_Z);
+    EXPECT_EQ(playerOptions.musicVolume, 100);
+    EXPECT_EQ(CurrentLanguage(), LANGUAGE_ENGLISH);
+    Press(HJK_KEY_X);
+    Show();
+    EXPECT_TRUE(Drawn("PRESS SHOT BUTTON"));
+    EXPECT_NE(ReadWholeFile("options.txt").find("language = en\n"), std::string::npos);
+    ASSERT_EQ(SwitchLanguage(LANGUAGE_JAPANESE), LANGUAGE_JAPANESE);
+    EXPECT_EQ(app.title, "ゼノバリス：VELTORIX");
+}
+
+TEST_F(ComfortsTest, StartSpeaksTheOptionsFilesLanguageElseTheLocales)
+{
+    std::ifstream built(VELTORIX_EN_CATALOG, std::ios::binary);
+    ASSERT_TRUE(built.good()) << VELTORIX_EN_CATALOG;
+    folder.Write("data\\locale\\en.mo", std::string(std::istreambuf_iterator<char>(built), {}));
+    const char* saved = getenv("LC_ALL");
+    std::string locale = saved ? saved : "";
+    struct Case {
+        const char* options;  // null: no options file
+        const char* locale;
+        GameLanguage expected;
+    } cases[] = {
+        {"language = en\n", "ja_JP.UTF-8", LANGUAGE_ENGLISH},
+        {"language = ja\n", "en_US.UTF-8", LANGUAGE_JAPANESE},
+        {"language = fr\n", "en_US.UTF-8", LANGUAGE_ENGLISH},
+        {"music_volume = 50\n", "C", LANGUAGE_JAPANESE},
+        {nullptr, "en_US.UTF-8", LANGUAGE_ENGLISH},
+    };
+    TitledApp app;
+    for (const Case& c : cases) {
+        remove("options.txt");
+        if (c.options)
+            folder.Write("options.txt", c.options);
+        setenv("LC_ALL", c.locale, 1);
+        IHJKModule* modules[4] = {&draw, &input, nullptr, &sound};
+        ASSERT_EQ(GameInit(modules, &app), 0);
+        EXPECT_EQ(CurrentLanguage(), c.expected) << (c.options ? c.options : "-") << c.locale;
+        EXPECT_EQ(app.title, c.expected == LANGUAGE_ENGLISH ? "Xenobaris: VELTORIX" : "ゼノバリス：VELTORIX");
+    }
+    if (saved)
+        setenv("LC_ALL", locale.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    SwitchLanguage(LANGUAGE_JAPANESE);
+}
+
+TEST_F(ComfortsTest, HOnTheTitleOpensTheHowToPlayPageWhichHoldsOffTheDemoAndItsClosingPressChoosesNothing)
+{
+    const char* const firstLine = "移動：カーソルキー　ショット：Ｚ（押し続けで連射）";
+    sceneCode = SCENE_TITLE;
+    for (int close : {HJK_KEY_H, HJK_KEY_Z, HJK_KEY_X}) {
+        titleTimer = 390;
+        Press(HJK_KEY_H);
+        input.keys[HJK_KEY_H] = 2;
+        for (int frame = 0; frame < 100; ++frame)
+            Show();
+        EXPECT_TRUE(Drawn(kHowToPlayHeading));
+        EXPECT_TRUE(Drawn(firstLine));
+        EXPECT_FALSE(Drawn("PRESS SHOT BUTTON"));
+        EXPECT_EQ(titleTimer, 390);
+        input.keys[HJK_KEY_H] = 0;
+        Press(close);
+        EXPECT_EQ(sceneCode, SCENE_TITLE) << close;  // it closed the page and did not open the menu
+        Show();
+        EXPECT_TRUE(Drawn("PRESS SHOT BUTTON")) << close;
+        EXPECT_FALSE(Drawn(kHowToPlayHeading)) << close;
+    }
+
+    // From the options it is a page like the others: back leads to the first page.
+    Press(HJK_KEY_F1);
+    for (int row = 0; row < 7; row++)
+        Press(HJK_KEY_DOWN);
+    Press(HJK_KEY_Z);
+    Show();
+    EXPECT_TRUE(Drawn(firstLine));
+    EXPECT_FALSE(Drawn("音楽の音量"));
+    Press(HJK_KEY_X);
+    Show();
+    EXPECT_TRUE(Drawn("音楽の音量"));
+    Press(HJK_KEY_X);
+    Show();
+    EXPECT_TRUE(Drawn("PRESS SHOT BUTTON"));
 }
 
 TEST_F(ComfortsTest, AltEnterAndF11SwitchFullScreenAndStoreOnlyThatByte)

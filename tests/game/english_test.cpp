@@ -7,8 +7,8 @@
 #include "content/Stage.h"
 #include "fakes/RecordingDraw.h"
 #include "fakes/ScratchDirectory.h"
+#include "game/Comforts.h"
 #include "game/Display.h"
-#include "game/HowToPlay.h"
 #include "game/Scenes.h"
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
@@ -66,9 +66,10 @@ protected:
     }
     void TearDown() override { UseLanguage(LANGUAGE_JAPANESE); }
 
-    // Title (the word typed, the blinking prompt, the menu, the how-to-play page), both settings lists with every row selected
-    // and every value of the choice and yes/no rows, a game (credits with titles and test sets, the
-    // attempt line, the warning, the clear, a lost game) and both result screens.
+    // Title (the word typed, the blinking prompt, the menu, the options overlay), both settings lists
+    // with every row selected and every value of the choice and yes/no rows, a game (credits with
+    // titles and test sets, the attempt line, the warning, the clear, a lost game, the pause overlay)
+    // and both result screens.
     std::vector<DrawnText> Tour()
     {
         RecordingDraw draw;
@@ -87,13 +88,24 @@ protected:
             TitleScene();
         sceneCode = SCENE_TITLE_MENU;
         TitleScene();
-        // The how-to-play page, opened with H and closed with back.
-        input.keys[HJK_KEY_H] = 1;
-        TitleScene();
-        input.keys[HJK_KEY_H] = 0;
-        input.keys[HJK_KEY_X] = 1;
-        TitleScene();
-        input.keys[HJK_KEY_X] = 0;
+        // The options overlay over the title: its first page with every row, each page it leads to
+        // (the keyboard, the pad, how to play), and the how-to-play page again as H opens it.
+        auto press = [&input](int key) {
+            input.keys[key] = 1;
+            ComfortsFrame();
+            input.keys[key] = 0;
+        };
+        press(HJK_KEY_F1);
+        for (int row = 0; row < 5; ++row)
+            press(HJK_KEY_DOWN);
+        for (int page = 0; page < 3; ++page) {
+            press(HJK_KEY_Z);
+            press(HJK_KEY_X);
+            press(HJK_KEY_DOWN);
+        }
+        press(HJK_KEY_X);
+        press(HJK_KEY_H);
+        press(HJK_KEY_X);
 
         sceneCode = SCENE_SETTINGS;
         for (uint8_t custom : {0, 1}) {
@@ -137,6 +149,10 @@ protected:
         clearTimer = 0;
         lives = 0;
         DrawInGame();
+        // The pause overlay over the game, opened and closed with P.
+        sceneCode = SCENE_IN_GAME;
+        press(HJK_KEY_P);
+        press(HJK_KEY_P);
 
         score = 123456;
         for (int left : {1, 0}) {
@@ -179,12 +195,17 @@ TEST_F(EnglishSceneTest, EveryDrawnTextIsTranslatedAsciiAndFitsTheRoomOfItsJapan
             EXPECT_NE(ja.text, en.text);
             translated += 1;
         }
-        // A settings row's name has the row up to the choice rows' left arrow (x 260 - 10), a credit
+        // A settings row's name has the row up to the choice rows' left arrow (x 260 - 10), an options
+        // row's name the row up to its value (x 330 - 10) and its value the rest of the panel, a credit
         // line's label the 120 pixels before its title; every other text the width of its Japanese text.
         int room = fonts.MeasureText(ja.font, ja.text.c_str());
         if (ja.font == FONT_MENU && ja.x == 70)
             room = std::max(room, 250 - 70);
-        if (ja.x == 48)  // the how-to-play page: its panel, up to x 600
+        if (ja.font == FONT_MENU && ja.x == 80)
+            room = std::max(room, 320 - 80);
+        if (ja.font == FONT_MENU && ja.x == 330)
+            room = std::max(room, 600 - 330);
+        if (ja.x == 48)  // the options overlay's heading, footers and how-to-play text: its panel, up to x 600
             room = std::max(room, 600 - 48);
         if (ja.font == FONT_SMALL && ja.text.size() > 2 && ja.text.compare(ja.text.size() - 2, 2, " :") == 0)
             room = std::max(room, 120 - 8);

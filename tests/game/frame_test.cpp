@@ -5,8 +5,13 @@
 #include "game/World.h"
 #include "game/WorldTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -334,6 +339,144 @@ TEST_F(HomingTest, TiesGoToTheLowerIndexAndDefeatedBossesAreIgnored)
     enemies[b].life = 0;
     UpdatePlayerShots();
     EXPECT_EQ(homingCache[9 + 3][3 + 3], HOMING_NO_TARGET);
+}
+
+// The nearest target as the plain definition has it: every live enemy measured, the truncated
+// distance decides, the lower index among equal ones, nothing at 9999 or beyond.
+int NearestByDefinition(double x, double y)
+{
+    int target = HOMING_NO_TARGET, best = 9999;
+    for (int i = 0; i < ENEMY_CAPACITY; i++) {
+        const Enemy& e = enemies[i];
+        if (e.life <= 0 || e.defeated) continue;
+        int d = ToInt(std::hypot(e.x - x, e.y - y));
+        if (d < best) best = d, target = i;
+    }
+    return target;
+}
+
+TEST_F(HomingTest, NearestTargetMatchesMeasuringEveryEnemy)
+{
+    auto reset = [] {
+        ResetWorldState();
+        homingStrength = 0.5;
+        shotSpeed = 0;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Layout {
+        const char* what;
+        std::vector<std::pair<double, double>> at;  // enemies by index
+    };
+    const Layout layouts[] = {
+        {"equal truncated distances in different buckets", {{420, 100}, {300, 220.5}, {180, 100}, {300, -19.9}}},
+        {"the nearest beyond several rings", {{900, 700}, {1000, 100}, {-150, 400}}},
+        {"outside every bucket and far off", {{5000, 100}, {-3000, -3000}, {300, 10200}}},
+        {"a NaN position measures as distance 0", {{310, 100}, {nan, 100}}},
+        {"only beyond 9999", {{300, 10099.5}, {10400, 100}}},
+        {"bucket edges", {{256, 128}, {255.999, 128}, {320, 64}, {319.5, 63.999}}},
+        {"one far, one dead nearer", {{300, 101}, {700, 500}}},
+    };
+    for (const Layout& layout : layouts) {
+        reset();
+        for (size_t i = 0; i < layout.at.size(); i++) Enemy(layout.at[i].first, layout.at[i].second);
+        if (std::string(layout.what) == "one far, one dead nearer") enemies[0].life = 0;
+        SpawnPlayerShot(300, 100, 0, SHOT_NORMAL);
+        UpdatePlayerShots();
+        EXPECT_EQ(homingCache[9 + GRID_ORIGIN][3 + GRID_ORIGIN], NearestByDefinition(300, 100)) << layout.what;
+    }
+    // Crowds at random, shots all over the area: every cell's target against the definition.
+    uint32_t state = 12345;
+    auto next = [&state](double from, double to) {
+        state = state * 1664525u + 1013904223u;
+        return from + (to - from) * (state >> 8) / double(1u << 24);
+    };
+    for (int round = 0; round < 20; round++) {
+        reset();
+        int count = 1 + round * 6;
+        for (int i = 0; i < count && i < ENEMY_CAPACITY; i++)
+            Enemy(std::floor(next(-300, 1000)) + (i % 3) * 0.5, std::floor(next(-300, 800)));
+        for (int s = 0; s < 40; s++) SpawnPlayerShot(next(-39, 679), next(-39, 519), 0, SHOT_NORMAL);
+        UpdatePlayerShots();
+        for (const PlayerShot& shot : playerShots) {
+            if (!shot.active) continue;
+            int cx = ToInt(shot.x / CELL_SIZE), cy = ToInt(shot.y / CELL_SIZE);
+            // The cell's target is that of the first shot in it, which stood where the shot was.
+            const PlayerShot* first = &shot;
+            for (const PlayerShot& other : playerShots)
+                if (other.active && ToInt(other.x / CELL_SIZE) == cx && ToInt(other.y / CELL_SIZE) == cy) {
+                    first = &other;
+                    break;
+                }
+            ASSERT_EQ(homingCache[cx + GRID_ORIGIN][cy + GRID_ORIGIN], NearestByDefinition(first->x, first->y))
+                << "round " << round << " cell " << cx << "," << cy;
+        }
+    }
+}
+
+// Each shot's new angle against the rule computed with the exact angle, for shots just inside and
+// outside the snapping turn, on both sides, around the wrap of the angle difference, and far off.
+TEST_F(HomingTest, TurnsExactlyAsTheExactAngleSaysNearEveryEdge)
+{
+    const double strengths[] = {0.5, 100.0, -0.5};
+    const double offsets[] = {0, 1e-9, 1e-6, 1e-5, 2e-5, 1e-3, 0.005, 0.01, 0.3, 3.0, 3.14159, 3.141592, 3.2, 6.283184, 7.0, -1e-9,
+                              -1e-6, -0.005, -0.01, -3.141592, -3.2, -6.283184, -7.0, 900.0, 1e6};
+    for (double strength : strengths) {
+        ResetWorldState();
+        homingStrength = strength;
+        shotSpeed = 0;
+        Enemy(400, 230);
+        double turn = strength * 0.01;
+        double target = std::atan2(230 - 100.0, 400 - 300.0);
+        std::vector<double> angles;
+        for (double offset : offsets)
+            for (double edge : {0.0, turn, -turn, turn + 1e-12, -turn - 1e-12}) angles.push_back(target + edge + offset);
+        for (size_t i = 0; i < angles.size(); i++) playerShots[i] = {1, 0, SHOT_NORMAL, 300, 100, angles[i]};
+        UpdatePlayerShots();
+        for (size_t i = 0; i < angles.size(); i++) {
+            double diff = AngleDiff(angles[i], target);
+            double expected = std::fabs(diff) <= turn ? target : diff >= 0 ? angles[i] - turn : angles[i] + turn;
+            ASSERT_EQ(playerShots[i].angle, expected) << "strength " << strength << " angle " << angles[i];
+        }
+    }
+}
+
+// The rough angle stays within the error the steering margin is made for, signed zeros and the
+// half-turn included.
+TEST(RoughAtan2, StaysWithinItsBoundEverywhere)
+{
+    const double tiny = 1e-300, huge = 1e300, inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double points[][2] = {{0.0, 1}, {-0.0, 1}, {0.0, -1}, {-0.0, -1}, {1, 0.0}, {-1, 0.0},
+                                {1, 1},   {-1, 1},   {1, -1},   {-1, -1},   {tiny, -1}, {-tiny, -1},
+                                {huge, tiny}, {tiny, huge}, {huge, -huge}, {3, 1e-20}, {1, 1 + 1e-15},
+                                {inf, 1}, {-inf, -1}, {1, inf}, {-1, -inf}, {0.0, -inf}, {-0.0, -inf}};
+    for (const auto& p : points)
+        EXPECT_LE(std::fabs(RoughAtan2(p[0], p[1]) - std::atan2(p[0], p[1])), 1e-7) << p[0] << "," << p[1];
+    const double undecided[][2] = {{0.0, 0.0}, {-0.0, -0.0}, {inf, inf}, {-inf, inf}, {nan, 1}, {1, nan}};
+    for (const auto& p : undecided) EXPECT_TRUE(std::isnan(RoughAtan2(p[0], p[1]))) << p[0] << "," << p[1];
+    double worst = 0;
+    for (int i = 0; i < 200000; i++) {
+        double a = i * (6.283185307179586 / 200000) - 3.141592653589793;
+        double r = 0.5 + (i % 97) * 13.7;
+        double y = r * std::sin(a), x = r * std::cos(a);
+        worst = std::max(worst, std::fabs(RoughAtan2(y, x) - std::atan2(y, x)));
+    }
+    EXPECT_LE(worst, 1e-7);
+}
+
+// A kept direction always holds the cosine and sine of the last angle, bit for bit: from the start,
+// when the angle comes back, and for the two zeros and NaN.
+TEST(Direction, HoldsTheCosineAndSineOfTheLastAngle)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double angles[] = {0.0, 0.7, 0.7, -0.0, 0.0, 1e-300, nan, nan, 3.141592 / 2, 0.0, -2.5};
+    Direction direction;
+    for (double angle : angles) {
+        direction.Follow(angle);
+        double c = std::cos(angle), s = std::sin(angle);
+        EXPECT_EQ(std::memcmp(&direction.cos, &c, sizeof c), 0) << angle;
+        EXPECT_EQ(std::memcmp(&direction.sin, &s, sizeof s), 0) << angle;
+    }
 }
 
 TEST(AngleDiff, WrapsOnceAroundTheCircle)

@@ -291,11 +291,11 @@ TEST_F(ReplayReaderTest, ReplayInfoPrintsTheHeaderWithoutStartingTheGame)
     EXPECT_EQ(0, status);
     char result[64];
     snprintf(result, sizeof result, "game over, score %d, ships left 0", recordedReplay.header.score);
-    const char* const lines[] = {"stage       -2 (test stage)", "the same files here", result,
+    const char* const lines[] = {"game version " VELTORIX_VERSION ")", "stage       -2 (test stage)",
+                                 "the same files here", result,
                                  "spareLives             6", "scrollSpeed            1.5"};
     for (const char* expected : lines)
         EXPECT_NE(std::string::npos, printed.find(expected)) << expected << " in\n" << printed;
-
 }
 
 TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)

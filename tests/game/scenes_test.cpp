@@ -1,5 +1,4 @@
 #include "game/Scenes.h"
-#include "game/HowToPlay.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/RecordingDraw.h"
@@ -219,29 +218,3 @@ TEST_F(SceneTest, ResetRowRestoresTheRulesAndStays)
 }
 
 }  // namespace
-
-TEST_F(SceneTest, HowToPlayPageOpensWithHHoldsOffTheDemoAndItsClosingPressChoosesNothing)
-{
-    sceneCode = SCENE_TITLE;
-    titleTimer = 390;
-    input.keys[HJK_KEY_H] = 1;
-    TitleFrame();
-    input.keys[HJK_KEY_H] = 2;
-    for (int frame = 0; frame < 100; ++frame)
-        TitleFrame();
-    // The page, no prompt, and no demo however long it stays open.
-    std::vector<std::string> texts = draw.Texts();
-    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "遊び方"));
-    EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), "PRESS SHOT BUTTON"));
-    EXPECT_EQ(SCENE_TITLE, sceneCode);
-
-    input.keys[HJK_KEY_H] = 0;
-    input.keys[HJK_KEY_Z] = 1;
-    TitleFrame();
-    EXPECT_EQ(SCENE_TITLE, sceneCode);  // the shot closed the page, it did not open the menu
-    input.keys[HJK_KEY_Z] = 0;
-    TitleFrame();
-    texts = draw.Texts();
-    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "PRESS SHOT BUTTON"));
-    EXPECT_EQ(texts.end(), std::find(texts.begin(), texts.end(), "遊び方"));
-}

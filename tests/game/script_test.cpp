@@ -1,6 +1,7 @@
 #include "game/ScriptFakes.h"
 
 #include "content/Settings.h"
+#include "content/StageErrors.h"
 #include "fakes/ScratchDirectory.h"
 #include "game/Script.h"
 #include "game/ScriptWorld.h"
@@ -344,21 +345,45 @@ TEST_F(ScriptTest, OnlyTheSteeringLibrariesAreOpen)
     EXPECT_EQ(0, world.enemies[5].param);
 }
 
-TEST_F(ScriptTest, PatternMatchingIsGoneButStringMethodsRemain)
+std::string lastStageError;
+
+void KeepStageError(const char* message)
 {
-    // A backtracking pattern like this one would run for hours inside C, out of the budget's reach.
+    lastStageError = message;
+}
+
+// The pattern functions are there, also as string methods, and charge their steps to the call's
+// budget: a pattern that backtracks for hours in Lua's own matcher ends the call like a loop does.
+TEST_F(ScriptTest, PatternFunctionsWorkWithinTheBudget)
+{
     StageScript("function Enemy0(id)\n"
-                "  local s = string.rep('a', 5000)\n"
-                "  SetParam(0, (string.find == nil and string.match == nil and string.gmatch == nil\n"
-                "               and string.gsub == nil) and 1 or 0)\n"
-                "  SetParam(1, pcall(function() return s:find('.-.-.-.-.-.-.-b') end) and 0 or 1)\n"
-                "  SetParam(2, ('abc'):upper() == 'ABC' and s:len() == 5000 and 1 or 0)\n"
+                "  local a, b = ('speed=3'):find('=(%d)')\n"
+                "  local n = 0\n"
+                "  for w in string.gmatch('1 2 3', '%d') do n = n + tonumber(w) end\n"
+                "  SetParam(0, a * 100 + b * 10 + tonumber(('x7'):match('%d')))\n"
+                "  SetParam(1, n * 10 + select(2, ('aXbX'):gsub('X', '')))\n"
+                "end\n"
+                "function Enemy1(id) SetParam(id, 1) string.find(string.rep('a', 40), 'a-a-a-a-a-a-a-a-b') SetParam(id, 2) end\n"
+                "function Enemy2(id) SetParam(id, 1) local s = ('x'):rep(1e5):gsub('.-.-.-y', '') SetParam(id, 2) end\n"
+                "function Enemy3(id)\n"
+                "  SetParam(id, 1)\n"
+                "  for i = 1, 1e9 do pcall(string.find, ('a'):rep(5000), '.-.-.-b') end\n"
+                "  SetParam(id, 2)\n"
                 "end\n");
+    SetStageErrorHandler(KeepStageError);
     LoadScript(0);
     CallEnemyScript(0, 0, 0);
-    EXPECT_EQ(1, world.enemies[0].param);
-    EXPECT_EQ(1, world.enemies[1].param);
-    EXPECT_EQ(1, world.enemies[2].param);
+    EXPECT_EQ(677, world.enemies[0].param);
+    EXPECT_EQ(62, world.enemies[1].param);
+    for (int kind = 1; kind <= 3; ++kind) {
+        SCOPED_TRACE(kind);
+        lastStageError.clear();
+        BeginScriptFrame();
+        CallEnemyScript(kind, kind, 0);
+        EXPECT_EQ(1, world.enemies[kind].param);
+        EXPECT_NE(std::string::npos, lastStageError.find("instruction budget spent")) << lastStageError;
+    }
+    SetStageErrorHandler(nullptr);
 }
 
 TEST_F(ScriptTest, XpcallStillReportsThroughItsHandler)
@@ -507,6 +532,9 @@ TEST_F(ScriptTest, StallingScriptsSpendOnlyTheFramesBudget)
         "local s = string.rep('x', 4000000) while true do local u = s .. s end",
         "while true do print(string.rep('p', 1000)) end",
         "while true do local d = os.date(string.rep('%c', 10000)) end",
+        "string.find(string.rep('a', 40), 'a-a-a-a-a-a-a-a-b')",
+        "while true do local s = string.rep('ab', 50000):gsub('(.)', '%1%1%1%1') end",
+        "local s = string.rep('a', 20000) while true do s:find(string.rep('a', 10000) .. 'b', 1, true) end",
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);

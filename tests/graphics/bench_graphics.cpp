@@ -2,8 +2,8 @@
 // and the title's picture grown past the edges of the screen (the atlas stretched to 2304 x 2304
 // about (140, 220)), on the software renderer and, where an X display is there, the accelerated one.
 // Then the draw module against bare SDL: the same quads drawn with SDL_RenderGeometry from a plain
-// SDL window and renderer of the same driver, alternated in one run; the ratio is the module's
-// overhead.
+// SDL window and renderer of the same driver through the same target and present (see BareSdl),
+// alternated in one run; the ratio is the module's overhead.
 // Run: bench_graphics            (headless: software only)
 //      xvfb-run -a env SDL_VIDEODRIVER=x11 bench_graphics
 #include "GraphicsTestSupport.h"
@@ -49,7 +49,10 @@ void DrawFrame(CHJKDxDraw& draw, int frame, int quads, bool text = true)
     draw.EndFrame();
 }
 
-// The quads of one frame drawn by a program on SDL alone: one geometry call per frame.
+// The quads of one frame drawn by a program on SDL alone, doing the same work as the module: the
+// frame drawn into a 640 x 480 target texture with one geometry call (each quad split along the same
+// diagonal, so the software back end copies it as a rectangle just as it does the module's), then
+// the window cleared, the picture copied onto it and presented.
 class BareSdl {
 public:
     explicit BareSdl(const char* driver)
@@ -57,16 +60,27 @@ public:
         window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_HIDDEN);
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
         renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-        SDL_Surface* atlas = IMG_Load("atlas.png");
-        if (renderer && atlas)
-            texture = SDL_CreateTextureFromSurface(renderer, atlas);
-        if (atlas)
-            SDL_FreeSurface(atlas);
+        // In the module's texel format: another one would cost the bare side a conversion per pixel.
+        SDL_Surface* loaded = IMG_Load("atlas.png");
+        SDL_Surface* atlas = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (renderer && atlas) {
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, atlas->w, atlas->h);
+            if (texture)
+                SDL_UpdateTexture(texture, nullptr, atlas->pixels, atlas->pitch);
+        }
+        SDL_FreeSurface(atlas);
+        SDL_FreeSurface(loaded);
         if (texture)
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        if (renderer)
+            picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 640, 480);
+        if (picture)
+            SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
     }
     ~BareSdl()
     {
+        if (picture)
+            SDL_DestroyTexture(picture);
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -74,7 +88,7 @@ public:
         if (window)
             SDL_DestroyWindow(window);
     }
-    bool Ready() const { return texture != nullptr; }
+    bool Ready() const { return texture && picture; }
     void DrawFrame(int frame, int quads)
     {
         vertices.clear();
@@ -87,12 +101,17 @@ public:
                 int dx = (corner & 1) * 32, dy = (corner >> 1) * 32;
                 vertices.push_back({{float(x + dx), float(y + dy)}, {255, 255, 255, 255}, {(u + dx) / 256.0f, (v + dy) / 256.0f}});
             }
-            for (int k : {0, 1, 2, 1, 3, 2})
+            for (int k : {0, 1, 3, 0, 3, 2})
                 indices.push_back(first + k);
         }
+        SDL_SetRenderTarget(renderer, picture);
         SDL_SetRenderDrawColor(renderer, 0x10, 0x10, 0x20, 0xFF);
         SDL_RenderClear(renderer);
         SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0xFF);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
     }
 
@@ -100,9 +119,22 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_Texture* picture = nullptr;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
 };
+
+// One frame of the comparison on each side, kept out of line so that a profile (tools/bench.sh runs
+// this under callgrind) counts the instructions of each.
+__attribute__((noinline)) void ModuleQuadFrame(CHJKDxDraw& draw, int frame)
+{
+    DrawFrame(draw, frame, kQuads, false);
+}
+
+__attribute__((noinline)) void BareQuadFrame(BareSdl& bare, int frame)
+{
+    bare.DrawFrame(frame, kQuads);
+}
 
 template <typename Draw>
 double MillisecondsPerFrame(Draw draw)
@@ -123,8 +155,8 @@ void CompareWithBareSdl(const char* driver, CHJKDxDraw& draw)
     }
     double module = 1e9, plain = 1e9;
     for (int round = 0; round < 3; ++round) {
-        module = std::min(module, MillisecondsPerFrame([&](int frame) { DrawFrame(draw, frame, kQuads, false); }));
-        plain = std::min(plain, MillisecondsPerFrame([&](int frame) { bare.DrawFrame(frame, kQuads); }));
+        module = std::min(module, MillisecondsPerFrame([&](int frame) { ModuleQuadFrame(draw, frame); }));
+        plain = std::min(plain, MillisecondsPerFrame([&](int frame) { BareQuadFrame(bare, frame); }));
     }
     printf("%-10s draw module against bare SDL: %.2fx (%.2f ms against %.2f ms per frame of %d quads)\n", driver,
            module / plain, module, plain, kQuads);
