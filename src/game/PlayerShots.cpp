@@ -35,8 +35,9 @@ struct HomingTargets {
     double x[ENEMY_CAPACITY];
     double y[ENEMY_CAPACITY];
     // Targets of bucket b (column-major) are sorted[first[b]] up to sorted[first[b + 1]]; those
-    // outside every bucket are sorted[first[BUCKET_COUNT]] onward.
-    int16_t first[BUCKET_COUNT + 2];
+    // outside every bucket are sorted[first[BUCKET_COUNT]] onward. While gathering, the count of
+    // bucket b (the outside ones as b = BUCKET_COUNT) is kept in first[b + 2].
+    int16_t first[BUCKET_COUNT + 3];
     int16_t sorted[ENEMY_CAPACITY];
     int16_t bucket[ENEMY_CAPACITY];
 };
@@ -54,7 +55,7 @@ void GatherHomingTargets()
 {
     HomingTargets& t = homingTargets;
     t.count = 0;
-    std::fill(t.first, t.first + BUCKET_COUNT + 2, int16_t(0));
+    std::fill(t.first, t.first + BUCKET_COUNT + 3, int16_t(0));
     for (int i = 0; i < ENEMY_CAPACITY; i++) {
         const Enemy& e = enemies[i];
         if (e.life <= 0 || e.defeated) continue;
