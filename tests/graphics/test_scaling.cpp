@@ -105,12 +105,13 @@ TEST_F(ScalingTest, OneAndAHalfTimes)
     EXPECT_EQ(wrong, 0);
 }
 
-// Filtered scaling shows exactly what SDL's own filter makes of the picture (enlarged by the whole
-// factor first when sharp, 2 for a 1024 x 768 window; as it is below 1x), whatever pixel format
-// the window has. The picture is noise, alpha included, so that every channel and texel counts.
+// Filtered scaling shows exactly what SDL's own filter makes of the picture, enlarged first by the
+// whole factor sharp scaling takes (2 for a 1024 x 768 window, 3 for 1600 x 1200; none below 1x),
+// whatever pixel format the window has. The picture is noise, alpha included, so that every
+// channel and texel counts.
 TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
 {
-    const struct { int w, h, factor; } cases[] = {{1024, 768, 2}, {512, 384, 1}};
+    const struct { int w, h, factor; } cases[] = {{1024, 768, 2}, {1600, 1200, 3}, {512, 384, 1}};
     std::vector<uint32_t> noise(640 * 480);
     uint32_t seed = 12345;
     for (uint32_t& texel : noise) {
