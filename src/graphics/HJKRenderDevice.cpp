@@ -125,7 +125,7 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
     SDL_RendererInfo info;
     software = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_Surface* shown = software ? SDL_GetWindowSurface(window) : nullptr;
-    pictureFormat = shown ? shown->format->format : SDL_PIXELFORMAT_ARGB8888;
+    pictureFormat = shown ? shown->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888);
     inverseColourSupported = SDL_SetRenderDrawBlendMode(renderer, InverseColourMode()) == 0;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     return 0;
