@@ -124,6 +124,8 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
         return -1;
     SDL_RendererInfo info;
     software = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    SDL_Surface* shown = software ? SDL_GetWindowSurface(window) : nullptr;
+    pictureFormat = shown ? shown->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888);
     inverseColourSupported = SDL_SetRenderDrawBlendMode(renderer, InverseColourMode()) == 0;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     return 0;
@@ -434,15 +436,16 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
         SDL_RenderGetScale(renderer, &scaleX, &scaleY);
         bool whole = std::fabs(scaleX - std::round(scaleX)) < 1e-4f && std::fabs(scaleY - std::round(scaleY)) < 1e-4f;
         SDL_Texture* picture = backBuffer;
-        if (!whole && scaling == HJK_SCALING_SHARP && !customPicture)
-            picture = Prescaled(static_cast<int>(std::ceil(std::max(scaleX, scaleY) - 1e-4f)));
-        SDL_SetTextureScaleMode(backBuffer, (whole || scaling == HJK_SCALING_NEAREST || picture != backBuffer)
-                                                ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        const bool filtered = !whole && scaling != HJK_SCALING_NEAREST;
         SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
+        if (filtered)
+            picture = Prescaled(scaling == HJK_SCALING_SHARP && !customPicture
+                                    ? static_cast<int>(std::ceil(std::max(scaleX, scaleY) - 1e-4f)) : 1);
+        SDL_SetTextureScaleMode(backBuffer, (filtered && picture == backBuffer) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         if (customPicture) {
             SDL_Rect source = {0, 0, pictureWidth, pictureHeight};
             SDL_Rect dest = {(backBufferWidth - pictureWidth) / 2, (backBufferHeight - pictureHeight) / 2, pictureWidth, pictureHeight};
-            SDL_RenderCopy(renderer, backBuffer, &source, &dest);
+            SDL_RenderCopy(renderer, picture, &source, &dest);
         } else {
             SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         }
@@ -450,17 +453,19 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
     SDL_RenderPresent(renderer);
 }
 
-// The back buffer enlarged factor times with nearest texels, set to be filtered linearly when drawn;
-// the back buffer itself when the factor is below 2 or the texture cannot be made.
+// The back buffer enlarged factor times with nearest texels, in the picture format, set to be
+// filtered linearly when drawn; the back buffer itself when it already is that at this factor (below
+// 2, in its own format) or the texture cannot be made.
 SDL_Texture* CHJKRenderDevice::Prescaled(int factor)
 {
-    if (factor < 2)
+    factor = std::max(factor, 1);
+    if (factor == 1 && pictureFormat == SDL_PIXELFORMAT_ARGB8888)
         return backBuffer;
     if (factor != prescaledFactor) {
         if (prescaled)
             SDL_DestroyTexture(prescaled);
-        prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      backBufferWidth * factor, backBufferHeight * factor);
+        prescaled = SDL_CreateTexture(renderer, pictureFormat, SDL_TEXTUREACCESS_TARGET, backBufferWidth * factor,
+                                      backBufferHeight * factor);
         prescaledFactor = prescaled ? factor : 0;
         if (!prescaled)
             return backBuffer;

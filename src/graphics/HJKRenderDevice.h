@@ -189,9 +189,14 @@ private:
     int backBufferHeight = 480;
     bool customPicture = false;
     int scaling = HJK_SCALING_SHARP;
-    // Sharp scaling: the picture enlarged by a whole factor with nearest texels, then filtered.
+    // Filtered scaling: the picture enlarged by a whole factor (sharp scaling) with nearest texels,
+    // in the window's own pixel format, then filtered.
     SDL_Texture* prescaled = nullptr;
     int prescaledFactor = 0;
+    // The pixel format the filtered copy should come from: the window surface's on the software
+    // renderer, which otherwise converts through a whole-window temporary surface every present;
+    // the back buffer's elsewhere (an SDL_PixelFormatEnum, set by Create).
+    uint32_t pictureFormat = 0;
     int pictureWidth = 640;
     int pictureHeight = 480;
     HJKDeviceTexture* target = nullptr;

@@ -24,15 +24,19 @@ protected:
     std::vector<uint32_t> Present(int mode, int w, int h)
     {
         EXPECT_EQ(0, draw->SetScaling(mode));
-        SDL_Renderer* renderer = Device()->GetRenderer();
-        SDL_SetWindowSize(SDL_RenderGetWindow(renderer), w, h);
+        SDL_SetWindowSize(SDL_RenderGetWindow(Device()->GetRenderer()), w, h);
         draw->BeginFrame();
         draw->SetClearColor(0xFF000000);
         draw->Clear();
         for (int x = 0; x < 640; x += 2)
             R().FillRect(x, 0, 1, 480, 0xFFFFFFFF);
         draw->EndFrame();
-        // The software renderer presents into the window's surface: that is what the window shows.
+        return Shown(w, h);
+    }
+    // The software renderer presents into the window's surface: that is what the window shows.
+    std::vector<uint32_t> Shown(int w, int h)
+    {
+        SDL_Renderer* renderer = Device()->GetRenderer();
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
         SDL_Surface* shown = SDL_GetWindowSurface(SDL_RenderGetWindow(renderer));
         SDL_Surface* argb = shown ? SDL_ConvertSurfaceFormat(shown, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
@@ -99,6 +103,59 @@ TEST_F(ScalingTest, OneAndAHalfTimes)
     }
 
     EXPECT_EQ(wrong, 0);
+}
+
+// Filtered scaling shows exactly what SDL's own filter makes of the picture, enlarged first by the
+// whole factor sharp scaling takes (2 for a 1024 x 768 window, 3 for 1600 x 1200; none below 1x),
+// whatever pixel format the window has. The picture is noise, alpha included, so that every
+// channel and texel counts.
+TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
+{
+    const struct { int w, h, factor; } cases[] = {{1024, 768, 2}, {1600, 1200, 3}, {512, 384, 1}};
+    std::vector<uint32_t> noise(640 * 480);
+    uint32_t seed = 12345;
+    for (uint32_t& texel : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        texel = seed;
+    }
+    HJKDeviceTexture* texture = Device()->CreateTexture(640, 480, false, nullptr);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(0, Device()->UpdateTexture(texture, noise.data()));
+    for (const auto& c : cases) {
+        SDL_SetWindowSize(SDL_RenderGetWindow(Device()->GetRenderer()), c.w, c.h);
+        ASSERT_EQ(0, draw->SetScaling(HJK_SCALING_SHARP));
+        draw->BeginFrame();
+        Device()->SetRenderState(HJK_RS_ALPHABLENDENABLE, 0);
+        Device()->SetRenderState(HJK_RS_ALPHATESTENABLE, 0);
+        const HJKVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {640, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {0, 480, 0, 1, 0xFFFFFFFF, 0, 1}, {640, 480, 0, 1, 0xFFFFFFFF, 1, 1}};
+        ASSERT_EQ(0, Device()->DrawQuads(quad, 1, texture));
+        std::vector<uint32_t> picture;
+        int pw = 0, ph = 0;
+        ASSERT_EQ(0, Device()->ReadBackBuffer(picture, &pw, &ph));
+        ASSERT_EQ(picture, noise);
+        draw->EndFrame();
+        std::vector<uint32_t> shown = Shown(c.w, c.h);
+
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), 640, 480, 32, 640 * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* enlarged = SDL_CreateRGBSurfaceWithFormat(0, 640 * c.factor, 480 * c.factor, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(source && enlarged && expected);
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        ASSERT_EQ(0, SDL_BlitScaled(source, nullptr, enlarged, nullptr));
+        ASSERT_EQ(0, SDL_SoftStretchLinear(enlarged, nullptr, expected, nullptr));
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(expected->pixels) + y * expected->pitch);
+            for (int x = 0; x < c.w; ++x)
+                wrong += (shown[static_cast<size_t>(y) * c.w + x] & 0xFFFFFF) != (row[x] & 0xFFFFFF);
+        }
+        EXPECT_EQ(wrong, 0) << c.w << " x " << c.h;
+        SDL_FreeSurface(expected);
+        SDL_FreeSurface(enlarged);
+        SDL_FreeSurface(source);
+    }
+    Device()->ReleaseTexture(texture);
 }
 
 TEST_F(ScalingTest, UnknownModeIsRefused)
