@@ -2,8 +2,8 @@
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan: any
 # memory fault, leak (system libraries' own are listed in tools/lsan.supp), undefined behaviour or
 # allocation over 1 GB fails the test that meets it. The test command (tools/test.sh) runs it after
-# the normal suite: a second full build (about 7 minutes on two free cores, 3 times that on a busy
-# machine) and about 4 minutes of tests.
+# the normal suite: a second full build (about 12 processor minutes, so some 7 minutes on two free
+# cores) and 2 to 4 minutes of tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
