@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 // The application's Run calls GameFrame; the test programs link with --wrap for it, so that call
 // arrives here first and the game's own callback is __real_.
@@ -43,12 +42,6 @@ int32_t Int32At(const std::string& bytes, size_t offset)
 }
 
 }  // namespace
-
-std::string FileBytes(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 int CountPixels(const char* path, uint32_t rgb)
 {
@@ -118,7 +111,7 @@ SaveFile ReadSaveFile(const char* path)
     SaveFile save;
     if (!std::filesystem::exists(path))
         return save;
-    std::string bytes = FileBytes(path);
+    std::string bytes = ReadWholeFile(path);
     save.size = static_cast<long>(bytes.size());
     save.attemptCount = Int32At(bytes, 0);
     for (int i = 0; i < 8; ++i)
@@ -128,7 +121,7 @@ SaveFile ReadSaveFile(const char* path)
 
 std::vector<std::string> ReportFailures(const char* path)
 {
-    std::string text = FileBytes(path);
+    std::string text = ReadWholeFile(path);
     std::vector<std::string> failures;
     for (const char* level : {"<span class=\"lib_error\">", "<span class=\"lib_emerg\">"}) {
         for (size_t at = text.find(level); at != std::string::npos; at = text.find(level, at + 1)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
 #include "game/World.h"
 
@@ -44,8 +45,6 @@ struct SaveFile {
     int32_t hiScores[8] = {};
 };
 SaveFile ReadSaveFile(const char* path);
-
-std::string FileBytes(const char* path);
 
 // How many pixels of a BMP file (as SaveBackBuffer writes them) have the colour `rgb` (0xRRGGBB); -1
 // when the file cannot be read.

@@ -264,7 +264,7 @@ std::string Listed(const std::vector<std::string>& lines)
 // The log holds the start-up and the load of the image set, and no engine error or emergency at all.
 void ExpectCleanReport(const std::string& imageSet)
 {
-    std::string report = FileBytes("report.html");
+    std::string report = ReadWholeFile("report.html");
     EXPECT_NE(std::string::npos, report.find("CHJKDxDrawGraphics::InitializeAfterUser"));
     EXPECT_NE(std::string::npos, report.find("Succeeded. tex[0] texfile " + imageSet)) << imageSet;
     std::vector<std::string> failures = ReportFailures("report.html");
@@ -299,7 +299,7 @@ void ExpectOneGameRecorded(const OneGame& game)
     EXPECT_EQ(game.resultLives, game.replay.lives);
     EXPECT_EQ(SCENE_RESULT, game.replay.scene);
     EXPECT_EQ(game.gameFrames, game.replay.frames);
-    EXPECT_EQ(FileBytes("replays/last.rpl"), FileBytes("replays/best1.rpl")) << "the first game is the best";
+    EXPECT_EQ(ReadWholeFile("replays/last.rpl"), ReadWholeFile("replays/best1.rpl")) << "the first game is the best";
 }
 
 TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
@@ -368,7 +368,7 @@ TEST(PlayThrough, RecordedGamePlaysInTheProgramFastForwardedAndPausedToItsResult
 {
     PlayFolder folder;
     WriteLosingConfig();
-    std::string configBytes = FileBytes("config.dat");
+    std::string configBytes = ReadWholeFile("config.dat");
 
     GameThenItsReplay run;
     ASSERT_EQ(0, RunGame(run, 0.0));
@@ -382,7 +382,7 @@ TEST(PlayThrough, RecordedGamePlaysInTheProgramFastForwardedAndPausedToItsResult
     EXPECT_LT(run.playbackFrames, run.gameFrames / 2) << "four game frames a frame while the shot button is held";
     // Watching changes nothing the player keeps: no save.dat written, config.dat as it was.
     EXPECT_EQ(-1, ReadSaveFile("save.dat").size);
-    EXPECT_EQ(configBytes, FileBytes("config.dat"));
+    EXPECT_EQ(configBytes, ReadWholeFile("config.dat"));
 }
 
 TEST(PlayThrough, SettingsChangedAndSavedThenTheDemoPlaysUnattended)
@@ -401,7 +401,7 @@ TEST(PlayThrough, SettingsChangedAndSavedThenTheDemoPlaysUnattended)
     EXPECT_TRUE(run.sawDemo);
 
     // The settings screen saved the whole file with the new image set; the rest is as written.
-    std::string saved = FileBytes("config.dat");
+    std::string saved = ReadWholeFile("config.dat");
     ASSERT_EQ(114u, saved.size());
     int32_t imageSet = 0;
     std::memcpy(&imageSet, saved.data() + 4, 4);

@@ -1,7 +1,7 @@
 // The cost of one frame's script calls: 128 enemies, each steered by its kind's function with a few
 // calls into the game, as a stage script does it.
 
-#include "fakes/ScratchDirectory.h"
+#include "fakes/LogFile.h"
 #include "game/ScriptFakes.h"
 
 #include "fakes/ScratchDirectory.h"
@@ -65,16 +65,8 @@ void BM_HostileScriptFrame(benchmark::State& state, const char* file)
 {
     ScratchDirectory scratch;
     std::string text = file;
-    if (text.compare(0, 8, "function") != 0) {
-        text.clear();
-        FILE* source = fopen((std::string(HJK_HOSTILE_DIR) + "/" + file).c_str(), "rb");
-        char chunk[4096];
-        size_t got;
-        while (source && (got = fread(chunk, 1, sizeof chunk, source)) > 0)
-            text.append(chunk, got);
-        if (source)
-            fclose(source);
-    }
+    if (text.compare(0, 8, "function") != 0)
+        text = ReadWholeFile((std::string(HJK_HOSTILE_DIR) + "/" + file).c_str());
     scratch.Write("data\\stage\\stage00\\enemy.lua", text + "\nBoss0 = Enemy0\n");
     LoadScript(0);
     for (auto _ : state) {

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -64,12 +63,6 @@ int GiveUpAfterAWhile(int frame) { return frame < 200 ? HeldInFrame(frame) : HOL
 struct GameEnd {
     int score, lives, frames;
 };
-
-std::string FileBytes(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The replay under test, decoded; a fixed table like the game's own.
 Replay decoded;
@@ -219,12 +212,12 @@ TEST_F(ReplayTest, BestGameOfAHiScoreEntryIsKeptUntilBeaten)
     GameEnd first = RecordGame(HeldInFrame);
     ASSERT_GT(first.score, 0);
     EXPECT_EQ(first.score, saveData.hiScores[1]);  // stage 0 with the player's own rules
-    std::string best = FileBytes("replays/best1.rpl");
-    EXPECT_EQ(FileBytes(kLastReplay), best);
+    std::string best = ReadWholeFile("replays/best1.rpl");
+    EXPECT_EQ(ReadWholeFile(kLastReplay), best);
 
     GameEnd second = RecordGame(GiveUpAfterAWhile);
     ASSERT_LT(second.score, first.score);
-    EXPECT_EQ(best, FileBytes("replays/best1.rpl")) << "a lower score leaves the best game alone";
+    EXPECT_EQ(best, ReadWholeFile("replays/best1.rpl")) << "a lower score leaves the best game alone";
     ASSERT_EQ(0, ReadReplayFile(kLastReplay, &decoded, nullptr));
     EXPECT_EQ(second.score, decoded.header.score);
     EXPECT_EQ(0, decoded.header.lives);
@@ -255,7 +248,7 @@ protected:
         ReplayTest::SetUp();
         SetUpFixtureGame(folder, kFixtureScript);
         RecordGame(GiveUpAfterAWhile);
-        valid = FileBytes(kLastReplay);
+        valid = ReadWholeFile(kLastReplay);
         ASSERT_GT(valid.size(), size_t(REPLAY_HEADER_SIZE));
     }
 

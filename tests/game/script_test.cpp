@@ -2,6 +2,7 @@
 
 #include "content/Settings.h"
 #include "content/StageErrors.h"
+#include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
 #include "game/Script.h"
 #include "game/ScriptWorld.h"
@@ -489,15 +490,7 @@ TEST_F(ScriptTest, NoScriptAtAllIsHarmless)
 
 std::string HostileFile(const char* name)
 {
-    std::string text;
-    FILE* file = fopen((std::string(HJK_HOSTILE_DIR) + "/" + name).c_str(), "rb");
-    char chunk[4096];
-    size_t got;
-    while (file && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    if (file)
-        fclose(file);
-    return text;
+    return ReadWholeFile((std::string(HJK_HOSTILE_DIR) + "/" + name).c_str());
 }
 
 // Runs one frame as the game does: 128 enemies and the boss (index 0 again). Each call first counts
