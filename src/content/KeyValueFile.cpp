@@ -4,6 +4,7 @@
 
 #include "app/HJKFile.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -95,4 +96,14 @@ int KeyValueFile::Save(const char* path) const
         content += '\n';
     }
     return HJKWriteFileAtomic(path, content.data(), content.size());
+}
+
+bool ParseIntInRange(const char* text, int32_t min, int32_t max, int32_t* value)
+{
+    char* end = nullptr;
+    long parsed = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < min || parsed > max)
+        return false;
+    *value = static_cast<int32_t>(parsed);
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,7 @@ private:
     };
     std::vector<Line> lines;
 };
+
+// A whole decimal number from min to max (a value of such a file, or a command-line argument); false,
+// leaving *value alone, for anything else.
+bool ParseIntInRange(const char* text, int32_t min, int32_t max, int32_t* value);

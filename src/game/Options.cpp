@@ -40,20 +40,10 @@ void LogBadValue(const char* path, const char* key, const char* value)
         theApp->Log(HJK_LOG_INFO, "Options|: %s: bad %s = %s, the default is used", path, key, value);
 }
 
-bool ParseInt(const char* text, int min, int max, int* out)
-{
-    char* end = nullptr;
-    long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < min || value > max)
-        return false;
-    *out = static_cast<int>(value);
-    return true;
-}
-
 // A key by its name in the input module's table, or by its code.
 bool ParseKey(const char* text, int* code)
 {
-    if (ParseInt(text, 1, KEY_CODE_COUNT - 1, code))
+    if (ParseIntInRange(text, 1, KEY_CODE_COUNT - 1, code))
         return !IsReservedKey(*code);
     char name[16];
     for (int c = 1; c < KEY_CODE_COUNT && inputModule; ++c) {
@@ -172,7 +162,7 @@ void LoadPlayerOptions(const char* path)
     for (const Number& n : numbers) {
         const char* value = file.Get(n.key);
         int parsed;
-        if (value && ParseInt(value, 0, 100, &parsed))
+        if (value && ParseIntInRange(value, 0, 100, &parsed))
             *n.target = parsed;
         else if (value)
             LogBadValue(path, n.key, value);
@@ -204,7 +194,7 @@ void LoadPlayerOptions(const char* path)
     for (int a = 0; a < PAD_ACTION_COUNT; ++a) {
         const char* value = file.Get(kPadNames[a]);
         int button;
-        if (value && ParseInt(value, 1, PAD_ELEMENT_COUNT - PAD_FIRST_BUTTON, &button))
+        if (value && ParseIntInRange(value, 1, PAD_ELEMENT_COUNT - PAD_FIRST_BUTTON, &button))
             playerOptions.padButtons[a] = PAD_FIRST_BUTTON + button - 1;
         else if (value && strcmp(value, "default") != 0)
             LogBadValue(path, kPadNames[a], value);

@@ -2,6 +2,7 @@
 
 #include "app/HJKFolderWatch.h"
 #include "content/Game.h"
+#include "content/KeyValueFile.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
@@ -35,16 +36,6 @@ const char* AbsoluteFolder(const char* folder, std::string* kept)
     else
         *kept = std::string(cwd) + "/" + folder;
     return kept->c_str();
-}
-
-bool ParseNumber(const char* text, int32_t min, int32_t max, int32_t* value)
-{
-    char* end = nullptr;
-    long parsed = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || parsed < min || parsed > max)
-        return false;
-    *value = static_cast<int32_t>(parsed);
-    return true;
 }
 
 // Starts the stage as the title menu does, with the choices of the session; no game is counted.
@@ -83,7 +74,7 @@ int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options
     int32_t number = 0;
     if (given.image) {
         // A number names a set of the data folder; anything else a folder holding a test set.
-        if (ParseNumber(given.image, 0, 9, &number)) {
+        if (ParseIntInRange(given.image, 0, 9, &number)) {
             options->imageSetChoice = number;
         } else if (given.image[0] >= '0' && given.image[0] <= '9') {
             fprintf(stderr, "--image: an image set number from 0 to 9, or a folder with img.bmp and img.csv\n");
@@ -93,14 +84,14 @@ int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options
         }
     }
     if (given.music) {
-        if (!ParseNumber(given.music, 0, 3, &number)) {
+        if (!ParseIntInRange(given.music, 0, 3, &number)) {
             fprintf(stderr, "--music: a tune number from 0 to 3\n");
             return -1;
         }
         options->musicChoice = number;
     }
     if (given.section) {
-        if (!ParseNumber(given.section, 1, 2, &number)) {
+        if (!ParseIntInRange(given.section, 1, 2, &number)) {
             fprintf(stderr, "--section: 1 or 2\n");
             return -1;
         }
