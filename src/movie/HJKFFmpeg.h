@@ -11,9 +11,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "app/HJKLibraryTable.h"
+
 #include <string>
 
-// X(library, function): library indexes HJKFFmpegLibraries.
+// X(library, function): library indexes kHJKFFmpegLibraries.
 #define HJK_FFMPEG_FUNCTIONS(X)                                                                  \
     X(0, av_malloc) X(0, av_free) X(0, av_freep) X(0, av_rescale) X(0, av_rescale_q)             \
     X(0, av_frame_alloc) X(0, av_frame_free) X(0, av_frame_ref) X(0, av_frame_unref)             \
@@ -31,21 +33,12 @@ extern "C" {
     X(4, swr_convert)
 
 struct HJKFFmpeg {
-#define HJK_FFMPEG_MEMBER(library, name) decltype(&::name) name = nullptr;
-    HJK_FFMPEG_FUNCTIONS(HJK_FFMPEG_MEMBER)
-#undef HJK_FFMPEG_MEMBER
+    HJK_LIBRARY_TABLE(HJK_FFMPEG_FUNCTIONS, 5)
 };
 
-// File names of libavutil, libavcodec, libavformat, libswscale and libswresample, in that order.
-using HJKFFmpegLibraries = const char* const[5];
+// The build's own FFmpeg libraries (their SONAMEs): libavutil, libavcodec, libavformat, libswscale and
+// libswresample, in that order.
+extern const char* const kHJKFFmpegLibraries[HJKFFmpeg::kLibraryCount];
 
-// The build's own FFmpeg libraries (their SONAMEs).
-extern HJKFFmpegLibraries kHJKFFmpegLibraries;
-
-// Opens the named libraries and fills the table. On failure the table is left empty, the libraries
-// opened so far are closed again and `error` says what is missing. Loaded libraries stay loaded.
-bool HJKLoadFFmpeg(HJKFFmpegLibraries names, HJKFFmpeg* table, std::string* error);
-
-// The build's libraries, opened by the first call (thread-safe); later calls give the same outcome
-// without trying again. nullptr when they could not be opened, with the reason in `error`.
+// The build's libraries, opened by the first call and kept (HJKLibraryTableOnce).
 const HJKFFmpeg* HJKFFmpegOnce(std::string* error);

@@ -11,7 +11,7 @@ TEST(FFmpegLoad, TheBuildsLibrariesResolveEveryFunction)
 {
     HJKFFmpeg table;
     std::string error;
-    ASSERT_TRUE(HJKLoadFFmpeg(kHJKFFmpegLibraries, &table, &error)) << error;
+    ASSERT_TRUE(HJKLoadLibraryTable(kHJKFFmpegLibraries, &table, &error)) << error;
 #define HJK_EXPECT_RESOLVED(library, name) EXPECT_NE(table.name, nullptr) << #name;
     HJK_FFMPEG_FUNCTIONS(HJK_EXPECT_RESOLVED)
 #undef HJK_EXPECT_RESOLVED
@@ -24,15 +24,15 @@ TEST(FFmpegLoad, TheBuildsLibrariesResolveEveryFunction)
 // Any one library missing fails the whole load with its name and leaves no function half-resolved.
 TEST(FFmpegLoad, AMissingLibraryFailsTheLoadAndNamesIt)
 {
-    const int count = sizeof(HJKFFmpegLibraries) / sizeof(const char*);
+    const int count = HJKFFmpeg::kLibraryCount;
     for (int missing = 0; missing < count; ++missing) {
         const char* names[count];
         for (int i = 0; i < count; ++i)
             names[i] = i == missing ? "libveltorix-absent.so.0" : kHJKFFmpegLibraries[i];
         HJKFFmpeg table;
         std::string error;
-        ASSERT_TRUE(HJKLoadFFmpeg(kHJKFFmpegLibraries, &table, &error)) << error;  // a table that was full
-        EXPECT_FALSE(HJKLoadFFmpeg(names, &table, &error)) << missing;
+        ASSERT_TRUE(HJKLoadLibraryTable(kHJKFFmpegLibraries, &table, &error)) << error;  // a table that was full
+        EXPECT_FALSE(HJKLoadLibraryTable(names, &table, &error)) << missing;
         EXPECT_NE(error.find("libveltorix-absent.so.0"), std::string::npos) << error;
         EXPECT_EQ(table.av_malloc, nullptr) << missing;
         EXPECT_EQ(table.swr_convert, nullptr) << missing;
@@ -42,14 +42,14 @@ TEST(FFmpegLoad, AMissingLibraryFailsTheLoadAndNamesIt)
 // A library of the right name without the functions (another library under that name) is refused too.
 TEST(FFmpegLoad, ALibraryWithoutTheFunctionsIsRefused)
 {
-    const int count = sizeof(HJKFFmpegLibraries) / sizeof(const char*);
+    const int count = HJKFFmpeg::kLibraryCount;
     const char* names[count];
     for (int i = 0; i < count; ++i)
         names[i] = kHJKFFmpegLibraries[i];
     names[4] = "libm.so.6";
     HJKFFmpeg table;
     std::string error;
-    EXPECT_FALSE(HJKLoadFFmpeg(names, &table, &error));
+    EXPECT_FALSE(HJKLoadLibraryTable(names, &table, &error));
     EXPECT_NE(error.find("libm.so.6 has no swr_"), std::string::npos) << error;
     EXPECT_EQ(table.av_read_frame, nullptr);
 }
