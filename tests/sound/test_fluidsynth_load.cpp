@@ -11,20 +11,17 @@
 
 namespace {
 
-// Every function the MIDI output calls is resolved from the build's own library, and the table the
-// outputs share is that one.
-TEST(FluidSynthLoad, TheBuildsLibraryResolvesEveryFunction)
+// The functions the MIDI output calls all come from the build's own library, and the table every
+// output of the process shares is that one.
+TEST(FluidSynthLoad, TheBuildsLibraryHasEveryFunction)
 {
     HJKFluidSynth table;
     std::string error;
     ASSERT_TRUE(HJKLoadLibraryTable(&kHJKFluidSynthLibrary, &table, &error)) << error;
-#define HJK_EXPECT_RESOLVED(library, name) EXPECT_NE(table.name, nullptr) << #name;
-    HJK_FLUIDSYNTH_FUNCTIONS(HJK_EXPECT_RESOLVED)
-#undef HJK_EXPECT_RESOLVED
-    std::string again;
-    const HJKFluidSynth* shared = HJKFluidSynthOnce(&again);
-    ASSERT_NE(shared, nullptr) << again;
+    const HJKFluidSynth* shared = HJKFluidSynthOnce(&error);
+    ASSERT_NE(shared, nullptr) << error;
     EXPECT_EQ(shared->fluid_synth_write_float, table.fluid_synth_write_float);
+    EXPECT_EQ(shared->fluid_is_soundfont, table.fluid_is_soundfont);
 }
 
 // A missing library, or another library under the name that lacks the functions: the load fails
