@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libsdl2-dev libsdl2-image-dev libpng-dev zlib1g-dev
+  libsdl2-dev libsdl2-image-dev libx11-dev libxext-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   liblua5.1-0-dev
   libvorbis-dev libogg-dev

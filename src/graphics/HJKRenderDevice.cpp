@@ -117,13 +117,18 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
     // The software renderer draws into the window's own framebuffer; left to itself SDL would present
     // that through an OpenGL texture and load a whole GL rasteriser (tens of megabytes) to do so.
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (!accelerated || (driver && SDL_strcasecmp(driver, "software") == 0))
+    const bool nativeFramebuffer = !accelerated || (driver && SDL_strcasecmp(driver, "software") == 0);
+    if (nativeFramebuffer)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
     if (!renderer)
         return -1;
     SDL_RendererInfo info;
-    software = SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
+    software = !known || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // Only SDL's software renderer draws into the window surface that the presenter puts.
+    if (nativeFramebuffer && known && SDL_strcmp(info.name, "software") == 0)
+        presenter = HJKCreateX11Presenter(window, true);
     SDL_Surface* shown = software ? SDL_GetWindowSurface(window) : nullptr;
     pictureFormat = shown ? shown->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888);
     inverseColourSupported = SDL_SetRenderDrawBlendMode(renderer, InverseColourMode()) == 0;
@@ -162,6 +167,7 @@ int CHJKRenderDevice::SetScaling(int mode)
 void CHJKRenderDevice::Destroy()
 {
     Flush();
+    presenter.reset();
     if (backBuffer)
         SDL_DestroyTexture(backBuffer);
     backBuffer = nullptr;
@@ -449,6 +455,15 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
         } else {
             SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         }
+    }
+    if (presenter) {
+        SDL_RenderFlush(renderer);
+        SDL_Window* window = SDL_RenderGetWindow(renderer);
+        // SDL shows nothing in a hidden or minimised window either.
+        if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+            return;
+        if (presenter->Present(SDL_GetWindowSurface(window)))
+            return;
     }
     SDL_RenderPresent(renderer);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/IHJKDraw.h"
+#include "graphics/HJKX11Present.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct SDL_Renderer;
@@ -98,6 +100,9 @@ enum HJKTextureError {
 // is a custom blend mode where the back end has it, otherwise (said once in the log) a multiply by the
 // inverted colour, exact for untextured draws and white vertex colours.
 //
+// Presenting: on the software renderer in an X11 window the device puts the window surface itself
+// (HJKX11Present.h), sparing SDL's per-frame round trip to the server; elsewhere SDL presents.
+//
 // Consecutive draws with the same texture and blending go to SDL as one geometry call. On the software
 // back end a single scaled, axis-aligned quad that crosses the edge of the target is scaled by the
 // device for its visible part only, with the back end's own nearest-texel rule, and drawn 1:1.
@@ -181,6 +186,7 @@ private:
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
+    std::unique_ptr<IHJKSurfacePresenter> presenter;
     bool inverseColourSupported = false;
     bool loggedInverseColour = false;
     bool loggedBlendFactors = false;

@@ -1,0 +1,28 @@
+#pragma once
+
+// Showing the software renderer's picture in an X11 window without SDL's framebuffer present. SDL puts
+// the window surface with MIT-SHM and then waits for the server with XSync, a round trip whose reply
+// Xlib and xcb allocate memory for on every frame. This presenter puts the surface from a shared
+// segment of its own and waits for the server's completion event instead, which Xlib keeps in its
+// recycled event queue; without MIT-SHM (a remote display, the extension missing, the segment
+// refused) it sends the pixels with XPutImage, which needs no wait to be safe to draw on.
+
+#include <memory>
+
+struct SDL_Surface;
+struct SDL_Window;
+
+class IHJKSurfacePresenter {
+public:
+    virtual ~IHJKSurfacePresenter() = default;
+    // Shows surface (the window's surface) in the whole window. When it returns true the X server has
+    // the picture and the surface may be drawn on again; false: nothing was shown (a format it cannot
+    // put as it is, or the server stopped answering), so the caller presents some other way.
+    virtual bool Present(const SDL_Surface* surface) = 0;
+    // True while pictures go through a shared segment.
+    virtual bool SharesMemory() const = 0;
+};
+
+// The presenter for window when it is an X11 window, null otherwise. sharedMemory false keeps to
+// XPutImage.
+std::unique_ptr<IHJKSurfacePresenter> HJKCreateX11Presenter(SDL_Window* window, bool sharedMemory);
