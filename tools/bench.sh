@@ -125,10 +125,13 @@ allocs=$(grep '^heap allocations' "$scratch/game.err" | awk '{ print $3 }' | tr 
 per_frame=$(echo "$allocs" | awk '{ if (NF >= 2) printf "%.1f", ($2 - $1) / 600; else print "-" }')
 row "heap allocations per play frame, whole process, software" "$per_frame" "<= 2" "$(met "$per_frame" 2)"
 
-# Instructions from exec to the end of the first SDL_RenderPresent, dynamic loading included.
+# Instructions from exec to the end of the first present, dynamic loading included: the device's own
+# (on the software renderer in an X11 window it presents without SDL_RenderPresent).
 if [ $have_valgrind = 1 ]; then
-    run_game "valgrind --tool=callgrind --dump-after=SDL_RenderPresent --callgrind-out-file=$scratch/first.%p ./veltorix \
-        >/dev/null 2>&1 & pid=\$!; while [ ! -e $scratch/first.\$pid.1 ] && kill -0 \$pid 2>/dev/null; do sleep 1; done;
+    run_game "valgrind --tool=callgrind --dump-after='CHJKRenderDevice::Present*' --callgrind-out-file=$scratch/first.%p ./veltorix \
+        >/dev/null 2>&1 & pid=\$!; waited=0;
+        while [ ! -e $scratch/first.\$pid.1 ] && kill -0 \$pid 2>/dev/null && [ \$waited -lt 300 ]; do
+            sleep 1; waited=\$((waited + 1)); done;
         sleep 1; kill \$pid; wait \$pid" >/dev/null 2>&1 || true
     first=$({ cat "$scratch"/first.*.1 2>/dev/null || true; } | sed -n 's/^totals: \([0-9]*\).*/\1/p' | head -1)
     if [ -n "$first" ]; then
