@@ -143,6 +143,8 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
     customPicture = custom;
     pictureWidth = pictureW;
     pictureHeight = pictureH;
+    // A second call replaces the back buffer and the enlarged copy made for the old size.
+    ReleaseBackBuffer();
     SDL_RenderSetLogicalSize(renderer, backBufferWidth, backBufferHeight);
     SetScaling(scaling);
     if (CanRenderToTexture())
@@ -164,10 +166,10 @@ int CHJKRenderDevice::SetScaling(int mode)
     return 0;
 }
 
-void CHJKRenderDevice::Destroy()
+// Draws what is pending first: it may be bound for the back buffer.
+void CHJKRenderDevice::ReleaseBackBuffer()
 {
     Flush();
-    presenter.reset();
     if (backBuffer)
         SDL_DestroyTexture(backBuffer);
     backBuffer = nullptr;
@@ -175,6 +177,12 @@ void CHJKRenderDevice::Destroy()
         SDL_DestroyTexture(prescaled);
     prescaled = nullptr;
     prescaledFactor = 0;
+}
+
+void CHJKRenderDevice::Destroy()
+{
+    ReleaseBackBuffer();
+    presenter.reset();
     if (clipTexture)
         SDL_DestroyTexture(clipTexture);
     clipTexture = nullptr;

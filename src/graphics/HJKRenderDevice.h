@@ -182,6 +182,7 @@ private:
     Stretch ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible);
     void AppendRemapped(const DrawCall& call, const DrawMode& mode);
     static bool AxisAligned(const HJKVertex* quad);
+    void ReleaseBackBuffer();
     SDL_Texture* Prescaled(int factor);
 
     SDL_Renderer* renderer = nullptr;

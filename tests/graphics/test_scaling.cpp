@@ -109,36 +109,47 @@ TEST_F(ScalingTest, OneAndAHalfTimes)
 // whole factor sharp scaling takes (2 for a 1024 x 768 window, 3 for 1600 x 1200; none below 1x),
 // whatever pixel format the window has. The picture is noise, alpha included, so that every
 // channel and texel counts.
+// The second and third cases change the back buffer's size at the same enlargement: the enlarged copy
+// made for the old size must not be shown.
 TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
 {
-    const struct { int w, h, factor; } cases[] = {{1024, 768, 2}, {1600, 1200, 3}, {512, 384, 1}};
-    std::vector<uint32_t> noise(640 * 480);
-    uint32_t seed = 12345;
-    for (uint32_t& texel : noise) {
-        seed = seed * 1664525u + 1013904223u;
-        texel = seed;
-    }
-    HJKDeviceTexture* texture = Device()->CreateTexture(640, 480, false, nullptr);
-    ASSERT_NE(texture, nullptr);
-    ASSERT_EQ(0, Device()->UpdateTexture(texture, noise.data()));
+    const struct { int bw, bh, w, h, factor; } cases[] = {
+        {640, 480, 1024, 768, 2}, {320, 240, 512, 384, 2}, {640, 480, 1024, 768, 2}, {640, 480, 1600, 1200, 3},
+        {640, 480, 512, 384, 1}};
+    int backBufferWidth = 640;
     for (const auto& c : cases) {
+        if (c.bw != backBufferWidth) {
+            ASSERT_EQ(0, Device()->SetPresentation(c.bw, c.bh, false, c.bw, c.bh));
+            backBufferWidth = c.bw;
+        }
+        std::vector<uint32_t> noise(static_cast<size_t>(c.bw) * c.bh);
+        uint32_t seed = 12345;
+        for (uint32_t& texel : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            texel = seed;
+        }
+        HJKDeviceTexture* texture = Device()->CreateTexture(c.bw, c.bh, false, nullptr);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(0, Device()->UpdateTexture(texture, noise.data()));
         SDL_SetWindowSize(SDL_RenderGetWindow(Device()->GetRenderer()), c.w, c.h);
         ASSERT_EQ(0, draw->SetScaling(HJK_SCALING_SHARP));
         draw->BeginFrame();
         Device()->SetRenderState(HJK_RS_ALPHABLENDENABLE, 0);
         Device()->SetRenderState(HJK_RS_ALPHATESTENABLE, 0);
-        const HJKVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {640, 0, 0, 1, 0xFFFFFFFF, 1, 0},
-                                   {0, 480, 0, 1, 0xFFFFFFFF, 0, 1}, {640, 480, 0, 1, 0xFFFFFFFF, 1, 1}};
+        const float bw = float(c.bw), bh = float(c.bh);
+        const HJKVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {bw, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {0, bh, 0, 1, 0xFFFFFFFF, 0, 1}, {bw, bh, 0, 1, 0xFFFFFFFF, 1, 1}};
         ASSERT_EQ(0, Device()->DrawQuads(quad, 1, texture));
         std::vector<uint32_t> picture;
         int pw = 0, ph = 0;
         ASSERT_EQ(0, Device()->ReadBackBuffer(picture, &pw, &ph));
         ASSERT_EQ(picture, noise);
         draw->EndFrame();
+        Device()->ReleaseTexture(texture);
         std::vector<uint32_t> shown = Shown(c.w, c.h);
 
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), 640, 480, 32, 640 * 4, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* enlarged = SDL_CreateRGBSurfaceWithFormat(0, 640 * c.factor, 480 * c.factor, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), c.bw, c.bh, 32, c.bw * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* enlarged = SDL_CreateRGBSurfaceWithFormat(0, c.bw * c.factor, c.bh * c.factor, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_TRUE(source && enlarged && expected);
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
@@ -150,12 +161,11 @@ TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
             for (int x = 0; x < c.w; ++x)
                 wrong += (shown[static_cast<size_t>(y) * c.w + x] & 0xFFFFFF) != (row[x] & 0xFFFFFF);
         }
-        EXPECT_EQ(wrong, 0) << c.w << " x " << c.h;
+        EXPECT_EQ(wrong, 0) << c.bw << " x " << c.bh << " shown at " << c.w << " x " << c.h;
         SDL_FreeSurface(expected);
         SDL_FreeSurface(enlarged);
         SDL_FreeSurface(source);
     }
-    Device()->ReleaseTexture(texture);
 }
 
 TEST_F(ScalingTest, UnknownModeIsRefused)
