@@ -74,7 +74,7 @@ bool CHJKDxMovie::Initialize(IHJKApp* application)
 bool CHJKDxMovie::SecondInitialize()
 {
     if (!graph)
-        graph = new (std::nothrow) CHJKMoviePlayer;
+        graph = new (std::nothrow) CHJKMoviePlayer(HJKMonotonicClock());
     if (!graph) {
         Log(HJK_LOG_LIB_ERROR, "CHJKDxMovie::SecondInitialize|:CoCreateInstance Failed.");
         return false;

@@ -22,12 +22,6 @@ const size_t kMaxPendingPackets = 120;  // about four seconds of video read ahea
 const int kMaxLateSkips = 3;               // a slow decoder still delivers every fourth picture
 const size_t kIoBufferSize = 32768;
 
-int64_t NowTicks()
-{
-    using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
-    return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 int64_t TicksToSamples(const HJKFFmpeg* ff, int64_t ticks, int rate)
 {
     return ff->av_rescale(ticks, rate, kTicksPerSecond);
@@ -64,7 +58,7 @@ int64_t SeekInFile(void* opaque, int64_t offset, int whence)
 
 }  // namespace
 
-CHJKMoviePlayer::CHJKMoviePlayer() = default;
+CHJKMoviePlayer::CHJKMoviePlayer(IHJKFrameClock& clock) : clock(clock) {}
 
 CHJKMoviePlayer::~CHJKMoviePlayer()
 {
@@ -281,6 +275,12 @@ bool CHJKMoviePlayer::HasEnded()
 
 // The clock waits for the decoder's first delivery after an open or a seek, so playback starts
 // with its first picture instead of skipping the pictures decoded while it was already running.
+// The given clock counts nanoseconds.
+int64_t CHJKMoviePlayer::NowTicks() const
+{
+    return clock.Now() / 100;
+}
+
 int64_t CHJKMoviePlayer::PositionLocked() const
 {
     if (running && primed)

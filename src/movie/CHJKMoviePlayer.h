@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HJKDebugOut.h"
+#include "app/HJKFramePacer.h"
 #include "sound/CHJKMixer.h"
 
 #include <condition_variable>
@@ -31,9 +32,11 @@ struct CHJKMovieFrame {
 // main thread takes the picture due at the clock and the mixer pulls the sound. Nothing here
 // waits for the decoder: when decoding falls behind the clock, late pictures are skipped.
 // Times are in 100-nanosecond units. Sound comes out as float stereo at the rate given to Open.
+// The playback clock runs on the clock it is given (the game's: the monotonic clock); only its
+// Now() is read, from all three threads.
 class CHJKMoviePlayer : public CHJKBase, public IHJKMixerSource {
 public:
-    CHJKMoviePlayer();
+    explicit CHJKMoviePlayer(IHJKFrameClock& clock);
     ~CHJKMoviePlayer() override;
 
     // Opens a file (host path) and starts decoding at its beginning, clock halted. 0 or -1.
@@ -82,11 +85,14 @@ private:
     void MarkPrimed();
     void NoteStreamEnd(int64_t end);
     int64_t StreamTime(int64_t pts, int stream) const;
+    int64_t NowTicks() const;
     int64_t PositionLocked() const;
     void ReclaimPassedFrames(int64_t position);
     void DropPassedAudio(int64_t sample);
     void ClearQueuesLocked();
     void ClearPendingPackets();
+
+    IHJKFrameClock& clock;
 
     // File and decoders, used by the decoder thread once it runs.
     const HJKFFmpeg* ff = nullptr;       // FFmpeg's functions, set by the first Open
@@ -131,7 +137,7 @@ private:
     bool running = false;
     bool primed = false;                // the decoder has delivered since the last open or seek
     int64_t clockBase = 0;
-    int64_t clockAnchor = 0;            // steady-clock time at which clockBase held
+    int64_t clockAnchor = 0;            // time of the given clock at which clockBase held
     bool endOfFile = false;
     int64_t streamEnd = 0;
     std::vector<CHJKMovieFrame> frames;

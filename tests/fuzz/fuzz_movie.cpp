@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzWriteFile("fuzz.movie", data, size);
-    CHJKMoviePlayer player;
+    CHJKMoviePlayer player(HJKMonotonicClock());
     if (player.Open("fuzz.movie", 44100) == 0) {
         for (int i = 0; i < 4; ++i)
             player.UpdateShownFrame();

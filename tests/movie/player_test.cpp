@@ -1,4 +1,5 @@
 #include "movie/CHJKMoviePlayer.h"
+#include "fakes/ManualClock.h"
 #include "movie/MovieFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 namespace {
 
 const int64_t kSecond = 10000000;
+const int64_t kNsPerTick = 100;
+// The player's clock moves in steps of this many nanoseconds while it runs: a little over three to a
+// picture, so that steps fall between the pictures' times.
+const int64_t kStepNs = 30000000;
 
 // One colour per second of the test movies.
 const uint32_t kSecondColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x808080, 0xFFFFFF};
@@ -24,7 +29,7 @@ bool WaitFor(const std::function<bool()>& done)
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::yield();
     }
     return true;
 }
@@ -78,8 +83,59 @@ protected:
         });
     }
 
+    void Run()
+    {
+        player.Run();
+        clockRuns = true;
+    }
+    void Halt()
+    {
+        player.Halt();
+        clockRuns = false;
+    }
+
+    // Time passes. While the player's clock runs, it moves in steps, each one taken once the
+    // decoder has looked at the time after the previous one, as it does every few milliseconds
+    // against the real clock; a halted player's decoder sleeps, and the time simply passes.
+    bool Pass(int64_t nanoseconds)
+    {
+        if (!clockRuns) {
+            clock.Advance(nanoseconds);
+            return true;
+        }
+        for (int64_t passed = 0; passed < nanoseconds; passed += kStepNs) {
+            int64_t readings = clock.OtherReadings();
+            clock.Advance(std::min(kStepNs, nanoseconds - passed));
+            if (!WaitFor([&] { return clock.OtherReadings() > readings; }))
+                return false;
+        }
+        return true;
+    }
+
+    // Lets the running clock move on until the condition holds (checked after every step); false
+    // after a minute of the movie's time without it.
+    bool PlayUntil(const std::function<bool()>& done)
+    {
+        for (int64_t played = 0; !done(); played += kStepNs) {
+            if (played > 60 * kSecond * kNsPerTick || !Pass(kStepNs))
+                return false;
+        }
+        return true;
+    }
+
+    // Shows the picture due now, letting the clock run until it has the given colour.
+    bool PlayUntilColour(uint32_t colour)
+    {
+        return PlayUntil([&] {
+            const CHJKMovieFrame* frame = player.UpdateShownFrame();
+            return frame && PixelAt(*frame, 0, 0) == colour;
+        });
+    }
+
     std::string folder;
-    CHJKMoviePlayer player;
+    ManualClock clock;
+    CHJKMoviePlayer player{clock};
+    bool clockRuns = false;
 };
 
 TEST_F(MoviePlayerTest, FilesThatAreNotMoviesDoNotOpen)
@@ -121,7 +177,7 @@ TEST_F(MoviePlayerTest, FirstPictureIsReadyBeforeTheClockRuns)
     ASSERT_TRUE(WaitForColour(0xFF0000));
     const CHJKMovieFrame* frame = player.UpdateShownFrame();
     EXPECT_EQ(0xFF0040u, PixelAt(*frame, 63, 47));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Pass(150 * 1000000);
     EXPECT_EQ(0, player.GetPosition());
     EXPECT_FALSE(player.HasEnded());
 }
@@ -133,9 +189,9 @@ TEST_F(MoviePlayerTest, PlaysToItsEndShowingTheLastPicture)
     movie.colour = [](int frame, int, int) { return kSecondColours[frame]; };
     ASSERT_EQ(0, WriteTestMovie(movie));
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
-    player.Run();
+    Run();
     std::vector<uint32_t> seen;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PlayUntil([&] {
         if (const CHJKMovieFrame* frame = player.UpdateShownFrame()) {
             if (seen.empty() || seen.back() != PixelAt(*frame, 0, 0))
                 seen.push_back(PixelAt(*frame, 0, 0));
@@ -157,14 +213,14 @@ TEST_F(MoviePlayerTest, SeekWhileHaltedShowsTheTargetWithoutRunning)
 
     player.Seek(5 * kSecond);
     ASSERT_TRUE(WaitForColour(kSecondColours[5]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Pass(200 * 1000000);
     EXPECT_EQ(5 * kSecond, player.GetPosition());
     EXPECT_EQ(kSecondColours[5], PixelAt(*player.UpdateShownFrame(), 0, 0));
 
     player.Seek(2 * kSecond + kSecond / 2);
     ASSERT_TRUE(WaitForColour(kSecondColours[2]));
-    player.Run();
-    ASSERT_TRUE(WaitForColour(kSecondColours[3]));
+    Run();
+    ASSERT_TRUE(PlayUntilColour(kSecondColours[3]));
     EXPECT_GT(player.GetPosition(), 3 * kSecond);
 }
 
@@ -174,8 +230,8 @@ TEST_F(MoviePlayerTest, SeekBeyondTheEndEndsOnceRunning)
     ASSERT_EQ(0, WriteTestMovie(movie));
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
     player.Seek(60 * kSecond);
-    player.Run();
-    EXPECT_TRUE(WaitFor([&] { return player.HasEnded(); }));
+    Run();
+    EXPECT_TRUE(PlayUntil([&] { return player.HasEnded(); }));
 }
 
 TEST_F(MoviePlayerTest, PositionsOutsideTheMovieAreKeptInRange)
@@ -188,8 +244,8 @@ TEST_F(MoviePlayerTest, PositionsOutsideTheMovieAreKeptInRange)
     ASSERT_TRUE(WaitForColour(kSecondColours[0]));
 
     player.Seek(INT64_MAX);
-    player.Run();
-    EXPECT_TRUE(WaitFor([&] { return player.HasEnded(); }));
+    Run();
+    EXPECT_TRUE(PlayUntil([&] { return player.HasEnded(); }));
     EXPECT_GT(player.GetPosition(), 0);
 }
 
@@ -200,11 +256,11 @@ TEST_F(MoviePlayerTest, AStalledGameSeesThePictureDueNow)
     ASSERT_EQ(0, WriteTestMovie(movie));
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
     ASSERT_TRUE(WaitForColour(kSecondColours[0]));
-    player.Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    Run();
+    ASSERT_TRUE(Pass(1300 * 1000000));
     const CHJKMovieFrame* frame = player.UpdateShownFrame();
     ASSERT_NE(nullptr, frame);
-    // At least 1.3 s have passed (more on a busy machine): a picture of a later second, the one of its time.
+    // 1.3 s have passed: a picture of a later second, the one of its time.
     EXPECT_GE(frame->time, kSecond);
     EXPECT_EQ(kSecondColours[frame->time / kSecond], PixelAt(*frame, 0, 0));
 }
@@ -214,14 +270,14 @@ TEST_F(MoviePlayerTest, HaltKeepsThePosition)
     TestMovie movie = Colours("halt.avi", 3);
     ASSERT_EQ(0, WriteTestMovie(movie));
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
-    player.Run();
-    ASSERT_TRUE(WaitFor([&] { return player.GetPosition() > kSecond / 5; }));
-    player.Halt();
+    Run();
+    ASSERT_TRUE(PlayUntil([&] { return player.GetPosition() > kSecond / 5; }));
+    Halt();
     int64_t kept = player.GetPosition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Pass(150 * 1000000);
     EXPECT_EQ(kept, player.GetPosition());
-    player.Run();
-    EXPECT_TRUE(WaitFor([&] { return player.GetPosition() > kept; }));
+    Run();
+    EXPECT_TRUE(PlayUntil([&] { return player.GetPosition() > kept; }));
 }
 
 TEST_F(MoviePlayerTest, EndsEvenWhenNobodyTakesThePictures)
@@ -230,8 +286,8 @@ TEST_F(MoviePlayerTest, EndsEvenWhenNobodyTakesThePictures)
     TestMovie movie = Colours("unwatched.avi", 1);
     ASSERT_EQ(0, WriteTestMovie(movie));
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
-    player.Run();
-    EXPECT_TRUE(WaitFor([&] { return player.HasEnded(); }));
+    Run();
+    EXPECT_TRUE(PlayUntil([&] { return player.HasEnded(); }));
 }
 
 TEST_F(MoviePlayerTest, LossyVideoSeeksFromAKeyFrame)
@@ -267,7 +323,7 @@ protected:
     // The level of the sound mixed now, pulled at the pace of a real output (512 frames are 11.6 ms).
     float MixedLevel()
     {
-        std::this_thread::sleep_for(std::chrono::microseconds(11600));
+        Pass(11600000);
         std::vector<float> out(2 * 512, 0.0f);
         player.MixInto(out.data(), 512, 44100);
         return out[2 * 400];
@@ -277,7 +333,7 @@ protected:
     // resampler's first samples), or 0 when none comes.
     float WaitForLevel(const std::function<bool(float)>& accept)
     {
-        if (!WaitFor([&] { return accept(MixedLevel()); }))
+        if (!PlayUntil([&] { return accept(MixedLevel()); }))
             return 0.0f;
         return MixedLevel();
     }
@@ -294,14 +350,14 @@ TEST_F(MovieSoundTest, SoundFollowsTheClock)
         EXPECT_EQ(withVideo, player.HasVideo());
 
         // A halted clock mixes nothing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Pass(100 * 1000000);
         EXPECT_EQ(0.0f, MixedLevel());
 
         player.Seek(2 * kSecond);
-        player.Run();
+        Run();
         EXPECT_NEAR(3 * 4096 / 32768.0, WaitForLevel([](float level) { return level != 0.0f; }), 0.01);
 
-        player.Halt();
+        Halt();
         EXPECT_EQ(0.0f, MixedLevel());
         player.Close();
     }
@@ -313,7 +369,7 @@ TEST_F(MovieSoundTest, SeekingBackInASoundOnlyMovieRefillsTheSound)
     ASSERT_EQ(0, WriteTestMovie(movie));
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
     player.Seek(3 * kSecond);
-    player.Run();
+    Run();
     EXPECT_NEAR(4 * 4096 / 32768.0, WaitForLevel([](float level) { return level != 0.0f; }), 0.01);
 
     player.Seek(kSecond);
@@ -327,8 +383,8 @@ TEST_F(MovieSoundTest, ASoundOnlyMovieEnds)
     movie.audioSeconds = 0.5;
     ASSERT_EQ(0, WriteTestMovie(movie));
     ASSERT_EQ(0, player.Open(movie.path.c_str(), 44100));
-    player.Run();
-    EXPECT_TRUE(WaitFor([&] { return player.HasEnded(); }));
+    Run();
+    EXPECT_TRUE(PlayUntil([&] { return player.HasEnded(); }));
     EXPECT_GE(player.GetPosition(), kSecond / 2);
 }
 
