@@ -60,9 +60,19 @@ Bytes IndexRecord(uint32_t offset, uint32_t size, uint32_t check, const std::str
     return record;
 }
 
+// LeakSanitizer's own entry, there only in a sanitizer build.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 void BecomeNobody()
 {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+    if (geteuid() != 0)
+        return;
+    // LeakSanitizer reads its suppressions file at its first leak check. Made here, while the process
+    // may still read any file, it does not fail at exit when the checkout lies in a folder the
+    // unprivileged user cannot enter (a clone under a private home folder).
+    if (__lsan_do_recoverable_leak_check)
+        __lsan_do_recoverable_leak_check();
+    if (setgid(65534) != 0 || setuid(65534) != 0)
         exit(90);
 }
 
