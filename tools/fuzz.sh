@@ -5,28 +5,37 @@
 # SECONDS seconds (default 20), seeded from that corpus and, when a normal build has made them,
 # the game's own data files.
 #
-#   bash tools/fuzz.sh                 # every target, 20 s each (the test command runs this)
+#   bash tools/fuzz.sh                 # every target, 20 s each
 #   bash tools/fuzz.sh 3600            # every target, an hour each
 #   bash tools/fuzz.sh 600 fuzz_ogg    # chosen targets only
+#   bash tools/fuzz.sh 0               # the regression corpora only
 #
-# A crash leaves its input as build-fuzz/findings/<target>/crash-*; copy it into the target's
-# corpus folder once it is mended, so that it is run from then on.
+# The targets are the ones the build defines (tests/fuzz/CMakeLists.txt writes their list). The
+# test command does not fuzz: it replays every corpus in the normal and sanitizer builds (label
+# "corpus"). A crash leaves its input as build-fuzz/findings/<target>/crash-*; copy it into the
+# target's corpus folder once it is mended, so that it is run from then on.
+#
+# Without clang the fuzzing is skipped, except under CI=true, where that fails.
+# JOBS (default 2) sets the parallel build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 shift || true
 
 if ! command -v clang++ >/dev/null; then
+  if [ "${CI:-}" = "true" ]; then
+    echo "fuzz.sh: clang is not installed (bash tools/install-deps.sh --tests)" >&2
+    exit 1
+  fi
   echo "fuzz.sh: clang is not installed; the fuzz targets are skipped" >&2
   exit 0
 fi
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTORIX_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j2 --target fuzz_targets
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${JOBS:-2}"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_stage_map fuzz_stage_text fuzz_stage_files fuzz_image_layout fuzz_image fuzz_wav fuzz_ogg
-           fuzz_midi fuzz_pack fuzz_script fuzz_patterns fuzz_movie fuzz_replay)
+  mapfile -t targets < build-fuzz/tests/fuzz/fuzz_targets.txt
 fi
 
 # Game data each target starts from, besides its corpus.
@@ -46,6 +55,12 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 root="$PWD"
 status=0
 for target in "${targets[@]}"; do
+  binary="$root/build-fuzz/tests/fuzz/$target"
+  if [ ! -x "$binary" ]; then
+    echo "fuzz.sh: no fuzz target $target (targets: $(tr '\n' ' ' < build-fuzz/tests/fuzz/fuzz_targets.txt))" >&2
+    status=1
+    continue
+  fi
   regression="$root/tests/fuzz/corpus/$target"
   work="$root/build-fuzz/corpus/$target"
   findings="$root/build-fuzz/findings/$target"
@@ -55,9 +70,9 @@ for target in "${targets[@]}"; do
       [ -f "$file" ] && cp -n "$file" "$work/$(echo "$file" | tr '/' '_')"
     done
   done
-  binary="$root/build-fuzz/tests/fuzz/$target"
   echo "== $target: regression corpus"
   if ! (cd "$findings" && "$binary" -runs=0 "$regression" 2>&1 | tail -3); then status=1; continue; fi
+  [ "$seconds" -gt 0 ] || continue
   echo "== $target: fuzzing ${seconds}s"
   if ! (cd "$findings" && "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
           -print_final_stats=1 "$work" "$regression" 2>&1 | grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ *DONE)|ERROR|SUMMARY|Test unit written"); then

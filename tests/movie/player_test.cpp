@@ -1,6 +1,7 @@
 #include "movie/CHJKMoviePlayer.h"
-#include "fakes/ManualClock.h"
 #include "movie/MovieFixture.h"
+
+#include "fakes/ManualClock.h"
 
 #include <gtest/gtest.h>
 
