@@ -1,6 +1,8 @@
 // The frame wait on a scripted clock: where frames end, what is slept, when the idle step runs.
 #include "app/HJKFramePacer.h"
 
+#include "fakes/ScriptedFrameClock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,23 +12,7 @@ namespace {
 
 const int64_t kUs = 1000;
 const int64_t kMs = 1000 * kUs;
-const int64_t kTick = kUs;  // every reading of the clock moves it on, as the spinning wait's readings do
-
-class FakeClock : public IHJKFrameClock {
-public:
-    int64_t Now() override { return now += kTick; }
-    void SleepUntil(int64_t deadline) override
-    {
-        deadlines.push_back(deadline);
-        if (sleepsWork)
-            now = std::max(now, deadline + lateness);
-    }
-
-    int64_t now = 0;
-    int64_t lateness = 0;    // how late a sleep wakes
-    bool sleepsWork = true;  // false: every sleep returns at once (interrupted)
-    std::vector<int64_t> deadlines;
-};
+const int64_t kTick = ScriptedFrameClock::kTick;
 
 class FramePacerTest : public testing::Test {
 protected:
@@ -42,7 +28,7 @@ protected:
     }
     static void CountIdle(void* count) { ++*static_cast<int*>(count); }
 
-    FakeClock clock;
+    ScriptedFrameClock clock;
     CHJKFramePacer pacer{clock};
     int idleSteps = 0;
     const std::vector<int64_t>& deadlines = clock.deadlines;  // the sleeps of the last frame

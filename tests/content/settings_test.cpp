@@ -1,6 +1,6 @@
 #include "app/HJKFile.h"
-#include "content/ContentFakes.h"
 #include "content/Settings.h"
+#include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 

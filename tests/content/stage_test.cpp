@@ -1,4 +1,6 @@
-#include "ContentFakes.h"
+#include "fakes/FakeSound.h"
+#include "fakes/RecordingDraw.h"
+#include "fakes/ScratchDirectory.h"
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"

@@ -1,6 +1,8 @@
 // Vertex-level checks of the 2D renderer against a recording target.
 #include "GraphicsTestSupport.h"
 
+#include "fakes/RecordingDrawTarget.h"
+
 #include "graphics/CHJKDxDraw2d.h"
 #include "graphics/CHJKDxDrawGraphics.h"
 
@@ -10,34 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Strip {
-    std::vector<HJKVertex> vertices;
-    int slot;
-};
-
-class RecordingTarget : public IHJKDrawTarget {
-public:
-    HJKSlotView GetSlotView(int slot) override
-    {
-        HJKSlotView view = {slot == 0 || slot == 3, 256, 256, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004}};
-        if (slot == 3) {
-            view.imageWidth = 300;
-            view.imageHeight = 200;
-        }
-        return view;
-    }
-    void DrawStrip(const HJKVertex* vertices, int count, int slot) override
-    {
-        strips.push_back(Strip{std::vector<HJKVertex>(vertices, vertices + count), slot});
-    }
-    void ApplyBlendMode(uint32_t flags) override { blendFlags.push_back(flags); }
-    void SetClearColorValue(uint32_t argb) override { clearColour = argb; }
-
-    std::vector<Strip> strips;
-    std::vector<uint32_t> blendFlags;
-    uint32_t clearColour = 0;
-};
 
 class Draw2dVertices : public testing::Test {
 protected:

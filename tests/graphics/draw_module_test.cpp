@@ -1,6 +1,7 @@
 // The draw module's lifecycle, slot table, states, render targets, screenshots and start-up report.
 #include "DrawModuleFixture.h"
 
+#include "fakes/FakeApp.h"
 #include "fakes/FakeWinApp.h"
 
 #include <SDL.h>
@@ -19,18 +20,6 @@ public:
     void SetUp() override { graphics_test::EnterScratchDirectory("draw_module"); }
 };
 testing::Environment* const scratch = testing::AddGlobalTestEnvironment(new DrawModuleScratch);
-
-// An application object that is not the SDL one.
-class OtherApp : public IHJKApp {
-public:
-    int ShowMessage(const char*, ...) override { return 0; }
-    int SetTitle(const char*) override { return 0; }
-    bool WaitFrame() override { return true; }
-    bool SetFrameRate(double) override { return true; }
-    double GetFrameRate() override { return 60; }
-    bool RegisterObject(void*) override { return true; }
-    bool UnregisterObject(void*) override { return true; }
-};
 
 TEST(DrawModuleLifecycle, RefusesTextureAndStateWorkBeforeTheDeviceExists)
 {
@@ -55,9 +44,9 @@ TEST(DrawModuleLifecycle, RefusesTextureAndStateWorkBeforeTheDeviceExists)
     EXPECT_EQ(expected, graphics_test::ReadLog());
 }
 
-TEST(DrawModuleLifecycle, InitializeTakesTheApplicationWindowAndRejectsOtherApplications)
+TEST(DrawModuleLifecycle, InitializeTakesTheApplicationWindowAndRejectsFakeApplications)
 {
-    OtherApp other;
+    FakeApp other;
     CHJKDxDraw refused;
     EXPECT_FALSE(refused.Initialize(&other));
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/IHJKApp.h"
-#include "sound/HJKClock.h"
 #include "sound/HJKWaveFormat.h"
 
-#include <atomic>
+#include "fakes/FakeApp.h"
+#include "fakes/FakeSoundClock.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,25 +25,6 @@ bool WritePcm16Wave(const std::string& path, uint16_t channels, uint32_t rate, c
 bool WriteOgg(const std::string& path, uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples);
 // Every sample a reader delivers from the start.
 std::vector<int16_t> DecodeAll(const char* extension, const std::string& path);
-
-// A clock the test moves by hand.
-class FakeClock : public IHJKClock {
-public:
-    uint32_t Now() override { return now; }
-    void Advance(uint32_t ms) { now += ms; }
-    std::atomic<uint32_t> now{100000};
-};
-
-class FakeApp : public IHJKApp {
-public:
-    int ShowMessage(const char*, ...) override { return 0; }
-    int SetTitle(const char*) override { return 0; }
-    bool WaitFrame() override { return true; }
-    bool SetFrameRate(double) override { return true; }
-    double GetFrameRate() override { return 60.0; }
-    bool RegisterObject(void*) override { return true; }
-    bool UnregisterObject(void*) override { return true; }
-};
 
 // Float output sample back to the 16-bit value it came from.
 int16_t ToPcm16(float value);

@@ -1,5 +1,7 @@
 #include "SoundFixtures.h"
 
+#include "fakes/ConstantSource.h"
+
 #include "sound/CHJKMixer.h"
 
 #include <gtest/gtest.h>
@@ -203,18 +205,6 @@ TEST(Mixer, LockHandsOutTwoRegionsWhenTheRangeWraps)
     EXPECT_NE(buffer->Lock(16, 2, &first, &firstBytes, &second, &secondBytes), 0);
     EXPECT_NE(buffer->Lock(0, 17, &first, &firstBytes, &second, &secondBytes), 0);
 }
-
-class ConstantSource : public IHJKMixerSource {
-public:
-    void MixInto(float* out, int frames, int rate) override
-    {
-        for (int i = 0; i < 2 * frames; ++i)
-            out[i] += value;
-        calls++;
-    }
-    float value = 0.25f;
-    int calls = 0;
-};
 
 TEST(Mixer, SourcesAddToTheBuffersAndTheSumIsLimited)
 {

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "app/IHJKSound.h"
-#include "fakes/RecordingDraw.h"
-#include "fakes/ScratchDirectory.h"
+// A sound module (IHJKSound) that records the loads and volumes asked of it.
 
-#include <cstdint>
+#include "app/IHJKSound.h"
+
 #include <string>
 #include <vector>
-
-// A sound module that records what the content code asks of it (the draw module is the shared
-// RecordingDraw).
 
 struct SoundLoad {
     int slot;
