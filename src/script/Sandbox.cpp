@@ -1,14 +1,10 @@
-#include "game/Script.h"
+#include "script/Sandbox.h"
 
 #include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
 #include "archive/MTRandom.h"
-#include "content/Settings.h"
-#include "content/Stage.h"
-#include "content/StageErrors.h"
-#include "game/ScriptPatterns.h"
-#include "game/ScriptWorld.h"
-#include "game/World.h"
+#include "content/Numbers.h"
+#include "script/ScriptPatterns.h"
 
 #include <lua.hpp>
 
@@ -31,7 +27,6 @@
 namespace {
 
 enum {
-    ENEMY_COUNT = 128,
     HOOK_INTERVAL = 1000,          // instructions between budget checks
     LOAD_BUDGET = 10000000,        // the file's top-level run
     CALL_BUDGET = 250000,          // one Enemy%d / Boss%d call: hundreds of times a real one
@@ -47,6 +42,27 @@ enum {
 const size_t MEMORY_LIMIT = 32u << 20;
 
 lua_State* scriptState = nullptr;
+
+// Where failures go, and the clock the scripts read: given by the game.
+ScriptErrorSink errorSink = {nullptr, nullptr};
+const int32_t* clockFrames = nullptr;
+int64_t clockStart = 0;
+
+bool Reporting()
+{
+    return errorSink.listening && errorSink.listening();
+}
+
+void Report(const char* message)
+{
+    if (errorSink.report)
+        errorSink.report(message);
+}
+
+int32_t FramesPlayed()
+{
+    return clockFrames ? *clockFrames : 0;
+}
 
 // The error value on top of the stack, or a fixed text for a value that is no string.
 const char* ErrorText(lua_State* L)
@@ -139,13 +155,13 @@ int BudgetedCall(lua_State* L, int argCount, int resultCount, long budget, const
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, static_cast<int>(std::min<long>(budget, HOOK_INTERVAL)));
     int status = lua_pcall(L, argCount, resultCount, 0);
     lua_sethook(L, nullptr, 0, 0);
-    if (status != 0 && HasStageErrorHandler()) {
+    if (status != 0 && Reporting()) {
         char message[512];
         if (caller)
             snprintf(message, sizeof message, "%s: %s", caller, ErrorText(L));
         else
             snprintf(message, sizeof message, "%s", ErrorText(L));
-        ReportStageError(message);
+        Report(message);
     }
     inCall = false;
     lua_settop(L, base);
@@ -370,12 +386,12 @@ void TrimLibrary(lua_State* L, const char* library, const char* const* keep)
 // os.time with a date table work in UTC, whatever the machine's time zone.
 int64_t ScriptNow()
 {
-    return gameStartTime + gameFrame / 60;
+    return clockStart + FramesPlayed() / 60;
 }
 
 int ScriptClock(lua_State* L)
 {
-    lua_pushnumber(L, gameFrame / 60.0);
+    lua_pushnumber(L, FramesPlayed() / 60.0);
     return 1;
 }
 
@@ -537,12 +553,12 @@ int LoadScriptFile(lua_State* L, const char* path)
     }
     std::string hostPath = HJKHostPath(path);
     if (start < text.size() && text[start] == LUA_SIGNATURE[0]) {
-        ReportStageError((hostPath + ": precompiled chunks are refused").c_str());
+        Report((hostPath + ": precompiled chunks are refused").c_str());
         return -1;
     }
     std::string chunkName = "@" + hostPath;
     if (luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str()) != 0) {
-        ReportStageError(ErrorText(L));
+        Report(ErrorText(L));
         lua_pop(L, 1);
         return -1;
     }
@@ -576,172 +592,6 @@ lua_State* NewSandbox()
     return L;
 }
 
-// --- The functions scripts call -----------------------------------------------------------------
-
-// A number argument truncated toward zero, saturated to int32 (NaN reads as 0).
-int32_t IntArg(lua_State* L, int arg)
-{
-    return ToInt(lua_tonumber(L, arg));
-}
-
-// The enemy named by argument 1, or false when the index is outside the table.
-bool EnemyArg(lua_State* L, ScriptEnemyFields* enemy)
-{
-    double value = lua_tonumber(L, 1);
-    if (!(value > -1.0 && value < ENEMY_COUNT))
-        return false;
-    GetScriptEnemyFields(static_cast<int>(value), enemy);
-    return true;
-}
-
-int PushNumber(lua_State* L, double value)
-{
-    lua_pushnumber(L, value);
-    return 1;
-}
-
-double LimitSpeed(double value)
-{
-    if (value > 30.0)
-        return 30.0;
-    if (value < -30.0)
-        return -30.0;
-    return value;
-}
-
-// GetEnemyX, GetEnemyY, GetSpeedX, GetSpeedY.
-template <double* ScriptEnemyFields::*field>
-int GetEnemyField(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? *(e.*field) : 0.0);
-}
-
-// SetEnemyX, SetEnemyY (no limit), SetSpeedX, SetSpeedY (limited to -30..30).
-template <double* ScriptEnemyFields::*field, bool isSpeed>
-int SetEnemyField(lua_State* L)
-{
-    ScriptEnemyFields e;
-    if (EnemyArg(L, &e)) {
-        double value = lua_tonumber(L, 2);
-        *(e.*field) = isSpeed ? LimitSpeed(value) : value;
-    }
-    return 0;
-}
-
-// GetShotInterval, GetSpeed: a parameter lookup for the enemy's kind.
-template <double (*lookup)(int kind)>
-int GetKindValue(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? lookup(*e.kind) : 0.0);
-}
-
-int SetShot(lua_State* L)
-{
-    ScriptEnemyFields e;
-    if (EnemyArg(L, &e)) {
-        SpawnEnemyShot(ToInt(*e.x), ToInt(*e.y), lua_tonumber(L, 2),
-                       EnemyShotSpeed(*e.kind) * lua_tonumber(L, 3));
-    }
-    return 0;
-}
-
-int SetEnemy(lua_State* L)
-{
-    int32_t kind = IntArg(L, 3);
-    if (kind >= 0)
-        SpawnEnemy(IntArg(L, 1), IntArg(L, 2), kind, 0, false);
-    return 0;
-}
-
-int GetPlayerX(lua_State* L)
-{
-    return PushNumber(L, shipX);
-}
-
-int GetPlayerY(lua_State* L)
-{
-    return PushNumber(L, shipY);
-}
-
-int GetHomingDegree(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? atan2(shipY - *e.y, shipX - *e.x) : 0.0);
-}
-
-int GetStageSpeed(lua_State* L)
-{
-    return PushNumber(L, scrollSpeed);
-}
-
-int CheckGroundHit(lua_State* L)
-{
-    ScriptEnemyFields e;
-    bool ground = EnemyArg(L, &e) && IsGround(ToInt(*e.x), ToInt(*e.y));
-    return PushNumber(L, ground ? 1.0 : 0.0);
-}
-
-int SetParam(lua_State* L)
-{
-    ScriptEnemyFields e;
-    if (EnemyArg(L, &e))
-        *e.param = IntArg(L, 2);
-    return 0;
-}
-
-int GetParam(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? *e.param : 0.0);
-}
-
-int GetLife(lua_State* L)
-{
-    ScriptEnemyFields e;
-    return PushNumber(L, EnemyArg(L, &e) ? *e.life * 10.0 / EnemyLife(*e.kind) : 0.0);
-}
-
-int GetStage(lua_State* L)
-{
-    return PushNumber(L, StageSection());
-}
-
-int RegisterFunctions(lua_State* L)
-{
-    static const luaL_Reg functions[] = {
-        {"GetShotInterval", GetKindValue<EnemyShotInterval>},
-        {"SetShot", SetShot},
-        {"SetEnemy", SetEnemy},
-        {"GetEnemyX", GetEnemyField<&ScriptEnemyFields::x>},
-        {"GetEnemyY", GetEnemyField<&ScriptEnemyFields::y>},
-        {"GetSpeedX", GetEnemyField<&ScriptEnemyFields::speedX>},
-        {"GetSpeedY", GetEnemyField<&ScriptEnemyFields::speedY>},
-        {"GetPlayerX", GetPlayerX},
-        {"GetPlayerY", GetPlayerY},
-        {"GetHomingDegree", GetHomingDegree},
-        {"SetSpeedX", SetEnemyField<&ScriptEnemyFields::speedX, true>},
-        {"SetSpeedY", SetEnemyField<&ScriptEnemyFields::speedY, true>},
-        {"SetEnemyX", SetEnemyField<&ScriptEnemyFields::x, false>},
-        {"SetEnemyY", SetEnemyField<&ScriptEnemyFields::y, false>},
-        {"GetSpeed", GetKindValue<EnemySpeed>},
-        {"GetStageSpeed", GetStageSpeed},
-        {"CheckGroundHit", CheckGroundHit},
-        {"SetParam", SetParam},
-        {"GetParam", GetParam},
-        {"GetLife", GetLife},
-        {"GetStage", GetStage},
-    };
-    // Raw sets: a metatable the script put on its globals gets no say.
-    for (const luaL_Reg& function : functions) {
-        lua_pushstring(L, function.name);
-        lua_pushcclosure(L, function.func, 0);
-        lua_rawset(L, LUA_GLOBALSINDEX);
-    }
-    return 0;
-}
-
 // Fetches the global named by argument 1 and calls it with arguments 2 and 3. Running inside the
 // protected call keeps errors from the lookup itself (a metatable on the globals, no memory) from
 // reaching the unprotected side.
@@ -771,8 +621,8 @@ void CallScriptFunction(const char* name, int nameRef, int index, int age)
             frameOverrunLogged = true;
             CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "LoadScript|: the stage script spends its whole frame budget;"
                                                   " calls are skipped for the rest of such frames");
-            if (HasStageErrorHandler())
-                ReportStageError("the frame's script time is spent: the rest of the frame's calls are skipped");
+            if (Reporting())
+                Report("the frame's script time is spent: the rest of the frame's calls are skipped");
         }
         return;
     }
@@ -829,12 +679,15 @@ int PrepareCalls(lua_State* L)
 const char* const scriptFunctionNames[SCRIPT_FUNCTION_COUNT] = {"Enemy0", "Enemy1", "Enemy2", "Enemy3",
                                                                  "Boss0",  "Boss1",  "Boss2"};
 
-int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT])
+int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT], const ScriptErrorSink& sink)
 {
     std::fill(defined, defined + SCRIPT_FUNCTION_COUNT, false);
+    ScriptErrorSink kept = errorSink;
+    errorSink = sink;
     lua_State* L = NewSandbox();
     if (!L) {
-        ReportStageError("no memory for a script interpreter");
+        Report("no memory for a script interpreter");
+        errorSink = kept;
         return -1;
     }
     int status = RunScriptFile(L, path);
@@ -844,6 +697,7 @@ int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT])
         lua_pop(L, 1);
     }
     lua_close(L);
+    errorSink = kept;
     return status;
 }
 
@@ -862,14 +716,21 @@ void SetScriptSeed(uint32_t seed)
     scriptSeed = seed;
 }
 
+void SetScriptClock(const int32_t* frames, int64_t startTime)
+{
+    clockFrames = frames;
+    clockStart = startTime;
+}
+
 void BeginScriptFrame()
 {
     frameBudget = FRAME_BUDGET;
 }
 
-void LoadScript(int stage)
+void OpenScript(const char* path, const char* fallback, lua_CFunction registerFunctions, const ScriptErrorSink& sink)
 {
     CloseScript();
+    errorSink = sink;
     scriptRandom.Seed(scriptSeed);
     frameBudget = FRAME_BUDGET;
     frameOverrunLogged = false;
@@ -881,13 +742,11 @@ void LoadScript(int stage)
         return;
     }
 
-    char path[STAGE_PATH_SIZE];
-    StageFilePath(path, stage, "enemy.lua");
     if (RunScriptFile(L, path) != 0)
-        RunScriptFile(L, "data\\enemy.lua");
+        RunScriptFile(L, fallback);
 
     // Registered only now: the scripts' top level cannot reach the game.
-    if (lua_cpcall(L, RegisterFunctions, nullptr) != 0) {
+    if (lua_cpcall(L, registerFunctions, nullptr) != 0) {
         lua_close(L);
         return;
     }

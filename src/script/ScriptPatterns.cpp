@@ -1,4 +1,4 @@
-#include "game/ScriptPatterns.h"
+#include "script/ScriptPatterns.h"
 
 #include <lua.hpp>
 

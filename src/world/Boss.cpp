@@ -1,6 +1,6 @@
-#include "game/World.h"
+#include "world/World.h"
 
-#include "game/Script.h"
+#include "world/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"

@@ -1,10 +1,10 @@
-#include "game/Display.h"
+#include "world/Display.h"
 
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,13 +1,12 @@
 // The in-game frame: the world steps in their fixed order, then the picture of what they left.
 
-#include "game/World.h"
+#include "world/World.h"
 
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Display.h"
-#include "game/GameInput.h"
-#include "game/ReplayRun.h"
-#include "game/Script.h"
+#include "world/Display.h"
+#include "world/GameInput.h"
+#include "world/Script.h"
 
 namespace {
 
@@ -46,18 +45,10 @@ static bool RunWorldSteps()
     return true;
 }
 
-bool StepWorld()
-{
-    frameInput = TakeFrameInput();
-    bool going = RunWorldSteps();
-    ReplayCheckpoint();
-    return going;
-}
+uint16_t frameInput;
 
-void InGameFrame()
+bool StepWorld(uint16_t input)
 {
-    if (StepWorld())
-        DrawInGame();
-    else
-        EndReplayGame();
+    frameInput = input;
+    return RunWorldSteps();
 }

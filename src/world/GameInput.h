@@ -19,10 +19,7 @@ enum FrameInputBit : uint16_t {
     INPUT_ALL = (1 << 9) - 1,
 };
 
-// The actions of the frame being run; set by TakeFrameInput at the start of every world step.
+// The actions of the frame being run; set by StepWorld at the start of every world step.
 extern uint16_t frameInput;
-
-// Reads the actions from the input module through the controls (Controls.h).
-uint16_t ReadLiveInput();
 
 inline bool FrameInputOn(uint16_t bit) { return (frameInput & bit) != 0; }

@@ -1,4 +1,4 @@
-#include "game/World.h"
+#include "world/World.h"
 
 #include "content/Settings.h"
 

@@ -21,10 +21,6 @@ void GetScriptEnemyFields(int index, ScriptEnemyFields* fields);
 extern double shipX;
 extern double shipY;
 
-// The scripts' clocks: frames of the game being played, and its start (seconds since 1970).
-extern int32_t gameFrame;
-extern int64_t gameStartTime;
-
 int32_t StageSection();
 bool IsGround(int x, int y);
 double EnemyLife(int kind);

@@ -1,8 +1,8 @@
-#include "game/World.h"
+#include "world/World.h"
 
 #include "content/Game.h"
 #include "content/Settings.h"
-#include "game/GameInput.h"
+#include "world/GameInput.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "game/World.h"
+#include "world/World.h"
 
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/GameInput.h"
+#include "world/GameInput.h"
 
 #include <climits>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "game/ScriptWorld.h"
+#include "content/Numbers.h"
+#include "world/ScriptWorld.h"
 
 #include <cmath>
 #include <cstdint>
@@ -10,9 +11,8 @@
 // The in-game world: fixed entity tables, the scalar game state, and the operations of one frame.
 // Every record lives in its table for the whole run; nothing here allocates while playing.
 
-// In-game scene: world reset and the per-frame step.
+// In-game scene: world reset (the per-frame step is StepWorld).
 void NewGame();
-void InGameFrame();
 
 enum {
     ENEMY_CAPACITY = 128,
@@ -136,17 +136,6 @@ extern int32_t shipTilt;  // 0 level, 1 moving down, 2 moving up
 extern int32_t shipAge;
 extern int32_t bombs;
 
-// Conversion of a double to int32 that truncates toward zero like a cast, but is defined for every
-// value: values beyond the int32 range saturate and NaN gives 0, so hostile settings or script values
-// cannot reach an undefined conversion.
-inline int32_t ToInt(double v)
-{
-    // One test for every value whose truncation fits; NaN fails it.
-    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
-    if (v != v) return 0;
-    return v > 0 ? INT32_MAX : INT32_MIN;
-}
-
 // Slot allocation, the same for every table: search from the cursor upward (wrapping) for a slot
 // not in use; the cursor moves to the slot found. -1 when the table is full (the cursor stays).
 inline bool SlotInUse(const Enemy& e) { return e.life > 0; }
@@ -203,8 +192,9 @@ void SpawnEffect(int x, int y, int kind, double scale);
 void UpdateEffects();
 void StartSound(int slot);
 
-// Frame.cpp: steps 1 to 14 of the frame; false when the scene ended in this frame (nothing is drawn then).
-bool StepWorld();
+// Frame.cpp: steps 1 to 14 of the frame on the frame's action bits `input` (GameInput.h); false when
+// the scene ended in this frame (nothing is drawn then).
+bool StepWorld(uint16_t input);
 
 // Ship.cpp: the ship step, volleys, bombs, options, losing a ship and putting the next one in.
 void ShipReset(bool refillLives);

@@ -1,7 +1,7 @@
-#include "game/WorldDigest.h"
+#include "world/WorldDigest.h"
 
 #include "content/Game.h"
-#include "game/World.h"
+#include "world/World.h"
 
 // Fields are added one by one, never whole records, so that padding bytes do not count.
 

@@ -4,7 +4,7 @@
 // open, with ours in place of string.find, match, gmatch and gsub when a charge is given, and the
 // `prelude` run (it must not fail).
 
-#include "game/ScriptPatterns.h"
+#include "script/ScriptPatterns.h"
 
 #include <lua.hpp>
 

@@ -2,7 +2,7 @@
 // real string library and in one where ours replace find, match, gmatch and gsub, and the results
 // (values, types, error messages) must be the same.
 
-#include "game/PatternStates.h"
+#include "script/PatternStates.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

@@ -1,9 +1,9 @@
-#include "game/FixtureGame.h"
+#include "world/FixtureGame.h"
 
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <cstdlib>
 #include <vector>

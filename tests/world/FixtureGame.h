@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/WorldTestSupport.h"
+#include "world/WorldTestSupport.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "game/ScriptFakes.h"
+#include "world/ScriptFakes.h"
 
-#include "game/ScriptWorld.h"
+#include "world/ScriptWorld.h"
 
 FakeWorld world;
 
@@ -11,8 +11,6 @@ void FakeWorld::Reset()
 
 double shipX = 0.0;
 double shipY = 0.0;
-int32_t gameFrame = 0;
-int64_t gameStartTime = 0;
 
 void GetScriptEnemyFields(int index, ScriptEnemyFields* fields)
 {

@@ -1,12 +1,13 @@
-#include "game/WorldTestSupport.h"
+#include "world/WorldTestSupport.h"
+#include "game/Controls.h"
 
-#include "game/WorldDigest.h"
+#include "world/WorldDigest.h"
 
-#include "game/Script.h"
+#include "world/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,7 @@ void WorldTest::SetUp()
 bool WorldTest::Frames(int n)
 {
     for (int i = 0; i < n; i++)
-        if (!StepWorld()) return false;
+        if (!StepWorld(ReadLiveInput())) return false;
     return true;
 }
 

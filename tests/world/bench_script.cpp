@@ -2,10 +2,10 @@
 // calls into the game, as a stage script does it.
 
 #include "fakes/LogFile.h"
-#include "game/ScriptFakes.h"
+#include "world/ScriptFakes.h"
 
 #include "fakes/ScratchDirectory.h"
-#include "game/Script.h"
+#include "world/Script.h"
 
 #include <benchmark/benchmark.h>
 

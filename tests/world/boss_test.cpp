@@ -1,8 +1,8 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
 
 #include <cmath>
 #include <vector>

@@ -3,10 +3,10 @@
 #include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
 #include "fakes/RecordingDraw.h"
-#include "game/Display.h"
+#include "world/Display.h"
 #include "content/Game.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 

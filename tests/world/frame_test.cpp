@@ -1,9 +1,11 @@
 #include "content/Game.h"
+#include "game/Controls.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Script.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/Script.h"
+#include "world/World.h"
+#include "game/ReplayRun.h"
+#include "world/WorldTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +72,7 @@ TEST_F(FrameTest, ClearSequenceFadesPlaysTheFanfareAndEndsInTheResultScene)
 {
     clearTimer = 1;
     int frames = 1;
-    while (StepWorld()) {
+    while (StepWorld(ReadLiveInput())) {
         frames++;
         if (clearTimer == 5) {
             EXPECT_EQ(sound.volumes[SOUND_STAGE_MUSIC], 99);
@@ -114,7 +116,7 @@ TEST_F(FrameTest, GameOverWaitEndsAt2254WithTheDefaultScroll)
     ASSERT_EQ(gameOverTimer, 2133);
     input.keys[HJK_KEY_Z] = 5;  // held through the loss: does not skip
     int frames = 0;
-    while (StepWorld()) {
+    while (StepWorld(ReadLiveInput())) {
         frames++;
         ASSERT_LT(frames, 1000);
     }
@@ -141,7 +143,7 @@ TEST_F(FrameTest, FreshPressSkipsTheWait)
         input.keys[HJK_KEY_Z] = c.key;
         input.pad[4] = c.pad4;
         input.pad[5] = c.pad5;
-        EXPECT_EQ(StepWorld(), !c.ends) << c.key << c.pad4 << c.pad5;
+        EXPECT_EQ(StepWorld(ReadLiveInput()), !c.ends) << c.key << c.pad4 << c.pad5;
     }
     padShotButton = 4;
 }
@@ -153,7 +155,7 @@ TEST_F(FrameTest, LosingTheLastShipDuringTheClearSequenceEndsWithWhicheverComesF
     ShipReady(300, 200);
     LoseShip();
     int frames = 1;
-    while (StepWorld()) frames++;
+    while (StepWorld(ReadLiveInput())) frames++;
     EXPECT_EQ(frames, 101);  // the clear sequence ran out first
     EXPECT_EQ(sceneCode, SCENE_RESULT);
 }
@@ -165,10 +167,10 @@ TEST_F(FrameTest, ScrollSpeedZeroMakesAnEndlessWaitWithoutOverflow)
     ShipReady(300, 200);
     LoseShip();
     EXPECT_EQ(gameOverTimer, std::numeric_limits<int32_t>::max());
-    EXPECT_TRUE(StepWorld());
+    EXPECT_TRUE(StepWorld(ReadLiveInput()));
     EXPECT_EQ(gameOverTimer, std::numeric_limits<int32_t>::max());
     input.keys[HJK_KEY_Z] = 1;
-    EXPECT_FALSE(StepWorld());
+    EXPECT_FALSE(StepWorld(ReadLiveInput()));
 }
 
 TEST_F(FrameTest, NonFiniteSettingsRunWithoutCrashing)
@@ -190,7 +192,7 @@ TEST_F(FrameTest, NonFiniteSettingsRunWithoutCrashing)
         enemySpeedBase = v;
         input.keys[HJK_KEY_Z] = 2;
         input.keys[HJK_KEY_DOWN] = 2;
-        for (int i = 0; i < 300 && StepWorld(); i++) {}
+        for (int i = 0; i < 300 && StepWorld(ReadLiveInput()); i++) {}
         EXPECT_TRUE(shipX >= 10 && shipX <= 630);  // the clamp also catches NaN
     }
 }
@@ -567,7 +569,7 @@ TEST_F(NewGameTest, DemoEndsBackOnTheTitleWithAFreshGame)
     currentImageSet = -10;
     imageSetChoice = 2;
     int frames = 0;
-    while (StepWorld()) frames++;
+    while (StepWorld(ReadLiveInput())) frames++;
     EXPECT_EQ(frames, 2133 + 120);  // 3200 / 1.5 + 120 frames
     EXPECT_EQ(sceneCode, SCENE_TITLE);
     EXPECT_FALSE(demoPlay);

@@ -1,10 +1,11 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
-#include "game/World.h"
-#include "game/WorldDigest.h"
-#include "game/FixtureGame.h"
-#include "game/WorldTestSupport.h"
+#include "world/World.h"
+#include "game/ReplayRun.h"
+#include "world/WorldDigest.h"
+#include "world/FixtureGame.h"
+#include "world/WorldTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "game/ScriptFakes.h"
+#include "world/ScriptFakes.h"
 
 #include "content/Settings.h"
 #include "content/StageErrors.h"
 #include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
-#include "game/Script.h"
-#include "game/ScriptWorld.h"
+#include "world/Script.h"
+#include "world/ScriptWorld.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>

@@ -1,9 +1,10 @@
+#include "game/Controls.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
-#include "game/GameInput.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/GameInput.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
 
 #include <cmath>
 #include <vector>
