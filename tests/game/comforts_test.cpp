@@ -1,5 +1,5 @@
-#include "FakeKeySource.h"
 #include "content/Settings.h"
+#include "fakes/FakeKeySource.h"
 #include "fakes/LogFile.h"
 #include "game/Comforts.h"
 #include "content/Game.h"

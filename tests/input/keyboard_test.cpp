@@ -1,5 +1,5 @@
-#include "FakeKeySource.h"
 #include "app/IHJKInput.h"
+#include "fakes/FakeKeySource.h"
 #include "input/CHJKDxKey.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // calls into the game, as a stage script does it.
 
 #include "fakes/LogFile.h"
-#include "world/ScriptFakes.h"
+#include "fakes/ScriptFakes.h"
 
 #include "fakes/ScratchDirectory.h"
 #include "world/Script.h"

@@ -1,4 +1,4 @@
-#include "world/ScriptFakes.h"
+#include "fakes/ScriptFakes.h"
 
 #include "content/Settings.h"
 #include "content/StageErrors.h"

@@ -1,4 +1,4 @@
-#include "world/ScriptFakes.h"
+#include "fakes/ScriptFakes.h"
 
 #include "world/ScriptWorld.h"
 
