@@ -56,7 +56,7 @@ bool IsUtf8NameWithinLimit(const char* text)
 
 }  // namespace
 
-CHJKDxMovie::CHJKDxMovie() = default;
+CHJKDxMovie::CHJKDxMovie(IHJKFrameClock& clock) : clock(clock) {}
 
 CHJKDxMovie::~CHJKDxMovie()
 {
@@ -74,7 +74,7 @@ bool CHJKDxMovie::Initialize(IHJKApp* application)
 bool CHJKDxMovie::SecondInitialize()
 {
     if (!graph)
-        graph = new (std::nothrow) CHJKMoviePlayer(HJKMonotonicClock());
+        graph = new (std::nothrow) CHJKMoviePlayer(clock);
     if (!graph) {
         Log(HJK_LOG_LIB_ERROR, "CHJKDxMovie::SecondInitialize|:CoCreateInstance Failed.");
         return false;

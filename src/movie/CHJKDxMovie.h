@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HJKFramePacer.h"
 #include "app/IHJKMovie.h"
 #include "movie/CHJKMovieWindow.h"
 
@@ -17,7 +18,8 @@ struct SDL_Window;
 // next frame step, which stops playback (state 1).
 class CHJKDxMovie : public IHJKMovie {
 public:
-    CHJKDxMovie();
+    // Movies play on the given clock (the game's: the monotonic clock).
+    explicit CHJKDxMovie(IHJKFrameClock& clock = HJKMonotonicClock());
     ~CHJKDxMovie() override;
     CHJKDxMovie(const CHJKDxMovie&) = delete;
     CHJKDxMovie& operator=(const CHJKDxMovie&) = delete;
@@ -51,6 +53,7 @@ private:
     void Release();
     int OpenMovie(const char* file);
 
+    IHJKFrameClock& clock;
     CHJKMoviePlayer* graph = nullptr;
     CHJKMovieWindow videoWindow;
     IHJKAppWindow* app = nullptr;  // the window and the peer modules (draw, sound)

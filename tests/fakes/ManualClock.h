@@ -1,12 +1,14 @@
 #pragma once
 
 // A clock (IHJKFrameClock) that only the test moves, safe to read from other threads. It counts the
-// readings made by threads other than the one that created it, so that a test can tell when a worker
-// thread (the movie decoder) has looked at the time since the clock last moved.
+// readings made by threads other than the one that created it, so that a test can move it on in
+// steps that a worker thread (the movie decoder) each gets to see, as it would see the real clock
+// move every few milliseconds.
 
 #include "app/HJKFramePacer.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -27,7 +29,20 @@ public:
     }
 
     void Advance(int64_t nanoseconds) { now += nanoseconds; }
-    int64_t OtherReadings() const { return otherReadings.load(); }
+    // Moves the clock on, then waits until another thread has read it; false when none has within
+    // ten seconds (the limit only keeps a broken build from hanging).
+    bool AdvanceUntilRead(int64_t nanoseconds)
+    {
+        int64_t readings = otherReadings.load();
+        Advance(nanoseconds);
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (otherReadings.load() <= readings) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
 
 private:
     const std::thread::id owner = std::this_thread::get_id();

@@ -2,6 +2,7 @@
 // through the draw module's overlay, the sound reaches the mixer's output.
 #include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
+#include "fakes/ManualClock.h"
 #include "graphics/CHJKDxDraw.h"
 #include "graphics/HJKRenderDevice.h"
 #include "movie/CHJKDxMovie.h"
@@ -10,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
+
+const int64_t kFrameNs = 1000000000 / 60;
 
 class MovieIntegrationTest : public testing::Test {
 protected:
@@ -63,21 +64,29 @@ protected:
         return pixels.at(static_cast<size_t>(y) * width + x) & 0xFFFFFF;
     }
 
+    // Frames until done, the clock moving a frame's time (60 a second) after each; while the movie
+    // plays, each frame waits for the decoder to see the clock move. False after a minute of the
+    // clock's time (the limit only keeps a broken build from hanging).
     bool FramesUntil(const std::function<bool()>& done)
     {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
+        for (int frame = 0; frame < 3600; ++frame) {
+            if (done())
+                return true;
             Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (movie.GetState() == 2) {
+                if (!clock.AdvanceUntilRead(kFrameNs))
+                    return false;
+            } else {
+                clock.Advance(kFrameNs);
+            }
         }
-        return true;
+        return false;
     }
 
+    ManualClock clock;
     FakeWinApp app;
     CHJKDxDraw draw;
-    CHJKDxMovie movie;
+    CHJKDxMovie movie{clock};
     CHJKWinDirectSound7 sound{[] {
         HJKSoundOptions options;
         options.deviceOutput = false;  // the test renders the mixer itself

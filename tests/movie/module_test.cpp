@@ -1,21 +1,21 @@
 #include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
+#include "fakes/ManualClock.h"
 #include "movie/CHJKDxMovie.h"
 #include "movie/MovieFixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
 const int64_t kSecond = 10000000;
+const int64_t kFrameNs = 1000000000 / 60;
 const uint32_t kBackground = 0x203040;
 const uint32_t kSecondColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x808080, 0xFFFFFF};
 
@@ -92,23 +92,29 @@ protected:
         return spec.path;
     }
 
-    // Runs frame steps (begin frame, present) until done; the limit only keeps a broken build from hanging.
+    // Runs frame steps (begin frame, present) until done, the clock moving a frame's time (60 a second)
+    // after each; while a movie plays, each step waits for the decoder to see the clock move. False
+    // after a minute of the clock's time (the limit only keeps a broken build from hanging).
     bool StepUntil(const std::function<bool()>& done)
     {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
+        for (int frame = 0; frame < 3600; ++frame) {
             movie.BeginFrame();
             picture.Present(movie);
             if (done())
                 return true;
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (movie.GetState() == 2) {
+                if (!clock.AdvanceUntilRead(kFrameNs))
+                    return false;
+            } else {
+                clock.Advance(kFrameNs);
+            }
         }
+        return false;
     }
 
+    ManualClock clock;
     FakeWinApp app;
-    CHJKDxMovie movie;
+    CHJKDxMovie movie{clock};
     Picture picture;
     std::string folder;
 };
@@ -258,8 +264,8 @@ TEST_F(MovieModuleTest, SetPositionWhilePausedMovesWithoutPlaying)
     EXPECT_EQ(3, movie.GetState());
     ASSERT_TRUE(StepUntil([&] { return picture.At(5, 5) == kSecondColours[5]; }));
     // A while later it has not moved on.
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-    StepUntil([&] { return std::chrono::steady_clock::now() > until; });
+    int frames = 0;
+    StepUntil([&] { return ++frames > 72; });
     EXPECT_EQ(3, movie.GetState());
     EXPECT_EQ(kSecondColours[5], picture.At(5, 5));
 

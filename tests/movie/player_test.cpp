@@ -105,9 +105,7 @@ protected:
             return true;
         }
         for (int64_t passed = 0; passed < nanoseconds; passed += kStepNs) {
-            int64_t readings = clock.OtherReadings();
-            clock.Advance(std::min(kStepNs, nanoseconds - passed));
-            if (!WaitFor([&] { return clock.OtherReadings() > readings; }))
+            if (!clock.AdvanceUntilRead(std::min(kStepNs, nanoseconds - passed)))
                 return false;
         }
         return true;
