@@ -473,11 +473,6 @@ bool ComfortsFrame()
     return true;
 }
 
-void AfterSceneFrame()
-{
-    ApplyVolumes();
-}
-
 void ToggleFullScreen()
 {
     fullScreen = fullScreen ? 0 : 1;

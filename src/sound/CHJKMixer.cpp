@@ -171,6 +171,15 @@ uint32_t CHJKSoundBuffer::GetFrequency()
     return frequency;
 }
 
+int CHJKSoundBuffer::SetGroup(int newGroup)
+{
+    if (newGroup < 0 || newGroup >= CHJKMixer::kGroupCount)
+        return -1;
+    std::lock_guard<std::mutex> lock(mixer->bufferLock);
+    group = newGroup;
+    return 0;
+}
+
 bool CHJKSoundBuffer::IsPlaying()
 {
     std::lock_guard<std::mutex> lock(mixer->bufferLock);
@@ -204,6 +213,9 @@ void CHJKSoundBuffer::MixInto(float* out, int frames, int outputRate)
 {
     const uint64_t step = (static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(outputRate);
     const uint64_t end = static_cast<uint64_t>(frameCount) << 32;
+    // A group gain of 1 multiplies exactly, so the samples stay as the volume and pan make them.
+    const float leftScale = leftGain * mixer->groupGains[group];
+    const float rightScale = rightGain * mixer->groupGains[group];
     for (int i = 0; i < frames; ++i) {
         uint32_t frame = static_cast<uint32_t>(position >> 32);
         float fraction = static_cast<float>(position & 0xFFFFFFFFu) / 4294967296.0f;
@@ -216,8 +228,8 @@ void CHJKSoundBuffer::MixInto(float* out, int frames, int outputRate)
             left += (nextLeft - left) * fraction;
             right += (nextRight - right) * fraction;
         }
-        out[2 * i] += left * leftGain;
-        out[2 * i + 1] += right * rightGain;
+        out[2 * i] += left * leftScale;
+        out[2 * i + 1] += right * rightScale;
         position += step;
         if (position >= end) {
             if (!looping) {
@@ -352,6 +364,15 @@ CHJKSoundBuffer* CHJKMixer::CreateBuffer(const HJKWaveFormat& format, uint32_t b
         return nullptr;
     }
     return buffer;
+}
+
+int CHJKMixer::SetGroupGain(int group, float gain)
+{
+    if (group < 0 || group >= kGroupCount || !(gain >= 0.0f && gain <= 1.0f))
+        return -1;
+    std::lock_guard<std::mutex> lock(bufferLock);
+    groupGains[group] = gain;
+    return 0;
 }
 
 void CHJKMixer::ReleaseBuffer(CHJKSoundBuffer* buffer)

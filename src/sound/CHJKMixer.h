@@ -44,6 +44,7 @@ public:
     int32_t GetPan();
     int SetFrequency(uint32_t hertz);            // 0 restores the format's rate; else 100..200000
     uint32_t GetFrequency();
+    int SetGroup(int group);                     // 0..CHJKMixer::kGroupCount - 1, 0 at creation
     bool IsPlaying();
     const HJKWaveFormat& GetFormat() const { return format; }
     uint32_t GetSize() const { return size; }
@@ -69,6 +70,7 @@ private:
     uint32_t frequency;
     float leftGain = 1.0f;
     float rightGain = 1.0f;
+    int group = 0;
 };
 
 // Our software mixer on SDL's audio output: 44100 Hz stereo. Buffers and sources are mixed on SDL's
@@ -79,6 +81,7 @@ class CHJKMixer : public CHJKBase {
 public:
     static constexpr int kOutputRate = 44100;
     static constexpr int kMaxSources = 8;
+    static constexpr int kGroupCount = 4;
 
     CHJKMixer();
     ~CHJKMixer() override;
@@ -98,6 +101,10 @@ public:
     CHJKSoundBuffer* CreateBuffer(const HJKWaveFormat& format, uint32_t bytes);
     void ReleaseBuffer(CHJKSoundBuffer* buffer);
 
+    // Linear gain (0..1) on every buffer of a group, on top of the buffer's own volume; 1 at first,
+    // and a gain of 1 leaves the buffers' samples exactly as they were.
+    int SetGroupGain(int group, float gain);
+
 private:
     friend class CHJKSoundBuffer;
     static void AudioCallback(void* user, uint8_t* stream, int length);
@@ -105,6 +112,7 @@ private:
     std::mutex bufferLock;  // buffer list and every buffer's playing state
     std::mutex sourceLock;  // source list; held while sources mix
     std::vector<CHJKSoundBuffer*> buffers;
+    float groupGains[kGroupCount] = {1.0f, 1.0f, 1.0f, 1.0f};
     IHJKMixerSource* sources[kMaxSources] = {};
     uint32_t device = 0;
 };
