@@ -36,15 +36,31 @@ bool IsSupportedFormat(const HJKWaveFormat& format)
 
 }  // namespace
 
-float HJKSoftLimit(float sample)
+void HJKLimiter::Process(float* samples, int frames)
 {
-    float magnitude = std::fabs(sample);
-    if (!(magnitude > HJK_LIMIT_KNEE))
-        return std::isnan(sample) ? 0.0f : sample;
-    const float room = HJK_LIMIT_CEILING - HJK_LIMIT_KNEE;
-    float limited = HJK_LIMIT_KNEE + room * std::tanh((magnitude - HJK_LIMIT_KNEE) / room);
-    limited = std::min(limited, HJK_LIMIT_CEILING);
-    return sample < 0.0f ? -limited : limited;
+    bool over = false;
+    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) {
+        if (!std::isfinite(samples[i]))
+            samples[i] = 0.0f;
+        over = over || std::fabs(samples[i]) > 1.0f;
+    }
+    if (!over && gain == 1.0f)
+        return;
+    auto peakOf = [samples](int frame) { return std::max(std::fabs(samples[2 * frame]), std::fabs(samples[2 * frame + 1])); };
+    for (int n = 0; n < frames; ++n) {
+        // The highest gain from which a ramp of kAttackStep a frame still meets every loud frame ahead;
+        // beyond kAttackFrames none can need less than 1.
+        float allowed = 1.0f;
+        for (int k = n; over && k < std::min(frames, n + kAttackFrames); ++k) {
+            float peak = peakOf(k);
+            if (peak > 1.0f)
+                allowed = std::min(allowed, 1.0f / peak + static_cast<float>(k - n) * kAttackStep);
+        }
+        gain = std::min(allowed, gain + kReleaseStep);
+        // The clamp only takes off the rounding of 1 / peak.
+        samples[2 * n] = std::clamp(samples[2 * n] * gain, -1.0f, 1.0f);
+        samples[2 * n + 1] = std::clamp(samples[2 * n + 1] * gain, -1.0f, 1.0f);
+    }
 }
 
 // ---- CHJKSoundBuffer ----
@@ -315,8 +331,7 @@ void CHJKMixer::Render(float* out, int frames)
                 source->MixInto(out, frames, kOutputRate);
         }
     }
-    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i)
-        out[i] = HJKSoftLimit(out[i]);
+    limiter.Process(out, frames);
 }
 
 int CHJKMixer::AttachSource(IHJKMixerSource* source)

@@ -7,12 +7,28 @@
 #include <mutex>
 #include <vector>
 
-// The master limiter every mixed sample goes through: samples up to HJK_LIMIT_KNEE in magnitude pass
-// unchanged; louder ones bend smoothly (same slope at the knee) toward HJK_LIMIT_CEILING, which no
-// output reaches, so a pile of loud effects is squeezed instead of clipped hard at full scale.
-const float HJK_LIMIT_KNEE = 0.85f;     // -1.4 dBFS
-const float HJK_LIMIT_CEILING = 0.98f;  // -0.18 dBFS
-float HJKSoftLimit(float sample);
+// The master limiter every mixed block goes through. A mix within full scale (every sample within
+// -1..1) passes bit for bit: the gain is exactly 1. Where a frame would exceed full scale, one gain for
+// both channels comes down ahead of it along a ramp of at most kAttackStep a frame, just far enough
+// to bring that frame to full scale, and climbs back by kReleaseStep a frame after it, so a pile of
+// loud effects is turned down without a click instead of clipped. The ramp looks ahead within the
+// block, which is mixed whole before it is limited, so it costs no delay; a frame too loud in the
+// first kAttackFrames of a block (the sound started with it) is met with a steeper cut. Samples that
+// are not finite are silence.
+class HJKLimiter {
+public:
+    static constexpr int kAttackFrames = 64;     // 1.5 ms from gain 1 to 0
+    static constexpr int kReleaseFrames = 4410;  // 100 ms from 0 back to 1
+    static constexpr float kAttackStep = 1.0f / kAttackFrames;
+    static constexpr float kReleaseStep = 1.0f / kReleaseFrames;
+
+    // Limits `frames` interleaved stereo frames in place, going on from the previous block's gain.
+    void Process(float* samples, int frames);
+    float GetGain() const { return gain; }
+
+private:
+    float gain = 1.0f;
+};
 
 // A source of sound mixed into the output on the audio thread (the MIDI synthesizer, a movie's
 // sound track). MixInto adds `frames` interleaved stereo float frames at `rate` hertz to `out`
@@ -114,5 +130,6 @@ private:
     std::vector<CHJKSoundBuffer*> buffers;
     float groupGains[kGroupCount] = {1.0f, 1.0f, 1.0f, 1.0f};
     IHJKMixerSource* sources[kMaxSources] = {};
+    HJKLimiter limiter;  // used by the one thread that renders
     uint32_t device = 0;
 };
