@@ -46,20 +46,27 @@ void HJKLimiter::Process(float* samples, int frames)
     }
     if (!over && gain == 1.0f)
         return;
-    auto peakOf = [samples](int frame) { return std::max(std::fabs(samples[2 * frame]), std::fabs(samples[2 * frame + 1])); };
-    for (int n = 0; n < frames; ++n) {
-        // The highest gain from which a ramp of kAttackStep a frame still meets every loud frame ahead;
-        // beyond kAttackFrames none can need less than 1.
-        float allowed = 1.0f;
-        for (int k = n; over && k < std::min(frames, n + kAttackFrames); ++k) {
-            float peak = peakOf(k);
-            if (peak > 1.0f)
-                allowed = std::min(allowed, 1.0f / peak + static_cast<float>(k - n) * kAttackStep);
+    auto needOf = [samples](int frame) {
+        float peak = std::max(std::fabs(samples[2 * frame]), std::fabs(samples[2 * frame + 1]));
+        return peak > 1.0f ? 1.0f / peak : 1.0f;
+    };
+    for (int first = 0; first < frames; first += kChunkFrames) {
+        const int end = std::min(frames, first + kChunkFrames);
+        // allowed[n]: the highest gain from which a ramp of kAttackStep a frame still meets every loud
+        // frame ahead, from the end back; beyond kAttackFrames none can ask for less than 1.
+        float next = 1.0f;
+        for (int k = end; k < std::min(frames, end + kAttackFrames); ++k)
+            next = std::min(next, needOf(k) + static_cast<float>(k - end) * kAttackStep);
+        for (int n = end - 1; n >= first; --n) {
+            next = std::min({needOf(n), next + kAttackStep, 1.0f});
+            allowed[n - first] = next;
         }
-        gain = std::min(allowed, gain + kReleaseStep);
-        // The clamp only takes off the rounding of 1 / peak.
-        samples[2 * n] = std::clamp(samples[2 * n] * gain, -1.0f, 1.0f);
-        samples[2 * n + 1] = std::clamp(samples[2 * n + 1] * gain, -1.0f, 1.0f);
+        for (int n = first; n < end; ++n) {
+            gain = std::min(allowed[n - first], gain + kReleaseStep);
+            // The clamp only takes off the rounding of 1 / peak.
+            samples[2 * n] = std::clamp(samples[2 * n] * gain, -1.0f, 1.0f);
+            samples[2 * n + 1] = std::clamp(samples[2 * n + 1] * gain, -1.0f, 1.0f);
+        }
     }
 }
 

@@ -27,7 +27,10 @@ public:
     float GetGain() const { return gain; }
 
 private:
+    static constexpr int kChunkFrames = 4096;  // longer blocks are limited in parts, looking ahead across them
+
     float gain = 1.0f;
+    float allowed[kChunkFrames];
 };
 
 // A source of sound mixed into the output on the audio thread (the MIDI synthesizer, a movie's

@@ -291,47 +291,53 @@ TEST(Limiter, MixWithinFullScalePassesBitForBit)
     }
 }
 
-// A burst above full scale in the middle of a block: the output never leaves full scale, the gain
-// comes down ahead of the burst and goes back up at bounded rates (no click), rests at exactly 1
-// away from it, brings the burst to full scale and no lower, and the mix after it is exact again.
+// A burst above full scale well inside a block (blocks of 1000 frames), or just after the limiter's
+// own parts of a long block (one block of all): the output never leaves full scale, the gain comes
+// down ahead of the burst and goes back up at bounded rates (no click), rests at exactly 1 away from
+// it, brings the burst to full scale and no lower, and the mix after it is exact again.
 TEST(Limiter, LoudMixStaysWithinFullScaleAndTheGainMovesSmoothly)
 {
-    const int burstStart = 3000, burstEnd = 5000, total = 12000, block = 1024;
-    std::vector<float> in(2 * total), out;
+    const int burstStart = 4126, burstEnd = 6000, total = 16000;
+    std::vector<float> in(2 * total);
     for (int n = 0; n < total; ++n) {
         float level = n >= burstStart && n < burstEnd ? 3.0f : 0.5f;
         in[2 * n] = n % 2 ? level : -level;
         in[2 * n + 1] = -in[2 * n];
     }
-    HJKLimiter limiter;
-    for (int first = 0; first < total; first += block) {
-        int frames = std::min(block, total - first);
-        std::vector<float> part(in.begin() + 2 * first, in.begin() + 2 * (first + frames));
-        limiter.Process(part.data(), frames);
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    float last = 1.0f;
-    int restored = -1;
-    for (int n = 0; n < total; ++n) {
-        ASSERT_LE(std::fabs(out[2 * n]), 1.0f) << n;
-        float gain = out[2 * n] / in[2 * n];
-        ASSERT_GE(gain, last - HJKLimiter::kAttackStep * 1.001f) << n;
-        ASSERT_LE(gain, last + HJKLimiter::kReleaseStep * 1.001f) << n;
-        if (n < burstStart - HJKLimiter::kAttackFrames) {
+    for (int block : {1000, total}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        HJKLimiter limiter;
+        std::vector<float> out;
+        for (int first = 0; first < total; first += block) {
+            int frames = std::min(block, total - first);
+            std::vector<float> part(in.begin() + 2 * first, in.begin() + 2 * (first + frames));
+            limiter.Process(part.data(), frames);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        float last = 1.0f;
+        int restored = -1;
+        for (int n = 0; n < total; ++n) {
+            ASSERT_LE(std::fabs(out[2 * n]), 1.0f) << n;
+            ASSERT_EQ(out[2 * n + 1], -out[2 * n]) << n;  // one gain for both channels
+            float gain = out[2 * n] / in[2 * n];
+            ASSERT_GE(gain, last - HJKLimiter::kAttackStep * 1.001f) << n;
+            ASSERT_LE(gain, last + HJKLimiter::kReleaseStep * 1.001f) << n;
+            if (n < burstStart - HJKLimiter::kAttackFrames) {
+                ASSERT_EQ(out[2 * n], in[2 * n]) << n;
+            }
+            if (n >= burstStart && n < burstEnd) {
+                ASSERT_NEAR(std::fabs(out[2 * n]), 1.0f, 1e-6f) << n;
+            }
+            if (n >= burstEnd && restored < 0 && gain == 1.0f)
+                restored = n;
+            last = gain;
+        }
+        ASSERT_GT(restored, burstEnd);
+        EXPECT_LE(restored, burstEnd + HJKLimiter::kReleaseFrames);
+        for (int n = restored; n < total; ++n)
             ASSERT_EQ(out[2 * n], in[2 * n]) << n;
-        }
-        if (n >= burstStart && n < burstEnd) {
-            ASSERT_NEAR(std::fabs(out[2 * n]), 1.0f, 1e-6f) << n;
-        }
-        if (n >= burstEnd && restored < 0 && gain == 1.0f)
-            restored = n;
-        last = gain;
+        EXPECT_EQ(limiter.GetGain(), 1.0f);
     }
-    ASSERT_GT(restored, burstEnd);
-    EXPECT_LE(restored, burstEnd + HJKLimiter::kReleaseFrames);
-    for (int n = restored; n < total; ++n)
-        ASSERT_EQ(out[2 * n], in[2 * n]) << n;
-    EXPECT_EQ(limiter.GetGain(), 1.0f);
 }
 
 // Twenty loud effects starting together, rendered in the audio thread's blocks and in single frames
