@@ -21,6 +21,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // The pause and options overlays and the full-screen toggle, driven through GameFrame as the
@@ -623,6 +624,12 @@ TEST_F(VolumeTest, EffectsVolumeIsAGainOnTopOfTheSlotsOwnVolume)
     playerOptions.musicVolume = 0;
     ApplyVolumes();
     EXPECT_EQ(Level(), ExpectedLevel(90, 100));
+    // The menus' own cursor sound is one of the effects, as loud as the game's.
+    mkdir("data", 0755);
+    mkdir("data/sound", 0755);
+    ASSERT_TRUE(WritePcm16Wave("data/sound/cursor.wav", 1, 44100, std::vector<int16_t>(441, 16000)));
+    SetUpComforts();
+    EXPECT_EQ(real->GetVolume(SOUND_MENU_CURSOR), 90);
 }
 
 // The game's own fades of its tunes, through whole frames of the program: the slots hold the
