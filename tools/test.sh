@@ -22,7 +22,12 @@ cmake --build --preset default -j "$jobs"
 
 # Every test carries one of the tiers' labels, so that each tier's command runs all of its tests.
 count() { ctest --test-dir build -N "$@" | sed -n 's/^Total Tests: //p'; }
-untiered=$(( $(count) - $(count -L '^(unit|data|system|install|corpus)$') ))
+total=$(count)
+untiered=$(( total - $(count -L '^(unit|data|system|install|corpus)$') ))
+if [ "$total" -eq 0 ]; then
+  echo "test.sh: no tests in build (configured with BUILD_TESTING=OFF?)" >&2
+  exit 1
+fi
 if [ "$untiered" -ne 0 ]; then
   echo "test.sh: $untiered tests carry none of the labels unit, data, system, install, corpus" >&2
   exit 1
