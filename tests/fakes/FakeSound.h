@@ -1,8 +1,9 @@
 #pragma once
 
-// A sound module (IHJKSound) that records the loads and volumes asked of it.
+// A sound module (IHJKSound) that also records the loads asked of it, in order (that allocates: for
+// the content tests, not the world's frames).
 
-#include "app/IHJKSound.h"
+#include "fakes/CountingSound.h"
 
 #include <string>
 #include <vector>
@@ -13,45 +14,13 @@ struct SoundLoad {
     bool stream;
 };
 
-class FakeSound : public IHJKSound {
+class FakeSound : public CountingSound {
 public:
     std::vector<SoundLoad> loads;
-    int volumes[256] = {};
 
-    bool Initialize(IHJKApp*) override { return true; }
-    bool Finalize() override { return true; }
-    bool Play(int, bool) override { return true; }
-    bool Stop(int) override { return true; }
-    bool StopAll() override { return true; }
-    bool LoadEx(int, const char*, bool, int) override { return true; }
     bool Load(int slot, const char* file, bool stream) override
     {
         loads.push_back({slot, file, stream});
         return true;
     }
-    bool Release(int) override { return true; }
-    bool ReleaseAll() override { return true; }
-    bool Pause(int) override { return true; }
-    bool PauseAll() override { return true; }
-    bool Resume(int) override { return true; }
-    bool ResumeAll() override { return true; }
-    bool SetVolume(int slot, int percent) override
-    {
-        if (slot >= 0 && slot < 256)
-            volumes[slot] = percent;
-        return true;
-    }
-    bool SetPan(int, int) override { return true; }
-    int GetVolume(int) override { return 0; }
-    int GetPan(int) override { return 0; }
-    bool Update() override { return true; }
-    int GetPosition(int) override { return 0; }
-    bool SetPosition(int, int) override { return true; }
-    const char* GetFileName(int) override { return ""; }
-    bool RegisterAudioFormat(const char*, CTIAudioFile*) override { return true; }
-    int SetDirectory(const char*) override { return 0; }
-    int GetFrequency(int) override { return 0; }
-    void SetFrequency(int, int) override {}
-    bool SetSlotGroup(int, int) override { return true; }
-    bool SetGroupGain(int, int) override { return true; }
 };

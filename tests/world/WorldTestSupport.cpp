@@ -14,47 +14,6 @@
 #include <filesystem>
 #include <fstream>
 
-void ScriptedInput::Clear()
-{
-    memset(keys, 0, sizeof keys);
-    memset(pad, 0, sizeof pad);
-}
-
-int ScriptedInput::GetPadButton(int padIndex, int element)
-{
-    return padIndex == 0 && element >= 0 && element < 16 ? pad[element] : 0;
-}
-
-void CountingSound::Clear()
-{
-    memset(plays, 0, sizeof plays);
-    memset(stops, 0, sizeof stops);
-    memset(looping, 0, sizeof looping);
-    memset(playing, 0, sizeof playing);
-    memset(volumes, 0, sizeof volumes);
-}
-
-bool CountingSound::Play(int slot, bool loop)
-{
-    plays[slot] += 1;
-    looping[slot] = loop;
-    playing[slot] = true;
-    return true;
-}
-
-bool CountingSound::Stop(int slot)
-{
-    stops[slot] += 1;
-    playing[slot] = false;
-    return true;
-}
-
-bool CountingSound::SetVolume(int slot, int percent)
-{
-    volumes[slot] = percent;
-    return true;
-}
-
 void ResetWorldState()
 {
     CloseScript();
