@@ -2,11 +2,11 @@
 // through the draw module's overlay, the sound reaches the mixer's output.
 #include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
-#include "fakes/ManualClock.h"
 #include "graphics/CHJKDxDraw.h"
 #include "graphics/HJKRenderDevice.h"
 #include "movie/CHJKDxMovie.h"
 #include "movie/MovieFixture.h"
+#include "movie/MovieFrames.h"
 #include "sound/CHJKWinDirectSound7.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-const int64_t kFrameNs = 1000000000 / 60;
 
 class MovieIntegrationTest : public testing::Test {
 protected:
@@ -64,24 +62,7 @@ protected:
         return pixels.at(static_cast<size_t>(y) * width + x) & 0xFFFFFF;
     }
 
-    // Frames until done, the clock moving a frame's time (60 a second) after each; while the movie
-    // plays, each frame waits for the decoder to see the clock move. False after a minute of the
-    // clock's time (the limit only keeps a broken build from hanging).
-    bool FramesUntil(const std::function<bool()>& done)
-    {
-        for (int frame = 0; frame < 3600; ++frame) {
-            if (done())
-                return true;
-            Frame();
-            if (movie.GetState() == 2) {
-                if (!clock.AdvanceUntilRead(kFrameNs))
-                    return false;
-            } else {
-                clock.Advance(kFrameNs);
-            }
-        }
-        return false;
-    }
+    bool FramesUntil(const std::function<bool()>& done) { return ::FramesUntil(clock, movie, [&] { Frame(); }, done); }
 
     ManualClock clock;
     FakeWinApp app;

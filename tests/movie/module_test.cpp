@@ -1,8 +1,8 @@
 #include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
-#include "fakes/ManualClock.h"
 #include "movie/CHJKDxMovie.h"
 #include "movie/MovieFixture.h"
+#include "movie/MovieFrames.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 namespace {
 
 const int64_t kSecond = 10000000;
-const int64_t kFrameNs = 1000000000 / 60;
 const uint32_t kBackground = 0x203040;
 const uint32_t kSecondColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x808080, 0xFFFFFF};
 
@@ -92,24 +91,16 @@ protected:
         return spec.path;
     }
 
-    // Runs frame steps (begin frame, present) until done, the clock moving a frame's time (60 a second)
-    // after each; while a movie plays, each step waits for the decoder to see the clock move. False
-    // after a minute of the clock's time (the limit only keeps a broken build from hanging).
+    // Runs frame steps (begin frame, present) until done.
     bool StepUntil(const std::function<bool()>& done)
     {
-        for (int frame = 0; frame < 3600; ++frame) {
-            movie.BeginFrame();
-            picture.Present(movie);
-            if (done())
-                return true;
-            if (movie.GetState() == 2) {
-                if (!clock.AdvanceUntilRead(kFrameNs))
-                    return false;
-            } else {
-                clock.Advance(kFrameNs);
-            }
-        }
-        return false;
+        return FramesUntil(
+            clock, movie,
+            [&] {
+                movie.BeginFrame();
+                picture.Present(movie);
+            },
+            done);
     }
 
     ManualClock clock;
