@@ -62,7 +62,11 @@ protected:
         return pixels.at(static_cast<size_t>(y) * width + x) & 0xFFFFFF;
     }
 
-    bool FramesUntil(const std::function<bool()>& done) { return ::FramesUntil(clock, movie, [&] { Frame(); }, done); }
+    bool FramesUntil(const std::function<bool()>& done)
+    {
+        return ::FramesUntil(
+            clock, movie, [&] { Frame(); }, done);
+    }
 
     ManualClock clock;
     FakeWinApp app;
