@@ -1,5 +1,6 @@
 #include "app/CHJKWinApp.h"
 #include "app/HJKModuleFactory.h"
+#include "fakes/RecordingModule.h"
 
 #include <SDL.h>
 
@@ -25,32 +26,12 @@ int slowFrame = -1;
 std::vector<double> ratesSeenByFrames;
 CHJKWinApp* app = nullptr;
 
-class FakeModule : public IHJKModule {
-public:
-    FakeModule(int kind, bool initializeResult) : kind(kind), initializeResult(initializeResult) {}
-
-    bool Initialize(IHJKApp*) override { return Record("Initialize", initializeResult); }
-    bool Finalize() override { return Record("Finalize", true); }
-    bool SecondInitialize() override { return Record("SecondInitialize", true); }
-    bool BeginFrame() override { return Record("BeginFrame", true); }
-    bool EndFrame() override { return Record("EndFrame", true); }
-
-private:
-    bool Record(const char* hook, bool result)
-    {
-        calls.push_back(std::string(hook) + std::to_string(kind));
-        return result;
-    }
-    int kind;
-    bool initializeResult;
-};
-
 // Replaces the factory's modules with recording fakes; kind 2 stays empty when asked.
 void InstallFakes(int failingKind = -1, bool leaveMovieEmpty = false)
 {
     for (int kind = 0; kind < HJK_MODULE_COUNT; ++kind) {
         delete moduleTable[kind];
-        moduleTable[kind] = (leaveMovieEmpty && kind == 2) ? nullptr : new FakeModule(kind, kind != failingKind);
+        moduleTable[kind] = (leaveMovieEmpty && kind == 2) ? nullptr : new RecordingModule(calls, kind, kind != failingKind);
     }
 }
 
