@@ -2,7 +2,7 @@
 
 #include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
-#include "app/ProgramOptions.h"
+#include "game/ProgramOptions.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"

@@ -1,8 +1,7 @@
 #include "game/ReplayRun.h"
 
-#include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
-#include "app/ProgramOptions.h"
+#include "game/ProgramOptions.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
 #include "world/ScriptWorld.h"
@@ -11,13 +10,13 @@
 #include "game/Controls.h"
 #include "world/Display.h"
 #include "content/Game.h"
+#include "content/GameLog.h"
 #include "world/GameInput.h"
 #include "world/World.h"
 #include "world/WorldDigest.h"
 
 #include <sys/stat.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,19 +48,6 @@ int32_t replayFrame = 0;
 int32_t desyncFrame = -1;
 int32_t hiScoreAtStart = 0;
 
-// Entries of the log "report.html" (which copies them to standard error).
-void Report(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Report(int level, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    static CHJKDebugOut log;
-    log.Log(level, "Replay|: %s", text);
-}
-
 int32_t* const kCursors[REPLAY_CURSOR_COUNT] = {&enemyCursor, &playerShotCursor, &enemyShotCursor, &effectCursor,
                                                  &itemCursor};
 
@@ -75,7 +61,7 @@ void WriteRecording()
 {
     ReplayHeader& h = recordedReplay.header;
     if (recordingOverflowed || replayFrame < 1) {
-        Report(HJK_LOG_ERROR, "the game lasted longer than a replay can hold (%d frames); it is not saved",
+        GameLog(HJK_LOG_ERROR, "Replay", "the game lasted longer than a replay can hold (%d frames); it is not saved",
                REPLAY_MAX_FRAMES);
         return;
     }
@@ -84,7 +70,7 @@ void WriteRecording()
     h.lives = lives;
     mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
     std::string path = ReplayPath("last.rpl");
-    if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
+    if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
 
     const int32_t* hi = HiScoreSlot();
     if (!hi) return;
@@ -93,7 +79,7 @@ void WriteRecording()
     snprintf(name, sizeof name, "best%d.rpl", entry);
     path = ReplayPath(name);
     if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path.c_str()))) {
-        if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
+        if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
     }
 }
 
@@ -102,7 +88,7 @@ void StopAtDifference(int32_t frame, const char* what)
     if (desyncFrame >= 0) return;
     desyncFrame = frame;
     mode = MODE_OFF;
-    Report(HJK_LOG_ERROR, "the replay stops at frame %d: %s", frame, what);
+    GameLog(HJK_LOG_ERROR, "Replay", "the replay stops at frame %d: %s", frame, what);
 }
 
 void CheckPlaybackEnd()
@@ -114,7 +100,7 @@ void CheckPlaybackEnd()
         StopAtDifference(replayFrame, "the game ended with another result than the recorded one");
     if (desyncFrame >= 0) return;
     playbackVerified = true;
-    Report(HJK_LOG_INFO, "played to the end: %d frames, score %d, %d checkpoints matched", h.frames, score,
+    GameLog(HJK_LOG_INFO, "Replay", "played to the end: %d frames, score %d, %d checkpoints matched", h.frames, score,
            playbackReplay.digestCount);
 }
 
@@ -248,7 +234,7 @@ int LoadPlayback(const char* path, bool force, std::string* error)
             *error = "the stage's files differ from those the replay was recorded with (--force plays it anyway)";
             return -1;
         }
-        fprintf(stderr, "veltorix: %s: the stage's files differ from the recorded ones; playing anyway\n", path);
+        GameLog(HJK_LOG_INFO, "Replay", "%s: the stage's files differ from the recorded ones; playing anyway", path);
     }
     return 0;
 }
@@ -273,7 +259,7 @@ void StartPlayback()
     playbackVerified = false;
     mode = MODE_PLAYING;
     if (currentStage != h.stage) StopAtDifference(0, "the settings chose another stage than the recorded one");
-    Report(HJK_LOG_INFO, "playing a replay of stage %d: %d frames, score %d", h.stage, h.frames, h.score);
+    GameLog(HJK_LOG_INFO, "Replay", "playing a replay of stage %d: %d frames, score %d", h.stage, h.frames, h.score);
 }
 
 bool AdvancePlayback()

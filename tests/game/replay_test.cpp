@@ -2,7 +2,7 @@
 // through the same world steps; desyncs, changed stage files and damaged files.
 #include "app/HJKDebugOut.h"
 #include "game/Controls.h"
-#include "app/ProgramOptions.h"
+#include "game/ProgramOptions.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/LogFile.h"
@@ -279,7 +279,7 @@ TEST_F(ReplayReaderTest, ReplayInfoPrintsTheHeaderWithoutStartingTheGame)
     int status = -1;
     ASSERT_EQ(-1, ParseProgramOptions(3, argv));
     testing::internal::CaptureStdout();
-    bool start = ReplayCommand(&status);
+    bool start = ReplayCommand(nullptr, &status);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(start);
     EXPECT_EQ(0, status);
