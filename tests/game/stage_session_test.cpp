@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -98,6 +99,24 @@ TEST_F(StageSessionTest, PlaysTheFoldersTextMapStraightAway)
         for (int c = 0; c < header.length; ++c)
             ASSERT_EQ(compiled[r][c], tileMap[r][c]) << "row " << r << " column " << c;
     EXPECT_EQ(1, Enemy0Param());
+}
+
+TEST_F(StageSessionTest, AFolderOfAnyLengthIsPlayedFromItsWholePath)
+{
+    // Six names of 200 letters: longer than any fixed path buffer would hold.
+    std::string folder;
+    for (int i = 0; i < 6; ++i)
+        folder += (i ? "\\" : "") + std::string(200, static_cast<char>('a' + i));
+    scratch.Write((folder + "\\stage.txt").c_str(), MapText('5'));
+    scratch.Write((folder + "\\enemy.lua").c_str(), kScriptV2);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    StageSessionOptions options;
+    options.folder = folder.c_str();
+    SetStageSession(options);
+    StartStageSession();
+    EXPECT_EQ(folder + "/enemy.lua", StageFilePath(-2, "enemy.lua"));
+    EXPECT_EQ(26, section1Column);
+    EXPECT_EQ(2, Enemy0Param()) << "the folder's own script";
 }
 
 TEST_F(StageSessionTest, SectionOptionStartsThereAndF5RestartsInTheSectionInPlay)
