@@ -8,6 +8,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
+#include "game/Options.h"
 #include "world/Display.h"
 #include "content/Game.h"
 #include "content/GameLog.h"
@@ -29,7 +30,7 @@ int64_t gameStartTime;
 namespace {
 
 enum ReplayMode { MODE_OFF, MODE_RECORDING, MODE_PLAYING };
-enum { FAST_FORWARD_STEPS = 4, KEY_P = 25 };
+enum { FAST_FORWARD_STEPS = 4 };
 
 // Replays sit beside "save.dat".
 const char* const kReplayFolder = "replays";
@@ -121,17 +122,32 @@ void DrawPlaybackStatus()
 
 }  // namespace
 
-void StartGame(uint32_t seed, int64_t startTime)
+void StartGame(const GameStart& start)
 {
-    srand(seed);
-    SetScriptSeed(seed);
-    gameStartTime = startTime;
-    SetScriptClock(&gameFrame, startTime);
+    srand(start.seed);
+    SetScriptSeed(start.seed);
+    gameStartTime = start.startTime;
+    SetScriptClock(&gameFrame, start.startTime);
+    stageChoice = start.stage;
     NewGame();
     sceneCode = SCENE_IN_GAME;
-    SelectStageMusic();
-    SelectBossMusic();
-    soundModule->Play(SOUND_STAGE_MUSIC, true);
+    mode = MODE_OFF;
+    if (start.demo) {
+        demoPlay = true;
+        lives = 0;
+    } else {
+        SelectStageMusic();
+        SelectBossMusic();
+        soundModule->Play(SOUND_STAGE_MUSIC, true);
+    }
+    if (start.record) BeginRecording(start.seed);
+}
+
+GameStart FreshStart(int32_t stage, bool record, bool demo)
+{
+    int64_t now = static_cast<int64_t>(time(nullptr));
+    uint32_t seed = static_cast<uint32_t>(now) * 2654435761u ^ static_cast<uint32_t>(rand());
+    return GameStart{seed, now, stage, record, demo};
 }
 
 void BeginRecording(uint32_t seed)
@@ -154,14 +170,6 @@ void BeginRecording(uint32_t seed)
     recordingOverflowed = false;
     replayFrame = 0;
     mode = MODE_RECORDING;
-}
-
-void StartRecordedGame()
-{
-    int64_t now = static_cast<int64_t>(time(nullptr));
-    uint32_t seed = static_cast<uint32_t>(now) * 2654435761u ^ static_cast<uint32_t>(rand());
-    StartGame(seed, now);
-    BeginRecording(seed);
 }
 
 namespace {
@@ -210,19 +218,18 @@ void EndReplayGame()
 
 }  // namespace
 
-bool StepGame()
+bool AdvanceGame()
 {
+    rand();
     bool going = StepWorld(TakeFrameInput());
     ReplayCheckpoint();
+    if (!going) EndReplayGame();
     return going;
 }
 
 void InGameFrame()
 {
-    if (StepGame())
-        DrawInGame();
-    else
-        EndReplayGame();
+    if (AdvanceGame()) DrawInGame();
 }
 
 int LoadPlayback(const char* path, bool force, std::string* error)
@@ -253,7 +260,7 @@ void StartPlayback()
     LoadImageSet();
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) *kCursors[i] = h.cursors[i];
     columnArmed = h.columnArmed != 0;
-    StartGame(h.seed, h.startTime);
+    StartGame(GameStart{h.seed, h.startTime, stageChoice, false, false});
     replayFrame = 0;
     desyncFrame = -1;
     playbackVerified = false;
@@ -264,11 +271,7 @@ void StartPlayback()
 
 bool AdvancePlayback()
 {
-    // The generator advances once per frame in every scene, as the frame callback does.
-    rand();
-    bool going = StepGame();
-    if (!going) EndReplayGame();
-    return going && desyncFrame < 0;
+    return AdvanceGame() && desyncFrame < 0;
 }
 
 int PlaybackFrame()
@@ -276,7 +279,7 @@ int PlaybackFrame()
     drawModule->Clear();
     if (sceneCode == SCENE_IN_GAME) {
         if (desyncFrame < 0) {
-            if (ActionIs(ACTION_BOMB, CONTROL_PRESSED) || inputModule->GetKey(KEY_P) == 1)
+            if (ActionIs(ACTION_BOMB, CONTROL_PRESSED) || PausePressed())
                 playbackPaused = !playbackPaused;
             bool fast = ActionIs(ACTION_SHOT, CONTROL_HELD);
             int steps = playbackPaused ? 0 : fast ? FAST_FORWARD_STEPS : 1;

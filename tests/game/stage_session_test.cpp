@@ -6,6 +6,7 @@
 #include "content/StageText.h"
 #include "game/ErrorOverlay.h"
 #include "world/Script.h"
+#include "game/ReplayRun.h"
 #include "game/StageSession.h"
 #include "world/World.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -117,6 +119,33 @@ TEST_F(StageSessionTest, AFolderOfAnyLengthIsPlayedFromItsWholePath)
     EXPECT_EQ(folder + "/enemy.lua", StageFilePath(-2, "enemy.lua"));
     EXPECT_EQ(26, section1Column);
     EXPECT_EQ(2, Enemy0Param()) << "the folder's own script";
+}
+
+TEST_F(StageSessionTest, ScriptClocksCountFromTheSessionsStart)
+{
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age) SetParam(id, os.time() - 1000000000) end\n");
+    StartGame(GameStart{7, 1000000000, 0, false, false});  // an earlier game, 2001
+    int64_t before = time(nullptr);
+    StartStageSession();
+    int64_t seen = Enemy0Param() + int64_t(1000000000);
+    EXPECT_GE(seen, before);
+    EXPECT_LE(seen, int64_t(time(nullptr)));
+}
+
+TEST_F(StageSessionTest, StartUpLoadsOnlyTheSessionsStageAndImageSet)
+{
+    imageSetChoice = 0;
+    StageSessionOptions options;
+    options.folder = "play";
+    options.imageSetChoice = 3;
+    SetStageSession(options);
+    currentImageSet = -10;
+    draw.Forget();
+    ASSERT_EQ(0, GameSetup());
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+    EXPECT_EQ(1u, draw.CallsStartingWith("CreateTexture(0,\"data\\image\\img03.bmp\"").size());
+    EXPECT_EQ(1u, draw.CallsStartingWith("CreateTexture(").size()) << "the configured image set is not loaded first";
+    EXPECT_EQ(1, Enemy0Param());
 }
 
 TEST_F(StageSessionTest, SectionOptionStartsThereAndF5RestartsInTheSectionInPlay)
