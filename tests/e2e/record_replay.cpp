@@ -65,14 +65,8 @@ int main(int argc, char** argv)
     }
     std::string output = std::filesystem::absolute(argv[2]).string();
     PlayFolder folder;
-    ConfigFile config;
+    ConfigFile config = QuickClearRules();
     config.stageChoice = atoi(argv[1]);
-    config.scrollSpeed = 6.0;
-    config.spareLives = 100;
-    config.startPower = 24;
-    config.shotInterval = 4;
-    config.homingStrength = 20.0;
-    config.startOptions = 4;
     config.Write("config.dat");
     RecordedGame game(output);
     if (RunGame(game, 0.0) != 0 || !game.recorded) {

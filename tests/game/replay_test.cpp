@@ -171,20 +171,6 @@ TEST_F(ReplayTest, ScriptClocksCountTheGamesFramesFromItsStartInUtc)
     for (int kind = 0; kind < 4; kind++) EXPECT_GT(checked[kind], 0) << kind;
 }
 
-// The param Enemy0 of the loaded script gives a fresh enemy.
-int32_t Enemy0Param()
-{
-    for (Enemy& e : enemies) e.life = 0;
-    SpawnEnemy(100, 100, 0, 0, false);
-    for (int i = 0; i < ENEMY_CAPACITY; ++i) {
-        if (enemies[i].life > 0) {
-            CallEnemyScript(0, i, 0);
-            return enemies[i].param;
-        }
-    }
-    return -1;
-}
-
 TEST_F(ReplayTest, EveryStartSetsTheScriptsClockToItsOwnStart)
 {
     SetUpFixtureGame(folder, "function Enemy0(id, age) SetParam(id, os.time() - 1000000000) end\n");

@@ -60,21 +60,6 @@ protected:
         CloseScript();
     }
 
-    // The param that the loaded Enemy0 gives a fresh enemy.
-    int32_t Enemy0Param()
-    {
-        for (Enemy& e : enemies)
-            e.life = 0;
-        SpawnEnemy(100, 100, 0, 0, false);
-        for (int i = 0; i < ENEMY_CAPACITY; ++i) {
-            if (enemies[i].life > 0) {
-                CallEnemyScript(0, i, 0);
-                return enemies[i].param;
-            }
-        }
-        return -1;
-    }
-
     void PressF5()
     {
         input.keys[HJK_KEY_F5] = 1;
