@@ -133,7 +133,6 @@ int GameFrame()
         default: break;
         }
     }
-    AfterSceneFrame();
     StageSessionFrame();
     return quitGame ? 1 : 0;
 }
