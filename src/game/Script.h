@@ -15,9 +15,19 @@ void CloseScript();
 // game start, before LoadScript.
 void SetScriptSeed(uint32_t seed);
 
-// Starts a frame: all script calls of one frame share one instruction budget, and once it is spent
-// the frame's remaining calls are skipped.
+// Starts a frame: all script calls of one frame share one instruction budget and one time limit,
+// and once either is spent the frame's remaining calls are skipped.
 void BeginScriptFrame();
+
+// The clock the scripts' time limits are measured on, in nanoseconds. The game's is the CPU time of
+// the thread running the scripts, so that a busy machine or a stopped process never trips a limit.
+class IScriptClock {
+public:
+    virtual ~IScriptClock() = default;
+    virtual int64_t Now() = 0;
+};
+// Null restores the game's clock.
+void SetScriptClock(IScriptClock* clock);
 
 // Calls the script's global "Enemy%d" (kind) or "Boss%d" (section) with (index, age). A missing
 // function or an error in the call is ignored; nothing is left on the interpreter's stack.
