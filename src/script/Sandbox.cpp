@@ -848,6 +848,18 @@ int CallNamedFunction(lua_State* L)
 int callNamedRef = LUA_NOREF;
 int nameRefs[SCRIPT_FUNCTION_COUNT];
 
+// Says once for the loaded stage why the rest of a frame's calls are skipped: the stage script `why`.
+void SaySkipped(bool* said, const char* why, const char* report)
+{
+    if (*said)
+        return;
+    *said = true;
+    CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "LoadScript|: the stage script %s; calls are skipped for the rest of such frames",
+                       why);
+    if (Reporting())
+        Report(report);
+}
+
 // Calls the global `name` (its registry reference `nameRef`, or LUA_NOREF) with (index, age).
 void CallScriptFunction(const char* name, int nameRef, int index, int age)
 {
@@ -856,23 +868,13 @@ void CallScriptFunction(const char* name, int nameRef, int index, int age)
     // Once the frame's budget is spent the remaining calls of the frame are skipped: the enemies go
     // on with the values they have.
     if (frameBudget <= 0) {
-        if (!frameOverrunLogged) {
-            frameOverrunLogged = true;
-            CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "LoadScript|: the stage script spends its whole frame budget;"
-                                                  " calls are skipped for the rest of such frames");
-            if (Reporting())
-                Report("the frame's script time is spent: the rest of the frame's calls are skipped");
-        }
+        SaySkipped(&frameOverrunLogged, "spends its whole frame budget",
+                   "the frame's script time is spent: the rest of the frame's calls are skipped");
         return;
     }
     if (frameTimeSpent) {
-        if (!frameTimeLogged) {
-            frameTimeLogged = true;
-            CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "LoadScript|: the stage script runs past its frame's time limit;"
-                                                  " calls are skipped for the rest of such frames");
-            if (Reporting())
-                Report("the frame's time limit is spent: the rest of the frame's calls are skipped");
-        }
+        SaySkipped(&frameTimeLogged, "runs past its frame's time limit",
+                   "the frame's time limit is spent: the rest of the frame's calls are skipped");
         return;
     }
     if (!frameClockStarted) {

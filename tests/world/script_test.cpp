@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -355,6 +356,31 @@ TEST_F(ScriptTest, OnlyTheSteeringLibrariesAreOpen)
 
 std::string lastStageError;
 
+// Calls Enemy<first>..Enemy<last> for enemies of their numbers, each in a frame of its own; each sets
+// its param to 1, then must fail on a spent budget before it sets it again. Failures must reach
+// KeepStageError.
+void ExpectKindsSpendTheBudget(int first, int last)
+{
+    for (int kind = first; kind <= last; ++kind) {
+        SCOPED_TRACE(kind);
+        lastStageError.clear();
+        BeginScriptFrame();
+        CallEnemyScript(kind, kind, 0);
+        EXPECT_EQ(1, world.enemies[kind].param);
+        EXPECT_NE(std::string::npos, lastStageError.find("instruction budget spent")) << lastStageError;
+    }
+}
+
+// The params of enemies 0, 1, ... as the script set them.
+void ExpectParams(std::initializer_list<int32_t> expected)
+{
+    int index = 0;
+    for (int32_t value : expected) {
+        EXPECT_EQ(value, world.enemies[index].param) << "enemy " << index;
+        index += 1;
+    }
+}
+
 void KeepStageError(const char* message)
 {
     lastStageError = message;
@@ -383,14 +409,7 @@ TEST_F(ScriptTest, PatternFunctionsWorkWithinTheBudget)
     CallEnemyScript(0, 0, 0);
     EXPECT_EQ(677, world.enemies[0].param);
     EXPECT_EQ(62, world.enemies[1].param);
-    for (int kind = 1; kind <= 3; ++kind) {
-        SCOPED_TRACE(kind);
-        lastStageError.clear();
-        BeginScriptFrame();
-        CallEnemyScript(kind, kind, 0);
-        EXPECT_EQ(1, world.enemies[kind].param);
-        EXPECT_NE(std::string::npos, lastStageError.find("instruction budget spent")) << lastStageError;
-    }
+    ExpectKindsSpendTheBudget(1, 3);
     SetStageErrorHandler(nullptr);
 }
 
@@ -587,14 +606,7 @@ TEST_F(ScriptTest, CoroutinesShareTheCallsBudget)
                 "end\n");
     SetStageErrorHandler(KeepStageError);
     LoadScript(0);
-    for (int kind = 0; kind < 4; ++kind) {
-        SCOPED_TRACE(kind);
-        lastStageError.clear();
-        BeginScriptFrame();
-        CallEnemyScript(kind, kind, 0);
-        EXPECT_EQ(1, world.enemies[kind].param);
-        EXPECT_NE(std::string::npos, lastStageError.find("instruction budget spent")) << lastStageError;
-    }
+    ExpectKindsSpendTheBudget(0, 3);
     SetStageErrorHandler(nullptr);
 }
 
@@ -616,11 +628,7 @@ TEST_F(ScriptTest, CoroutinesKeepTheirResults)
                 "end\n");
     LoadScript(0);
     CallEnemyScript(0, 0, 0);
-    EXPECT_EQ(510, world.enemies[0].param);
-    EXPECT_EQ(1010, world.enemies[1].param);
-    EXPECT_EQ(10, world.enemies[2].param);
-    EXPECT_EQ(1, world.enemies[3].param);
-    EXPECT_EQ(4, world.enemies[4].param);
+    ExpectParams({510, 1010, 10, 1, 4});
 }
 
 // C work is charged by what it touches: each of these stays under the call's instruction count
@@ -656,12 +664,7 @@ TEST_F(ScriptTest, BlocksAreBounded)
                 "end\n");
     LoadScript(0);
     CallEnemyScript(0, 0, 0);
-    EXPECT_EQ(0, world.enemies[0].param);
-    EXPECT_EQ(0, world.enemies[1].param);
-    EXPECT_EQ(1, world.enemies[2].param);
-    EXPECT_EQ(0, world.enemies[3].param);
-    EXPECT_EQ(0, world.enemies[4].param);
-    EXPECT_EQ(1, world.enemies[5].param);
+    ExpectParams({0, 0, 1, 0, 0, 1});
 }
 
 // The frame's calls share one time limit on the script clock (here 1 ms a read): the call that
@@ -783,13 +786,7 @@ TEST_F(ScriptTest, LibraryFunctionsKeepTheirResults)
                 "end\n");
     LoadScript(0);
     CallEnemyScript(0, 0, 0);
-    EXPECT_EQ(133579, world.enemies[0].param);
-    EXPECT_EQ(975331, world.enemies[1].param);
-    EXPECT_EQ(1200, world.enemies[2].param);
-    EXPECT_EQ(0, world.enemies[3].param);
-    EXPECT_EQ(47, world.enemies[4].param);
-    EXPECT_EQ(1, world.enemies[5].param);
-    EXPECT_EQ(3, world.enemies[6].param);
+    ExpectParams({133579, 975331, 1200, 0, 47, 1, 3});
 }
 
 // The scripts' generator is their own: reseeding it leaves the game's rand() alone, the same seed
