@@ -1,7 +1,7 @@
 #include "game/ErrorOverlay.h"
 
-#include "app/HJKDebugOut.h"
 #include "content/Game.h"
+#include "content/GameLog.h"
 #include "content/StageErrors.h"
 
 #include <chrono>
@@ -23,9 +23,6 @@ struct OverlayLine {
     size_t length;
     int repeats;
 };
-
-// The game's own code has no log object; the authoring overlay logs through one of its own.
-CHJKDebugOut overlayLog;
 
 OverlayLine lines[OVERLAY_LINES];
 int lineCount = 0;
@@ -57,7 +54,7 @@ uint64_t HashText(const char* text, size_t length)
 void FlushSuppressed()
 {
     if (suppressed > 0)
-        overlayLog.Log(HJK_LOG_ERROR, "Stage|: %d more stage errors", suppressed);
+        GameLog(HJK_LOG_ERROR, "Stage", "%d more stage errors", suppressed);
     suppressed = 0;
     windowEntries = 0;
 }
@@ -109,7 +106,7 @@ void OnStageError(const char* message)
     lines[lineCount].length = length;
     lines[lineCount].repeats = 1;
     lineCount += 1;
-    overlayLog.Log(HJK_LOG_ERROR, "Stage|: %s", message);
+    GameLog(HJK_LOG_ERROR, "Stage", "%s", message);
 }
 
 }  // namespace

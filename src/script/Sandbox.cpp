@@ -1,8 +1,8 @@
 #include "script/Sandbox.h"
 
-#include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
 #include "archive/MTRandom.h"
+#include "content/GameLog.h"
 #include "content/Numbers.h"
 #include "script/ScriptPatterns.h"
 
@@ -854,8 +854,7 @@ void SaySkipped(bool* said, const char* why, const char* report)
     if (*said)
         return;
     *said = true;
-    CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "LoadScript|: the stage script %s; calls are skipped for the rest of such frames",
-                       why);
+    GameLog(HJK_LOG_LIB_ERROR, "LoadScript", "the stage script %s; calls are skipped for the rest of such frames", why);
     if (Reporting())
         Report(report);
 }
