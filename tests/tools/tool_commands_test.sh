@@ -1,0 +1,54 @@
+#!/bin/bash
+# The installed programs' command lines: --help prints the usage on standard output and exits 0, a
+# wrong command line exits 2 with the usage on standard error; `rules` round trips every shipped
+# rules file through config.dat and text, byte for byte, and says what is wrong with a bad one.
+#   tool_commands_test.sh help <program> | rules <stagec> <assets folder> <scratch folder>
+set -u
+fail() { echo "FAIL: $*"; exit 1; }
+
+case "$1" in
+help)
+  program=$2
+  out=$("$program" --help 2>/tmp/stderr.$$); status=$?
+  err=$(cat /tmp/stderr.$$); rm -f /tmp/stderr.$$
+  [ "$status" -eq 0 ] || fail "$program --help ended with $status"
+  grep -qi "usage" <<<"$out" || fail "$program --help printed no usage: $out"
+  [ -z "$err" ] || fail "$program --help wrote to standard error: $err"
+  ;;
+usage)
+  program=$2
+  "$program" --no-such-option >/dev/null 2>/tmp/stderr.$$; status=$?
+  err=$(cat /tmp/stderr.$$); rm -f /tmp/stderr.$$
+  [ "$status" -eq 2 ] || fail "$program with a wrong command line ended with $status"
+  grep -qi "usage" <<<"$err" || fail "$program printed no usage on standard error: $err"
+  ;;
+rules)
+  stagec=$2 assets=$3 scratch=$4
+  rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+  for rules in "$assets"/stage/*/rules.txt; do
+    "$stagec" rules "$rules" "$scratch/a.dat" || fail "rules $rules"
+    [ "$(stat -c %s "$scratch/a.dat")" -eq 114 ] || fail "$rules: config.dat is not 114 bytes"
+    "$stagec" rules "$scratch/a.dat" >"$scratch/a.txt" || fail "printing the rules of $rules"
+    "$stagec" rules "$scratch/a.txt" "$scratch/b.dat" || fail "reading back the printed rules of $rules"
+    cmp -s "$scratch/a.dat" "$scratch/b.dat" || fail "$rules: the round trip changed config.dat"
+    # Every rule the source names is printed with its value.
+    while read -r name value _; do
+      case "$name" in ''|\#*) continue ;; esac
+      awk -v n="$name" -v v="$value" '$1 == n && $2 + 0 == v + 0 { found = 1 } END { exit !found }' "$scratch/a.txt" ||
+        fail "$rules: $name $value not printed: $(cat "$scratch/a.txt")"
+    done <"$rules"
+  done
+  printf 'itemRate 3\n' >"$scratch/bad.txt"
+  msg=$("$stagec" rules "$scratch/bad.txt" "$scratch/c.dat" 2>&1); status=$?
+  [ "$status" -eq 1 ] || fail "a bad rules file ended with $status"
+  [ ! -e "$scratch/c.dat" ] || fail "a bad rules file was written"
+  grep -q "bad.txt:1: unknown rule 'itemRate' (nearest: enemiesPerItem" <<<"$msg" || fail "message: $msg"
+  head -c 100 "$scratch/a.dat" >"$scratch/cut.dat"
+  msg=$("$stagec" rules "$scratch/cut.dat" 2>&1); status=$?
+  [ "$status" -eq 1 ] || fail "a cut config.dat ended with $status"
+  grep -q "shorter than the 114 bytes" <<<"$msg" || fail "message: $msg"
+  list=$("$stagec" rules --list) || fail "rules --list"
+  [ "$(grep -c . <<<"$list")" -eq 19 ] || fail "rules --list is not a heading and 18 rules: $list"
+  ;;
+esac
+exit 0
