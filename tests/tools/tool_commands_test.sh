@@ -2,7 +2,8 @@
 # The installed programs' command lines: --help prints the usage on standard output and exits 0, a
 # wrong command line exits 2 with the usage on standard error; `rules` round trips every shipped
 # rules file through config.dat and text, byte for byte, and says what is wrong with a bad one.
-#   tool_commands_test.sh help <program> | rules <stagec> <assets folder> <scratch folder>
+# `render` draws the columns and at the scale asked for.
+#   tool_commands_test.sh help|usage <program> | rules|render <stagec> <assets folder> <scratch folder>
 set -u
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -49,6 +50,27 @@ rules)
   grep -q "shorter than the 114 bytes" <<<"$msg" || fail "message: $msg"
   list=$("$stagec" rules --list) || fail "rules --list"
   [ "$(grep -c . <<<"$list")" -eq 19 ] || fail "rules --list is not a heading and 18 rules: $list"
+  ;;
+render)
+  stagec=$2 assets=$3 scratch=$4
+  rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+  map=$assets/stage/stage00/stage.txt
+  # The PNG header's width and height, big-endian at bytes 16 and 20.
+  size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8 }'; }
+  while read -r options expected; do
+    IFS=' :=' read -r -a words <<<"$options"
+    "$stagec" render "$map" "$scratch/map.png" "${words[@]}" || fail "render $options"
+    [ "$(size "$scratch/map.png")" = "$expected" ] || fail "render $options: $(size "$scratch/map.png"), not $expected"
+  done <<'CASES'
+--columns=100-149 1600x496
+--scale=0.25 3840x124
+--columns=0-49:--scale=0.5 800x248
+--columns=479-479:--scale=2 64x992
+CASES
+  "$stagec" render "$map" "$scratch/map.png" --columns 400-500 2>/dev/null; status=$?
+  [ "$status" -eq 1 ] || fail "columns beyond the map ended with $status"
+  "$stagec" render "$map" "$scratch/map.png" --scale 0 2>/dev/null; status=$?
+  [ "$status" -eq 2 ] || fail "scale 0 ended with $status"
   ;;
 esac
 exit 0
