@@ -149,7 +149,9 @@ int GetStage(lua_State* L)
     return PushNumber(L, StageSection());
 }
 
-int RegisterFunctions(lua_State* L)
+}  // namespace
+
+int RegisterScriptFunctions(lua_State* L)
 {
     static const luaL_Reg functions[] = {
         {"GetShotInterval", GetKindValue<EnemyShotInterval>},
@@ -183,13 +185,11 @@ int RegisterFunctions(lua_State* L)
     return 0;
 }
 
-}  // namespace
-
 void LoadScript(int stage)
 {
     char path[STAGE_PATH_SIZE];
     StageFilePath(path, stage, "enemy.lua");
-    OpenScript(path, "data\\enemy.lua", RegisterFunctions, kStageErrors);
+    OpenScript(path, "data\\enemy.lua", RegisterScriptFunctions, kStageErrors);
 }
 
 int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT])
