@@ -167,8 +167,9 @@ std::string NearestRules(const char* word)
     std::vector<std::pair<size_t, int>> ranked;
     for (int i = SETTINGS_FIRST_RULE; i <= SETTINGS_LAST_RULE; ++i)
         ranked.emplace_back(RuleDistance(folded, i), i);
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const std::pair<size_t, int>& a, const std::pair<size_t, int>& b) { return a.first < b.first; });
+    std::stable_sort(
+        ranked.begin(), ranked.end(),
+        [](const std::pair<size_t, int>& a, const std::pair<size_t, int>& b) { return a.first < b.first; });
     std::string names;
     for (int i = 0; i < NEAREST_COUNT; ++i)
         names += (i ? ", " : "") + std::string(settingInfo[ranked[i].second].name);
@@ -197,8 +198,8 @@ int ReadRulesText(FILE* in, const char* path, FILE* errors, RulesValues* values)
         if (message.empty() && !words.empty())
             message = CheckRuleLine(words, &entry, &value);
         if (message.empty() && entry >= 0 && firstLine[entry] != 0)
-            message = std::string(settingInfo[entry].name) + " is already set on line " +
-                      std::to_string(firstLine[entry]);
+            message =
+                std::string(settingInfo[entry].name) + " is already set on line " + std::to_string(firstLine[entry]);
         if (!message.empty()) {
             fprintf(errors, "%s:%d: %s\n", path, number, message.c_str());
             status = -1;
@@ -217,8 +218,8 @@ int WriteRulesText(FILE* out, const RulesValues& values)
         double value = values.value[i];
         std::string comment;
         if (!std::isfinite(value))
-            comment = "  # not a number: the game plays the default " +
-                      RuleNumber(i, settingInfo[i].range.defaultValue);
+            comment =
+                "  # not a number: the game plays the default " + RuleNumber(i, settingInfo[i].range.defaultValue);
         else if (!InRange(i, value))
             comment = "  # outside its range " + RangeText(i);
         written = fprintf(out, "%s %s%s\n", settingInfo[i].name, RuleNumber(i, value).c_str(), comment.c_str()) > 0 &&
