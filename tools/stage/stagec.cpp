@@ -175,6 +175,8 @@ int Render(int argc, char** argv)
 // "config.dat" as text on standard output.
 int Rules(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[2], "--help") == 0)
+        return Usage(stdout, 0);
     if (argc == 3 && strcmp(argv[2], "--list") == 0) {
         WriteRuleList(stdout);
         return 0;
