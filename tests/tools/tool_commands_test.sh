@@ -10,16 +10,18 @@ fail() { echo "FAIL: $*"; exit 1; }
 case "$1" in
 help)
   program=$2
-  out=$("$program" --help 2>/tmp/stderr.$$); status=$?
-  err=$(cat /tmp/stderr.$$); rm -f /tmp/stderr.$$
+  errors=$(mktemp)
+  out=$("$program" --help 2>"$errors"); status=$?
+  err=$(cat "$errors"); rm -f "$errors"
   [ "$status" -eq 0 ] || fail "$program --help ended with $status"
   grep -qi "usage" <<<"$out" || fail "$program --help printed no usage: $out"
   [ -z "$err" ] || fail "$program --help wrote to standard error: $err"
   ;;
 usage)
   program=$2
-  "$program" --no-such-option >/dev/null 2>/tmp/stderr.$$; status=$?
-  err=$(cat /tmp/stderr.$$); rm -f /tmp/stderr.$$
+  errors=$(mktemp)
+  "$program" --no-such-option >/dev/null 2>"$errors"; status=$?
+  err=$(cat "$errors"); rm -f "$errors"
   [ "$status" -eq 2 ] || fail "$program with a wrong command line ended with $status"
   grep -qi "usage" <<<"$err" || fail "$program printed no usage on standard error: $err"
   ;;
