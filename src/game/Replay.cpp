@@ -147,7 +147,7 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
 
 int ReadReplayFile(const char* path, Replay* replay, std::string* error)
 {
-    FILE* file = fopen(path, "rb");
+    FILE* file = HJKOpenHostFile(path, "rb");
     if (!file) return Refuse(error, "the file cannot be opened");
     std::string bytes;
     char buffer[65536];
