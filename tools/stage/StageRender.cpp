@@ -3,6 +3,7 @@
 
 #include "StageTools.h"
 
+#include "app/HJKFile.h"
 #include "content/Stage.h"
 
 #include <SDL.h>
@@ -114,7 +115,7 @@ bool LoadLayout(const char* path, FILE* errors)
     ResetImageSetLayout();
     if (!path)
         return true;
-    FILE* file = fopen(path, "r");
+    FILE* file = HJKOpenHostFile(path, "r");
     if (!file) {
         fprintf(errors, "%s: cannot be opened\n", path);
         return false;

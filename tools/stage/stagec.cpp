@@ -8,6 +8,7 @@
 
 #include "StageTools.h"
 
+#include "app/HJKFile.h"
 #include "content/StageText.h"
 
 #include <cerrno>
@@ -24,7 +25,7 @@ int32_t rows[MAP_ROWS][MAP_COLUMNS];
 
 int Compile(const char* textPath, const char* datPath)
 {
-    FILE* in = fopen(textPath, "r");
+    FILE* in = HJKOpenHostFile(textPath, "r");
     if (!in) {
         fprintf(stderr, "%s: %s\n", textPath, strerror(errno));
         return 1;
@@ -51,7 +52,7 @@ int Compile(const char* textPath, const char* datPath)
 
 int Dump(const char* datPath, const char* textPath)
 {
-    FILE* in = fopen(datPath, "rb");
+    FILE* in = HJKOpenHostFile(datPath, "rb");
     if (!in) {
         fprintf(stderr, "%s: %s\n", datPath, strerror(errno));
         return 1;
