@@ -178,6 +178,55 @@ TEST(Mixer, UnsupportedFormatsAreRefused)
     EXPECT_EQ(mixer.CreateBuffer(HJKPcm16Format(2, 44100), 0x10000000u), nullptr);  // more than a buffer may hold
 }
 
+// Sizes come from files: each buffer and all of them together are bounded, and a released buffer
+// gives its room back.
+TEST(Mixer, BufferSizesAreBoundedEachAndAltogether)
+{
+    CHJKMixer mixer;
+    const HJKWaveFormat format = HJKPcm16Format(2, 44100);
+    const uint32_t most = CHJKMixer::kMaxBufferBytes;
+    ASSERT_EQ(0u, CHJKMixer::kMaxTotalBytes % most);
+    const int fit = static_cast<int>(CHJKMixer::kMaxTotalBytes / most);
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, most + 4));
+    std::vector<CHJKSoundBuffer*> buffers;
+    for (int i = 0; i < fit; ++i) {
+        buffers.push_back(mixer.CreateBuffer(format, most));
+        ASSERT_NE(nullptr, buffers.back()) << i;
+    }
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, 4)) << "all the room is taken";
+    mixer.ReleaseBuffer(buffers.back());
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, most + 4));
+    EXPECT_NE(nullptr, mixer.CreateBuffer(format, most));
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, 4));
+}
+
+// A playing buffer is written through a copy of the locked range alone, heard from Unlock on, the
+// range wrapping at the end as it does when written in place.
+TEST(Mixer, APlayingBufferIsWrittenThroughACopyOfTheLockedRange)
+{
+    CHJKMixer mixer;
+    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(8, 0));
+    ASSERT_NE(buffer, nullptr);
+    buffer->Play(true);
+    Render(mixer, 2);
+    void *first, *second;
+    uint32_t firstBytes, secondBytes;
+    ASSERT_EQ(buffer->Lock(12, 8, &first, &firstBytes, &second, &secondBytes), 0);
+    ASSERT_EQ(firstBytes, 4u);
+    ASSERT_EQ(secondBytes, 4u);
+    const int16_t values[4] = {1, 2, 3, 4};
+    memcpy(first, values, 4);
+    memcpy(second, values + 2, 4);
+    std::vector<float> out = Render(mixer, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ToPcm16(out[2 * i]), 0) << "before Unlock, at " << i;
+    buffer->Unlock(first, firstBytes, second, secondBytes);
+    out = Render(mixer, 8);
+    const int16_t expected[8] = {3, 4, 0, 0, 0, 0, 1, 2};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ToPcm16(out[2 * i]), expected[i]) << i;
+}
+
 TEST(Mixer, LockHandsOutTwoRegionsWhenTheRangeWraps)
 {
     CHJKMixer mixer;

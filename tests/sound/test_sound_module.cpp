@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +280,42 @@ TEST_F(SoundModule, LoadFailuresAndUnknownExtensions)
     EXPECT_STREQ(sound->GetFileName(15), "UPPER.WAV");
     EXPECT_TRUE(sound->Release(15));
     EXPECT_FALSE(sound->Release(15));
+}
+
+// Effects whose size comes from a header: a sparse file holding a valid header and the claimed data.
+// Above the file limit of WAV files it is refused unread; below it, above what one sampled sound may
+// take, it fails as a damaged file does, and the room it would take stays free.
+TEST_F(SoundModule, EffectsLargerThanASoundMayBeAreRefused)
+{
+    struct Case {
+        const char* name;
+        uint32_t dataBytes;
+        bool loads;
+    } cases[] = {{"huge.wav", 255u << 20, false}, {"long.wav", 17u << 20, false}, {"most.wav", CHJKMixer::kMaxBufferBytes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> header = MakeWave(HJKPcm16Format(2, 44100), {}, {});
+        header[40] = c.dataBytes & 0xFF;
+        header[41] = c.dataBytes >> 8 & 0xFF;
+        header[42] = c.dataBytes >> 16 & 0xFF;
+        header[43] = c.dataBytes >> 24 & 0xFF;
+        ASSERT_TRUE(WriteBytes(c.name, header));
+        ASSERT_EQ(0, truncate(c.name, static_cast<off_t>(header.size()) + c.dataBytes));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.loads, sound->Load(20, c.name, false));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.loads, said.find("cannot be loaded") == std::string::npos) << said;
+        sound->Release(20);
+    }
+    // Every slot of effects at the most one may take: the total runs out, the first ones stay.
+    ASSERT_TRUE(sound->Load(21, "most.wav", false));
+    testing::internal::CaptureStderr();
+    int loaded = 1;
+    for (int slot = 22; slot < 40; ++slot)
+        loaded += sound->Load(slot, "most.wav", false);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(static_cast<int>(CHJKMixer::kMaxTotalBytes / CHJKMixer::kMaxBufferBytes), loaded);
+    EXPECT_STREQ("most.wav", sound->GetFileName(21));
 }
 
 TEST_F(SoundModule, EffectsLoadFromBackslashDataPaths)
