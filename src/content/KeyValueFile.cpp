@@ -107,3 +107,15 @@ bool ParseIntInRange(const char* text, int32_t min, int32_t max, int32_t* value)
     *value = static_cast<int32_t>(parsed);
     return true;
 }
+
+std::vector<std::string> SplitWords(const char* text)
+{
+    std::vector<std::string> words;
+    const char* blanks = " \t\r\n";
+    for (const char* at = text + strspn(text, blanks); *at; at += strspn(at, blanks)) {
+        size_t length = strcspn(at, blanks);
+        words.emplace_back(at, length);
+        at += length;
+    }
+    return words;
+}

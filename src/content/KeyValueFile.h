@@ -34,3 +34,6 @@ private:
 // A whole decimal number from min to max (a value of such a file, or a command-line argument); false,
 // leaving *value alone, for anything else.
 bool ParseIntInRange(const char* text, int32_t min, int32_t max, int32_t* value);
+
+// The words of a line: what lies between blanks (spaces, tabs, carriage returns and line feeds).
+std::vector<std::string> SplitWords(const char* text);

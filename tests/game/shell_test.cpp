@@ -103,6 +103,11 @@ TEST_F(ShellFilesTest, StaffFileGivesOneBasedButtonNumbers)
         {"abc 5 6\n", 7, 8, 9},
         {"10 11 12 13\nsecond line 1 1 1\n", 13, 14, 15},
         {"2147483647 2147483645 -2147483648\n", INT32_MAX, INT32_MAX, -2147483645},  // saturated, not overflowed
+        // Beyond int32 a number is not scanned, never wrapped: it and those after it keep their buttons.
+        {"4294967297 2 3\n", 7, 8, 9},
+        {"1 -4294967296 3\n", 4, 8, 9},
+        {"1 2 99999999999999999999\n", 4, 5, 9},
+        {"\t1\t2 3\r\n", 4, 5, 6},
     };
     for (const Case& c : cases) {
         padShotButton = 4;
