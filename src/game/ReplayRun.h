@@ -31,6 +31,8 @@ uint16_t TakeFrameInput();
 void ReplayCheckpoint();
 // The in-game scene ended in this frame: a recording is written, a playback checked.
 void EndReplayGame();
+// Removes what a kill while writing a replay leaves behind. Called at start-up.
+void RemoveStaleReplayTemporaries();
 
 // Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when
 // it cannot be played, or when the stage's files differ from those it was recorded with and `force`
