@@ -113,11 +113,11 @@ int LimitedClose(void* cookie)
     return result;
 }
 
-FILE* Refuse(int fd, const char* path, const char* why)
+FILE* Refuse(int fd, const char* path, const char* why, int error)
 {
     close(fd);
     CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "HJKOpenFile|: %s %s; it is not read", path, why);
-    errno = EINVAL;
+    errno = error;
     return nullptr;
 }
 
@@ -169,13 +169,13 @@ FILE* HJKOpenHostFile(const char* hostPath, const char* mode)
         return nullptr;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return Refuse(fd, hostPath, "is not a regular file");
+        return Refuse(fd, hostPath, "is not a regular file", EINVAL);
     uint64_t limit = HJKFileLimit(hostPath);
     if (static_cast<uint64_t>(info.st_size) > limit) {
         char why[96];
         snprintf(why, sizeof why, "holds more than %llu bytes, the most a file of its kind may hold",
                  static_cast<unsigned long long>(limit));
-        return Refuse(fd, hostPath, why);
+        return Refuse(fd, hostPath, why, EFBIG);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (update) {

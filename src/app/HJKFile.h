@@ -32,7 +32,9 @@ std::string HJKHostPath(const char* path);
 // refused unless it is a regular file (a symbolic link is followed only to a regular file), and
 // refused unread when it holds more than the limit of its kind (HJKFileLimit). A stream opened for
 // reading only ends where the file ended when it was opened: however the file grows later, no read
-// goes past the limit. A refusal is logged; a missing file is not. Null when refused or missing.
+// goes past the limit. A refusal is logged; a missing file is not. Null when refused or missing;
+// errno is then ENOENT for a missing file (or a link to none), EFBIG for one too large, EINVAL for
+// what is not a regular file.
 FILE* HJKOpenFile(const char* path, const char* mode);
 // The same for a host path, taken as it is (a file named on the command line).
 FILE* HJKOpenHostFile(const char* hostPath, const char* mode);
