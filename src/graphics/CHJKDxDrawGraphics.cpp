@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -541,8 +542,12 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
         return -1;
     ResetSlot(n, 1);
 
-    // One archive reader per call; its FileSize decides whether a loose file is there.
-    TarnwispOpen reader;
+    // Its FileSize decides whether a loose file is there.
+    if (!packReader)
+        packReader.reset(new (std::nothrow) TarnwispOpen);
+    if (!packReader)
+        return -1;
+    TarnwispOpen& reader = *packReader;
     int looseSize = reader.FileSize(path);
     if (looseSize > 0) {
         int result = LoadByFormat(n, path, nullptr, 0, key);

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 class CBmp;
 struct HJKImage;
 struct SDL_Window;
+class TarnwispOpen;
 
 // What the 2D renderer reads of a texture slot.
 struct HJKSlotView {
@@ -162,6 +164,8 @@ private:
     bool sceneBegun = false;
     char basePath[260] = {};
     uint32_t loadFilter = 2;
+    // Made by the first pack load and kept: building one reads every index file.
+    std::unique_ptr<TarnwispOpen> packReader;
 
     // Background loaders: the main thread runs their texture work.
     std::thread::id mainThread;
