@@ -384,9 +384,13 @@ int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
     }
     if (!bmp.SizeIsSane(device.MaxTextureSide()))
         return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
+    // The header reader's copy of the pixels gives the top-left colour only: it goes before the
+    // decoder makes its own, so a large picture is not held twice.
+    uint32_t topLeft = bmp.GetPixel(0, 0);
+    bmp.FreePixels();
     HJKImage image;
     bool decoded = HJKDecodeImageFile(path, image) == 0;
-    return StoreBmpImage(n, path, bmp, decoded, image, key);
+    return StoreBmpImage(n, path, bmp, topLeft, decoded, image, key);
 }
 
 int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data, size_t size, uint32_t key)
@@ -400,11 +404,12 @@ int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data,
         return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
     HJKImage image;
     bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
-    return StoreBmpImage(n, name, bmp, decoded, image, key);
+    return StoreBmpImage(n, name, bmp, bmp.GetPixel(0, 0), decoded, image, key);
 }
 
 // Sizes and colour key of a BMP picture from its headers, then its texture.
-int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, bool decoded, HJKImage& image, uint32_t key)
+int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, uint32_t topLeft, bool decoded, HJKImage& image,
+                                      uint32_t key)
 {
     int width = bmp.GetWidth();
     int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
@@ -414,7 +419,6 @@ int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, 
     slots[n].imageHeight = height;
     decoded = decoded && image.width == width && image.height == height;
     // The header reader samples 8- and 24-bit images; other depths take the decoder's top-left pixel.
-    uint32_t topLeft = bmp.GetPixel(0, 0);
     if (decoded && bmp.GetBitCount() != 8 && bmp.GetBitCount() != 24)
         topLeft = image.pixels[0];
     key = ResolveColourKey(key, topLeft);

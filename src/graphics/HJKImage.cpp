@@ -175,6 +175,18 @@ int HJKDecodeImageFile(const char* path, HJKImage& image)
     FILE* file = HJKOpenFile(path, "rb");
     if (!file)
         return -1;
+    uint8_t signature[8];
+    bool png = IsPng(signature, fread(signature, 1, sizeof signature, file));
+    if (!png) {
+        // Read as the decoder goes: only what the headers say the picture takes, and no copy of the file.
+        rewind(file);
+        SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+        if (!stream) {
+            fclose(file);
+            return -1;
+        }
+        return CopySurface(IMG_Load_RW(stream, 1), image);
+    }
     std::vector<uint8_t> bytes;
     bool read = fseek(file, 0, SEEK_END) == 0;
     long size = read ? ftell(file) : -1;
@@ -187,7 +199,7 @@ int HJKDecodeImageFile(const char* path, HJKImage& image)
     }
     read = read && fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     fclose(file);
-    return read ? HJKDecodeImageMemory(bytes.data(), bytes.size(), image) : -1;
+    return read ? DecodePng(bytes.data(), bytes.size(), image) : -1;
 }
 
 int HJKDecodeImageMemory(const void* data, size_t size, HJKImage& image)
