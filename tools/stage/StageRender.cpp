@@ -93,7 +93,15 @@ void DrawMarker(SDL_Surface* s, int x, int y, int32_t code)
 // The atlas with its top-left colour made transparent, converted to 32-bit ARGB; null on failure.
 SDL_Surface* LoadAtlas(const char* path, FILE* errors)
 {
-    SDL_Surface* loaded = IMG_Load(path);
+    FILE* file = HJKOpenHostFile(path, "rb");
+    if (!file) {
+        fprintf(errors, "%s: cannot be opened\n", path);
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+    if (!stream)
+        fclose(file);
+    SDL_Surface* loaded = stream ? IMG_Load_RW(stream, 1) : nullptr;
     if (!loaded) {
         fprintf(errors, "%s: %s\n", path, IMG_GetError());
         return nullptr;
