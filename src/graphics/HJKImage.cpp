@@ -19,6 +19,25 @@ int CopySurface(SDL_Surface* decoded, HJKImage& image)
 {
     if (!decoded)
         return -1;
+    // Straight into the picture when no palette or colour key asks for the surface conversion: a
+    // large picture is then held twice at most, not three times.
+    if (!SDL_ISPIXELFORMAT_INDEXED(decoded->format->format) && !SDL_HasColorKey(decoded)) {
+        int result = 0;
+        try {
+            image.pixels.resize(static_cast<size_t>(decoded->w) * decoded->h);
+        } catch (const std::bad_alloc&) {
+            result = -1;
+        }
+        SDL_LockSurface(decoded);
+        if (result == 0)
+            result = SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format, decoded->pixels, decoded->pitch,
+                                       SDL_PIXELFORMAT_ARGB8888, image.pixels.data(), decoded->w * 4) == 0 ? 0 : -1;
+        SDL_UnlockSurface(decoded);
+        image.width = result == 0 ? decoded->w : 0;
+        image.height = result == 0 ? decoded->h : 0;
+        SDL_FreeSurface(decoded);
+        return result;
+    }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
     if (!argb)
