@@ -18,15 +18,21 @@
 
 namespace {
 
+// The same numbers every run for a seed.
+struct DamageDice {
+    uint32_t state;
+    uint32_t operator()()
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    }
+};
+
 // The same damage every run: a few bytes overwritten, or the file cut.
 std::vector<uint8_t> Damaged(const std::vector<uint8_t>& original, uint32_t seed)
 {
     std::vector<uint8_t> bytes = original;
-    uint32_t state = seed * 2654435761u + 1;
-    auto next = [&state]() {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    };
+    DamageDice next{seed * 2654435761u + 1};
     if (seed % 5 == 0) {
         bytes.resize(next() % bytes.size());
         return bytes;
@@ -45,11 +51,7 @@ std::vector<uint8_t> Damaged(const std::vector<uint8_t>& original, uint32_t seed
 std::vector<uint8_t> DamagedPages(const std::vector<uint8_t>& original, uint32_t seed)
 {
     std::vector<uint8_t> bytes = original;
-    uint32_t state = seed * 2246822519u + 7;
-    auto next = [&state]() {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    };
+    DamageDice next{seed * 2246822519u + 7};
     int page = 0;
     for (size_t at = 0; at + 27 <= bytes.size();) {
         size_t headerBytes = 27 + bytes[at + 26];

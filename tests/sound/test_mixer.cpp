@@ -200,57 +200,39 @@ TEST(Mixer, BufferSizesAreBoundedEachAndAltogether)
     EXPECT_EQ(nullptr, mixer.CreateBuffer(format, 4));
 }
 
-// A playing buffer is written through a copy of the locked range alone, heard from Unlock on, the
-// range wrapping at the end as it does when written in place.
-TEST(Mixer, APlayingBufferIsWrittenThroughACopyOfTheLockedRange)
-{
-    CHJKMixer mixer;
-    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(8, 0));
-    ASSERT_NE(buffer, nullptr);
-    buffer->Play(true);
-    Render(mixer, 2);
-    void *first, *second;
-    uint32_t firstBytes, secondBytes;
-    ASSERT_EQ(buffer->Lock(12, 8, &first, &firstBytes, &second, &secondBytes), 0);
-    ASSERT_EQ(firstBytes, 4u);
-    ASSERT_EQ(secondBytes, 4u);
-    const int16_t values[4] = {1, 2, 3, 4};
-    memcpy(first, values, 4);
-    memcpy(second, values + 2, 4);
-    std::vector<float> out = Render(mixer, 6);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(ToPcm16(out[2 * i]), 0) << "before Unlock, at " << i;
-    buffer->Unlock(first, firstBytes, second, secondBytes);
-    out = Render(mixer, 8);
-    const int16_t expected[8] = {3, 4, 0, 0, 0, 0, 1, 2};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(ToPcm16(out[2 * i]), expected[i]) << i;
-}
-
+// Written in place while the buffer is stopped, through a copy of the locked range alone while it
+// plays: either way nothing is heard before Unlock publishes it, and the range wraps at the end.
 TEST(Mixer, LockHandsOutTwoRegionsWhenTheRangeWraps)
 {
-    CHJKMixer mixer;
-    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(8, 0));
-    void *first, *second;
-    uint32_t firstBytes, secondBytes;
-    ASSERT_EQ(buffer->Lock(12, 8, &first, &firstBytes, &second, &secondBytes), 0);
-    EXPECT_EQ(firstBytes, 4u);
-    EXPECT_EQ(secondBytes, 4u);
-    const int16_t values[4] = {1, 2, 3, 4};
-    memcpy(first, values, 4);
-    memcpy(second, values + 2, 4);
-    // Nothing is heard before Unlock publishes it.
-    buffer->Play(true);
-    std::vector<float> out = Render(mixer, 8);
-    for (float v : out)
-        EXPECT_EQ(v, 0.0f);
-    buffer->Unlock(first, firstBytes, second, secondBytes);
-    out = Render(mixer, 8);
-    const int16_t expected[8] = {3, 4, 0, 0, 0, 0, 1, 2};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(ToPcm16(out[2 * i]), expected[i]) << i;
-    EXPECT_NE(buffer->Lock(16, 2, &first, &firstBytes, &second, &secondBytes), 0);
-    EXPECT_NE(buffer->Lock(0, 17, &first, &firstBytes, &second, &secondBytes), 0);
+    for (bool playingAtLock : {false, true}) {
+        SCOPED_TRACE(playingAtLock ? "playing" : "stopped");
+        CHJKMixer mixer;
+        CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(8, 0));
+        ASSERT_NE(buffer, nullptr);
+        if (playingAtLock) {
+            buffer->Play(true);
+            Render(mixer, 8);
+        }
+        void *first, *second;
+        uint32_t firstBytes, secondBytes;
+        ASSERT_EQ(buffer->Lock(12, 8, &first, &firstBytes, &second, &secondBytes), 0);
+        EXPECT_EQ(firstBytes, 4u);
+        EXPECT_EQ(secondBytes, 4u);
+        const int16_t values[4] = {1, 2, 3, 4};
+        memcpy(first, values, 4);
+        memcpy(second, values + 2, 4);
+        buffer->Play(true);
+        std::vector<float> out = Render(mixer, 8);
+        for (float v : out)
+            EXPECT_EQ(v, 0.0f);
+        buffer->Unlock(first, firstBytes, second, secondBytes);
+        out = Render(mixer, 8);
+        const int16_t expected[8] = {3, 4, 0, 0, 0, 0, 1, 2};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(ToPcm16(out[2 * i]), expected[i]) << i;
+        EXPECT_NE(buffer->Lock(16, 2, &first, &firstBytes, &second, &secondBytes), 0);
+        EXPECT_NE(buffer->Lock(0, 17, &first, &firstBytes, &second, &secondBytes), 0);
+    }
 }
 
 class ConstantSource : public IHJKMixerSource {
