@@ -323,15 +323,9 @@ void ReadSettingsFile(FILE* file, bool all)
 
 void LoadSettings(int source)
 {
-    char path[STAGE_PATH_SIZE];
     bool all = source == -1;
-    std::string playerFile;
-    if (all)
-        playerFile = HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat");
-    else
-        StageFilePath(path, source, "config.dat");
-
-    FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
+    std::string path = all ? HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat") : StageFilePath(source, "config.dat");
+    FILE* file = HJKOpenFile(path.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
         return;
