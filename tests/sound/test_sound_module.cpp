@@ -589,6 +589,44 @@ TEST_F(StreamModule, LoopingStreamShorterThanTheRingRepeatsWithoutSilence)
         ASSERT_EQ(left[i], file[(i + 2 * 44100) % file.size()]) << i;
 }
 
+// A reader of a tune one frame long that counts its returns to the start.
+class BlipReader : public CTWaveFile {
+public:
+    bool Read(int position, void* buffer, uint32_t* size) override
+    {
+        if (position == kFromStart)
+            ++(*starts);
+        return CTWaveFile::Read(position, buffer, size);
+    }
+    CTIAudioFile* Create() override
+    {
+        BlipReader* reader = new BlipReader;
+        reader->starts = starts;
+        return reader;
+    }
+    int* starts = nullptr;
+};
+
+// Every return to the start of a tune may be a new decoder: a looping tune of one frame fills the
+// ring with a bounded number of them, not one per frame of the ring.
+TEST_F(StreamModule, AFillReturnsToTheStartOfAShortLoopABoundedNumberOfTimes)
+{
+    int starts = 0;
+    BlipReader prototype;
+    prototype.starts = &starts;
+    ASSERT_TRUE(sound->RegisterAudioFormat("blip", &prototype));
+    ASSERT_TRUE(WritePcm16Wave("one.blip", 2, 44100, {1000, -1000}));
+    ASSERT_TRUE(sound->Load(3, "one.blip", true));
+    starts = 0;
+    sound->Play(3, true);
+    EXPECT_GE(starts, 2);
+    EXPECT_LE(starts, 17);
+    std::vector<int16_t> left;
+    Run(5, &left);
+    EXPECT_EQ(1000, left[0]);
+    EXPECT_EQ(1000, left[16]) << "the ring holds the tune over and over where it was filled";
+}
+
 TEST_F(StreamModule, OggStreamMatchesTheDecodedFile)
 {
     std::vector<int16_t> tone;
