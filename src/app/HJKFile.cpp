@@ -64,7 +64,7 @@ const FileLimit kLimits[] = {
     {"options.txt", 1 * kMiB},     {"for_staff.txt", 4 * kKiB}, {"*.csv", 1 * kMiB},        {"*.lua", 4 * kMiB},
     {"*.bmp", 272 * kMiB},         {"*.png", 272 * kMiB},       {"*.ogg", 64 * kMiB},       {"*.wav", 64 * kMiB},
     {"*.mid", 4 * kMiB},           {"*.rpl", 8 * kMiB},         {"*.mo", 16 * kMiB},        {"*.ind", 64 * kMiB},
-    {"*.dat", 4096 * kMiB},
+    {"*.sf2", 2048 * kMiB},        {"*.dat", 4096 * kMiB},
 };
 const uint64_t kDefaultLimit = 256 * kMiB;
 

@@ -42,7 +42,8 @@ FILE* HJKOpenHostFile(const char* hostPath, const char* mode);
 //   stage.dat 1 MB, stage.txt 16 MB, edit.csv and other .csv 1 MB, config.dat 64 KB, save.dat 64 KB,
 //   options.txt 1 MB, for_staff.txt 4 KB, .lua 4 MB, .bmp and .png 272 MB (an 8192 x 8192 picture of
 //   32-bit pixels and its headers), .ogg 64 MB, .wav 64 MB, .mid 4 MB, .rpl (replays) 8 MB,
-//   .mo 16 MB, pack index .ind 64 MB, pack data pack*.dat 4 GB, anything else 256 MB.
+//   .mo 16 MB, pack index .ind 64 MB, SoundFonts .sf2 2 GB, pack data pack*.dat 4 GB, anything else
+//   256 MB.
 uint64_t HJKFileLimit(const char* path);
 // Size of a file in bytes; 0 when it cannot be read.
 uint64_t HJKFileBytes(const char* path);

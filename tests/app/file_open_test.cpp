@@ -92,6 +92,7 @@ TEST_F(FileOpenTest, LimitsGoByTheKindOfFile)
         {"a.png", 272 << 20},                      {"data/image/img00.csv", 1 << 20},  {"bgm.ogg", 64 << 20},
         {"data/sound/shot.wav", 64 << 20},         {"x.mid", 4 << 20},                 {"replays/last.rpl", 8 << 20},
         {"pack0000.ind", 64 << 20},                {"pack0000.dat", 4096ull << 20},    {"movie.mpg", 256 << 20},
+        {"FluidR3_GM.sf2", 2048ull << 20},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bytes, HJKFileLimit(c.path)) << c.path;
