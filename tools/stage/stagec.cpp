@@ -11,6 +11,7 @@
 
 #include "StageTools.h"
 
+#include "app/HJKFile.h"
 #include "content/RulesText.h"
 #include "content/StageText.h"
 
@@ -28,7 +29,7 @@ int32_t rows[MAP_ROWS][MAP_COLUMNS];
 
 int Compile(const char* textPath, const char* datPath)
 {
-    FILE* in = fopen(textPath, "r");
+    FILE* in = HJKOpenHostFile(textPath, "r");
     if (!in) {
         fprintf(stderr, "%s: %s\n", textPath, strerror(errno));
         return 1;
@@ -55,7 +56,7 @@ int Compile(const char* textPath, const char* datPath)
 
 int Dump(const char* datPath, const char* textPath)
 {
-    FILE* in = fopen(datPath, "rb");
+    FILE* in = HJKOpenHostFile(datPath, "rb");
     if (!in) {
         fprintf(stderr, "%s: %s\n", datPath, strerror(errno));
         return 1;
@@ -184,7 +185,7 @@ int Rules(int argc, char** argv)
     RulesValues values;
     uint8_t bytes[SETTINGS_FILE_SIZE];
     if (argc == 4) {
-        FILE* in = fopen(argv[2], "r");
+        FILE* in = HJKOpenHostFile(argv[2], "r");
         if (!in) {
             fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
             return 1;
@@ -205,7 +206,7 @@ int Rules(int argc, char** argv)
     }
     if (argc != 3 || argv[2][0] == '-')
         return Usage(stderr, 2);
-    FILE* in = fopen(argv[2], "rb");
+    FILE* in = HJKOpenHostFile(argv[2], "rb");
     if (!in) {
         fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
         return 1;
