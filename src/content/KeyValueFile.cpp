@@ -30,7 +30,13 @@ bool KeyValueFile::Load(const char* path)
     std::string content(static_cast<size_t>(kMaxBytes), '\0');
     content.resize(fread(&content[0], 1, content.size(), file));
     fclose(file);
+    Parse(content);
+    return true;
+}
 
+void KeyValueFile::Parse(const std::string& content)
+{
+    lines.clear();
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
@@ -50,7 +56,6 @@ bool KeyValueFile::Load(const char* path)
         lines.push_back(line);
         start = end + 1;
     }
-    return true;
 }
 
 const char* KeyValueFile::Get(const char* key) const

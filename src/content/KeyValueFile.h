@@ -11,6 +11,8 @@ class KeyValueFile {
 public:
     // Reads the file (at most kMaxBytes of it); false when it cannot be opened, which leaves no lines.
     bool Load(const char* path);
+    // Takes the lines of text already read (by a caller that bounds and checks the file itself).
+    void Parse(const std::string& content);
     // The value of the first line of key, or null.
     const char* Get(const char* key) const;
     // Replaces the value of the first line of key, or appends a line.
