@@ -505,6 +505,11 @@ int RemoveInstalledStage(const std::string& stagesFolder, const std::string& id,
 
 int PackStage(const std::string& folder, const std::string& zipPath, StageChecker check, std::string* message)
 {
+    if (StageIdOfSource(zipPath).empty() || IsShippedStageId(StageIdOfSource(zipPath))) {
+        *message = zipPath + ": the zip's name (without .zip) is the stage's id when it is installed: 1.." +
+                   std::to_string(STAGE_MAX_ID) + " characters of [a-z0-9_-], not stage00..stage99";
+        return -1;
+    }
     std::vector<PackageFile> files;
     StageLimits limits;
     if (ReadFolder(folder, limits, &files, message) != 0 || RunChecker(check, folder, message) != 0) {

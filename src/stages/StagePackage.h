@@ -48,5 +48,5 @@ int InstallStage(const StageInstallRequest& request, StageInstallResult* result,
 int RemoveInstalledStage(const std::string& stagesFolder, const std::string& id, std::string* message);
 
 // Checks `folder` (with `check`, when given, and by the package rules) and writes its files as the
-// zip `zipPath`. 0, or -1 with `message`.
+// zip `zipPath`, whose name must be an id an installation takes. 0, or -1 with `message`.
 int PackStage(const std::string& folder, const std::string& zipPath, StageChecker check, std::string* message);

@@ -5,10 +5,12 @@
 //   stagec dump <stage.dat> [stage.txt]
 //   stagec render <stage.txt|stage.dat> <out.png> [--image N|FILE.bmp] [--layout FILE.csv]
 //   stagec check <folder>
+//   stagec pack <folder> <id.zip>
 
 #include "StageTools.h"
 
 #include "content/StageText.h"
+#include "stages/StagePackage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -132,6 +134,18 @@ int Render(int argc, char** argv)
     return RenderStageMap(header, rows, options, argv[3], stderr) == 0 ? 0 : 1;
 }
 
+// The zip of a folder that passes the checks; its name (without ".zip") is the id it installs as.
+int Pack(const char* folder, const char* zipPath)
+{
+    std::string message;
+    if (PackStage(folder, zipPath, CheckStageFolder, &message) != 0) {
+        fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    printf("%s: stage %s\n", zipPath, StageIdOfSource(zipPath).c_str());
+    return 0;
+}
+
 const char* programName = "stagec";
 
 int Usage()
@@ -140,8 +154,9 @@ int Usage()
             "usage: %s compile <stage.txt> <stage.dat>\n"
             "       %s dump <stage.dat> [stage.txt]\n"
             "       %s render <stage.txt|stage.dat> <out.png> [--image N|FILE.bmp] [--layout FILE.csv]\n"
-            "       %s check <stage folder>\n",
-            programName, programName, programName, programName);
+            "       %s check <stage folder>\n"
+            "       %s pack <stage folder> <id.zip>\n",
+            programName, programName, programName, programName, programName);
     return 2;
 }
 
@@ -161,5 +176,7 @@ int main(int argc, char** argv)
         return Render(argc, argv);
     if (argc == 3 && strcmp(argv[1], "check") == 0)
         return CheckStageFolder(argv[2], stdout);
+    if (argc == 4 && strcmp(argv[1], "pack") == 0)
+        return Pack(argv[2], argv[3]);
     return Usage();
 }
