@@ -2,7 +2,7 @@
 #include "stages/StageFiles.h"
 #include "stages/StagePackage.h"
 
-#include "StageTools.h"
+#include "game/StageCheck.h"
 #include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Stage folder checks: what the game would silently fall back on, and what makes a stage
 // unplayable, found with the game's own readers (map, "edit.csv", rules, sandboxed script loader).
 
-#include "StageTools.h"
+#include "game/StageCheck.h"
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
