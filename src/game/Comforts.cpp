@@ -9,11 +9,11 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
-#include "game/Display.h"
+#include "world/Display.h"
 #include "content/Game.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include "app/HJKFile.h"
 

@@ -12,8 +12,8 @@
 #include "game/ReplayRun.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
-#include "game/Script.h"
-#include "game/World.h"
+#include "world/Script.h"
+#include "world/World.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +97,7 @@ int GameSetup()
     unsigned seed = static_cast<unsigned>(time(nullptr));
     srand(seed);
     SetScriptSeed(seed);
+    SetScriptClock(&gameFrame, gameStartTime);
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);

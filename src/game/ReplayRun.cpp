@@ -4,16 +4,16 @@
 #include "app/HJKFile.h"
 #include "app/ProgramOptions.h"
 #include "game/Scenes.h"
-#include "game/Script.h"
-#include "game/ScriptWorld.h"
+#include "world/Script.h"
+#include "world/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
-#include "game/Display.h"
+#include "world/Display.h"
 #include "content/Game.h"
-#include "game/GameInput.h"
-#include "game/World.h"
-#include "game/WorldDigest.h"
+#include "world/GameInput.h"
+#include "world/World.h"
+#include "world/WorldDigest.h"
 
 #include <sys/stat.h>
 
@@ -140,6 +140,7 @@ void StartGame(uint32_t seed, int64_t startTime)
     srand(seed);
     SetScriptSeed(seed);
     gameStartTime = startTime;
+    SetScriptClock(&gameFrame, startTime);
     NewGame();
     sceneCode = SCENE_IN_GAME;
     SelectStageMusic();
@@ -177,6 +178,9 @@ void StartRecordedGame()
     BeginRecording(seed);
 }
 
+namespace {
+
+// The frame's action bits: live, recorded, or from the replay played back.
 uint16_t TakeFrameInput()
 {
     if (mode == MODE_PLAYING) {
@@ -210,11 +214,29 @@ void ReplayCheckpoint()
         StopAtDifference(replayFrame, "the world differs from the recording");
 }
 
+// The in-game scene ended in this frame: a recording is written, a playback checked.
 void EndReplayGame()
 {
     if (mode == MODE_RECORDING) WriteRecording();
     if (mode == MODE_PLAYING) CheckPlaybackEnd();
     mode = MODE_OFF;
+}
+
+}  // namespace
+
+bool StepGame()
+{
+    bool going = StepWorld(TakeFrameInput());
+    ReplayCheckpoint();
+    return going;
+}
+
+void InGameFrame()
+{
+    if (StepGame())
+        DrawInGame();
+    else
+        EndReplayGame();
 }
 
 int LoadPlayback(const char* path, bool force, std::string* error)
@@ -258,7 +280,7 @@ bool AdvancePlayback()
 {
     // The generator advances once per frame in every scene, as the frame callback does.
     rand();
-    bool going = StepWorld();
+    bool going = StepGame();
     if (!going) EndReplayGame();
     return going && desyncFrame < 0;
 }

@@ -25,12 +25,16 @@ void StartRecordedGame();
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
 
-// Hooks of the world step: the frame's action bits (live, recorded, or from the replay played back),
-// and the checkpoint after the step.
-uint16_t TakeFrameInput();
-void ReplayCheckpoint();
-// The in-game scene ended in this frame: a recording is written, a playback checked.
-void EndReplayGame();
+// The scripts' clocks count from this game's start (seconds since 1970).
+extern int64_t gameStartTime;
+
+// The in-game scene's frame: the world step on the frame's action bits (live, recorded, or from the
+// replay played back), the checkpoint after it, then the picture, or at the scene's end the
+// recording written or the playback checked.
+void InGameFrame();
+// The world step of InGameFrame and the checkpoint after it, without the picture; false when the
+// scene ended in this frame.
+bool StepGame();
 
 // Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when
 // it cannot be played, or when the stage's files differ from those it was recorded with and `force`

@@ -6,7 +6,7 @@
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
 #include "game/Controls.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <cstring>
 
@@ -253,12 +253,6 @@ void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
 {
     drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
                                            sprite.cellSize, 0);
-}
-
-bool KeyRepeat(int counter)
-{
-    return counter == 1 || (counter > 20 && counter % 4 == 0) || (counter > 100 && counter % 2 == 0) ||
-           counter >= 255;
 }
 
 void TitleScene()

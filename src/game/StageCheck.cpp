@@ -9,7 +9,7 @@
 #include "content/Stage.h"
 #include "content/StageErrors.h"
 #include "content/StageText.h"
-#include "game/Script.h"
+#include "world/Script.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 #include "content/Stage.h"
 #include "content/StageErrors.h"
 #include "game/ErrorOverlay.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <cstdio>
 #include <cstdlib>

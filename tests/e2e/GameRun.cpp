@@ -2,7 +2,7 @@
 
 #include "app/CHJKWinApp.h"
 #include "game/Scenes.h"
-#include "game/ScriptWorld.h"
+#include "world/ScriptWorld.h"
 #include "content/Game.h"
 
 #include <SDL.h>

@@ -2,7 +2,7 @@
 
 #include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <cstdint>
 #include <string>

@@ -7,11 +7,11 @@
 #include "app/CHJKWinApp.h"
 #include "app/IHJKSound.h"
 #include "game/Scenes.h"
-#include "game/ScriptWorld.h"
+#include "world/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Game.h"
 #include "game/ReplayRun.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 
 #include "app/CHJKWinApp.h"
 #include "game/Scenes.h"
-#include "game/ScriptWorld.h"
+#include "world/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Game.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <SDL.h>
 

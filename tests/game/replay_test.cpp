@@ -1,18 +1,19 @@
 // Replays: games recorded as the title menu starts them, written at their end, read back and played
 // through the same world steps; desyncs, changed stage files and damaged files.
 #include "app/HJKDebugOut.h"
+#include "game/Controls.h"
 #include "app/ProgramOptions.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/LogFile.h"
-#include "game/FixtureGame.h"
+#include "world/FixtureGame.h"
 #include "content/Game.h"
-#include "game/GameInput.h"
+#include "world/GameInput.h"
 #include "game/Replay.h"
 #include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
-#include "game/World.h"
-#include "game/WorldDigest.h"
+#include "world/World.h"
+#include "world/WorldDigest.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -156,7 +157,7 @@ TEST_F(ReplayTest, ScriptClocksCountTheGamesFramesFromItsStartInUtc)
     StartGame(7, 1000000000);  // 2001-09-09 01:46:40 UTC
     int checked[4] = {};
     for (int f = 0; f < 600 && sceneCode == SCENE_IN_GAME; f++) {
-        StepWorld();
+        StepWorld(ReadLiveInput());
         for (const Enemy& e : enemies) {
             if (e.life <= 0 || e.age <= 0 || e.kind > 3) continue;
             const int expected[4] = {gameFrame, gameFrame / 60, 20010909, 0};

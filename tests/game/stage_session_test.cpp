@@ -1,13 +1,13 @@
-#include "game/WorldTestSupport.h"
+#include "world/WorldTestSupport.h"
 
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageText.h"
 #include "game/ErrorOverlay.h"
-#include "game/Script.h"
+#include "world/Script.h"
 #include "game/StageSession.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
