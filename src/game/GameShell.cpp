@@ -10,6 +10,7 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/StageCommands.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
@@ -109,6 +110,7 @@ int GameSetup()
     SetUpComforts();
     if (PlaybackSession()) StartPlayback();
     StartStageSession();
+    StartRequestedStage();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The catalogue of shipped and installed stages.
 #include "stages/StageCatalog.h"
 
+#include "app/HJKText.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "stages/StageFiles.h"
@@ -44,7 +45,32 @@ void AddRoot(const std::string& root, std::vector<StageEntry>* stages)
     closedir(directory);
 }
 
+StageRoots& Roots()
+{
+    static StageRoots roots{"stages", {}};
+    return roots;
+}
+
 }  // namespace
+
+StageRoots StageRootsOf(const HJKFolders& folders)
+{
+    StageRoots roots;
+    roots.player = folders.save.empty() ? std::string("stages") : folders.save + "/stages";
+    if (!folders.data.empty() && folders.data.back() != folders.save)
+        roots.packaged.push_back(folders.data.back() + "/stages");
+    return roots;
+}
+
+void SetStageRoots(const StageRoots& roots)
+{
+    Roots() = roots;
+}
+
+const StageRoots& CurrentStageRoots()
+{
+    return Roots();
+}
 
 std::vector<StageEntry> ListInstalledStages(const StageRoots& roots)
 {
@@ -70,8 +96,9 @@ std::vector<StageEntry> ListStages(const StageRoots& roots)
         stage.id = id;
         stage.shipped = true;
         stage.number = n;
-        stage.info.title = Tr(stageTitles[n].title);
-        stage.info.author = stageTitles[n].author;
+        // The program's texts are Shift-JIS; the catalogue's, like info.txt, UTF-8.
+        stage.info.title = HJKShiftJisToUtf8(Tr(stageTitles[n].title));
+        stage.info.author = HJKShiftJisToUtf8(stageTitles[n].author);
         stages.push_back(stage);
     }
     std::vector<StageEntry> installed = ListInstalledStages(roots);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HJKFile.h"
 #include "stages/StageInfo.h"
 
 #include <string>
@@ -15,7 +16,7 @@ struct StageEntry {
     std::string folder;  // host path of an installed stage's folder; empty for a shipped one
     bool shipped = false;
     int number = -1;     // the shipped stage's number, -1 for an installed one
-    StageInfo info;
+    StageInfo info;      // UTF-8, the shipped stages' titles in the language in use
 };
 
 // Where installed stages are looked for: the player's folder first (it is where --install-stage
@@ -24,6 +25,13 @@ struct StageRoots {
     std::string player;                 // $XDG_DATA_HOME/veltorix/stages
     std::vector<std::string> packaged;  // share/veltorix/stages of the installation
 };
+
+// The roots of the program's folders: "stages" in the player's data folder (beside "save.dat") and in
+// the installed game data, when that is another folder.
+StageRoots StageRootsOf(const HJKFolders& folders);
+// The roots the running program uses (set once its folders are chosen).
+void SetStageRoots(const StageRoots& roots);
+const StageRoots& CurrentStageRoots();
 
 // The shipped stages in their order, then the installed ones sorted by title (then id). Folders whose
 // name is no stage id, and entries that are no folder, are passed over.
