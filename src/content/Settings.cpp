@@ -4,6 +4,8 @@
 #include "content/Stage.h"
 #include "content/Game.h"
 #include "content/Language.h"
+#include "content/RulesText.h"
+#include "content/StageErrors.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -303,6 +305,37 @@ void ReadSettingsFile(FILE* file, bool all)
     }
 }
 
+namespace {
+
+// A stage folder of the host's (--stage, --play) without "config.dat" plays by its "rules.txt" when
+// it has one; its mistakes are the stage's, told as the script's are.
+void LoadRulesText(int source)
+{
+    char path[STAGE_PATH_SIZE];
+    StageFilePath(path, source, "rules.txt");
+    FILE* file = HJKOpenFile(path, "rb");
+    if (!file)
+        return;
+    char* messages = nullptr;
+    size_t size = 0;
+    FILE* errors = HasStageErrorHandler() ? open_memstream(&messages, &size) : nullptr;
+    ReadRulesText(file, path, errors);
+    fclose(file);
+    if (!errors)
+        return;
+    fclose(errors);
+    std::string all = messages ? messages : "";
+    free(messages);
+    for (size_t start = 0, end; start < all.size(); start = end + 1) {
+        end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        ReportStageError(all.substr(start, end - start).c_str());
+    }
+}
+
+}  // namespace
+
 void LoadSettings(int source)
 {
     char path[STAGE_PATH_SIZE];
@@ -316,6 +349,8 @@ void LoadSettings(int source)
     FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
+        if (source < 0 && TestStageFolder())
+            LoadRulesText(source);
         return;
     }
     ReadSettingsFile(file, all);

@@ -55,6 +55,8 @@ char testStageFolder[STAGE_PATH_SIZE - 32];
 int32_t testStageStart = 0;
 // The folder given for the test image set; empty for the working directory.
 char testImageFolder[STAGE_PATH_SIZE - 32];
+// The folder given for the test tunes; empty for the working directory.
+char testMusicFolder[STAGE_PATH_SIZE - 32];
 
 void TestImageSetPath(char* path, const char* name)
 {
@@ -253,7 +255,9 @@ void SelectMusic(int slot, int32_t choice, int32_t* current, int randomCount, co
     if (*current == -1)
         *current = rand() % randomCount;
     char path[PATH_SIZE];
-    if (*current < 0)
+    if (*current < 0 && testMusicFolder[0])
+        snprintf(path, PATH_SIZE, "%s/%s", testMusicFolder, testFile);
+    else if (*current < 0)
         snprintf(path, PATH_SIZE, "%s", testFile);
     else
         snprintf(path, PATH_SIZE, numberedFile, *current);
@@ -270,6 +274,11 @@ void SetTestStageFolder(const char* hostFolder)
 void SetTestImageFolder(const char* hostFolder)
 {
     snprintf(testImageFolder, sizeof testImageFolder, "%s", hostFolder ? hostFolder : "");
+}
+
+void SetTestMusicFolder(const char* hostFolder)
+{
+    snprintf(testMusicFolder, sizeof testMusicFolder, "%s", hostFolder ? hostFolder : "");
 }
 
 void SetTestStageStart(int32_t startPoint)

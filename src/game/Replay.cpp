@@ -1,6 +1,8 @@
 #include "game/Replay.h"
 
 #include "app/HJKFile.h"
+#include "content/Stage.h"
+#include "stages/StageHash.h"
 #include "world/GameInput.h"
 #include "world/World.h"
 #include "world/WorldDigest.h"
@@ -211,7 +213,15 @@ uint64_t StageContentHash(int stage)
     static const char* const kFiles[] = {"stage.dat", "edit.csv", "config.dat", "enemy.lua"};
     Digest d;
     char path[64];
-    for (int i = 0; i <= 4; i++) {
+    // A stage folder of the host's (--stage, --play): its files as the stages library hashes them,
+    // then the shared script as for every stage. A folder that cannot be read hashes as "unreadable".
+    const char* folder = stage < 0 ? TestStageFolder() : nullptr;
+    if (folder) {
+        uint64_t own = 0;
+        std::string problem;
+        d.Add(StageFolderHash(folder, &own, &problem) == 0 ? own : uint64_t(0));
+    }
+    for (int i = folder ? 4 : 0; i <= 4; i++) {
         if (i == 4)
             snprintf(path, sizeof path, "data\\enemy.lua");
         else if (stage < 0)

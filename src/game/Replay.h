@@ -86,4 +86,5 @@ int WriteReplayFile(const char* path, const Replay& replay);
 
 // Fingerprint of the files a stage is made of: its map, "edit.csv", its rules, its script and the
 // shared script that stands in for a failing one. A missing file counts as missing, not as empty.
+// The test stage pointed at a folder (--stage, --play) is hashed by its folder (StageHash.h).
 uint64_t StageContentHash(int stage);

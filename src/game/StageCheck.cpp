@@ -5,6 +5,7 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
+#include "content/RulesText.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
@@ -21,13 +22,6 @@
 namespace {
 
 int32_t rows[MAP_ROWS][MAP_COLUMNS];
-
-// The numeric rules' variable names, entries 6..23 of the settings table (the names rules files use).
-const char* const ruleNames[SETTINGS_LAST_RULE - SETTINGS_FIRST_RULE + 1] = {
-    "startPoint",    "scrollSpeed",   "enemiesPerItem", "shipSpeed",      "shotSpeed",     "shotInterval",
-    "homingStrength", "optionSpacing", "spareLives",     "startPower",     "startBombs",    "startOptions",
-    "enemyLifeBase", "bossLifeBase",  "enemySpeedBase", "enemyShotSpeedBase", "enemyShotIntervalBase",
-    "extraEnemies"};
 
 // Columns 0..19 are on screen when a game starts at the beginning: their markers never spawn.
 const int SCREEN_COLUMNS = 20;
@@ -66,6 +60,21 @@ struct Report {
     }
     void Warning(const std::string& where, const std::string& message) { Line("warning", where, message); }
 };
+
+// A reader's own lines ("<where>: <message>", the where naming the file) as errors.
+void ReportLines(Report& report, const std::string& all)
+{
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(start, end - start);
+        size_t colon = line.find(": ");
+        if (colon != std::string::npos)
+            report.Error(line.substr(0, colon), line.substr(colon + 2));
+        start = end + 1;
+    }
+}
 
 std::string Cell(int row, int column)
 {
@@ -199,18 +208,7 @@ bool CheckMap(Report& report, const std::string& folder, bool kindUsed[4], bool 
     if (errors)
         fclose(errors);
     if (status != 0) {
-        // The reader's own lines already name the file.
-        std::string all = messages ? messages : "";
-        for (size_t start = 0; start < all.size();) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos)
-                end = all.size();
-            std::string line = all.substr(start, end - start);
-            size_t colon = line.find(": ");
-            if (colon != std::string::npos)
-                report.Error(line.substr(0, colon), line.substr(colon + 2));
-            start = end + 1;
-        }
+        ReportLines(report, messages ? messages : "");
         free(messages);
         return false;
     }
@@ -250,7 +248,23 @@ void CheckRules(Report& report, const std::string& folder)
     std::string path = folder + "/config.dat";
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
-        report.Warning(path, "missing: the stage plays with the default rules");
+        std::string text = folder + "/rules.txt";
+        FILE* rules = fopen(text.c_str(), "rb");
+        if (!rules) {
+            report.Warning(path, "missing: the stage plays with the default rules");
+            return;
+        }
+        char* messages = nullptr;
+        size_t size = 0;
+        FILE* errors = open_memstream(&messages, &size);
+        ResetSettings(false);
+        ReadRulesText(rules, text.c_str(), errors);
+        fclose(rules);
+        ResetSettings(false);
+        if (errors)
+            fclose(errors);
+        ReportLines(report, messages ? messages : "");
+        free(messages);
         return;
     }
     fseek(file, 0, SEEK_END);
@@ -276,7 +290,7 @@ void CheckRules(Report& report, const std::string& folder)
         if (value >= entry->range->min && value <= entry->range->max)
             continue;
         char message[160];
-        snprintf(message, sizeof message, "%s %g is outside its range %g..%g", ruleNames[i - SETTINGS_FIRST_RULE],
+        snprintf(message, sizeof message, "%s %g is outside its range %g..%g", settingsRuleNames[i - SETTINGS_FIRST_RULE],
                  value, entry->range->min, entry->range->max);
         report.Error(path, message);
     }

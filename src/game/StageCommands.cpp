@@ -115,7 +115,7 @@ void StartRequestedStage()
         stageChoice = playNumber;
     } else {
         // An installed stage plays as the test stage pointed at its folder, with its own image set
-        // when it has one.
+        // when it has one. stageChoice -2 is the test set, as with --stage.
         stageChoice = -2;
         SetTestStageFolder(playFolder.c_str());
         bool ownImages = IsFile(playFolder + "/img.bmp");
@@ -123,6 +123,16 @@ void StartRequestedStage()
         if (ownImages) {
             imageSetChoice = -2;
             currentImageSet = -10;
+        }
+        // Its own tunes the same way, each on its own; a stage without them plays the settings' ones.
+        SetTestMusicFolder(playFolder.c_str());
+        if (IsFile(playFolder + "/bgm.ogg")) {
+            musicChoice = -2;
+            currentMusic = -10;
+        }
+        if (IsFile(playFolder + "/bossbgm.ogg")) {
+            bossMusicChoice = -2;
+            currentBossMusic = -10;
         }
     }
     StartRecordedGame();
