@@ -7,31 +7,23 @@
 #include <cstring>
 #include <string>
 
-const char* const settingsRuleNames[18] = {
-    "startPoint",     "scrollSpeed",   "enemiesPerItem", "shipSpeed",      "shotSpeed",          "shotInterval",
-    "homingStrength", "optionSpacing", "spareLives",     "startPower",     "startBombs",         "startOptions",
-    "enemyLifeBase",  "bossLifeBase",  "enemySpeedBase", "enemyShotSpeedBase", "enemyShotIntervalBase",
-    "extraEnemies"};
-static_assert(sizeof settingsRuleNames / sizeof settingsRuleNames[0] == SETTINGS_LAST_RULE - SETTINGS_FIRST_RULE + 1,
-              "one name per numeric rule");
-
 namespace {
 
 const size_t kMaxBytes = 64u << 10;
 
 bool SetRule(int entry, double value)
 {
-    PARAM_SET* setting = settingsTable[entry];
-    if (!setting || !setting->range || value < setting->range->min || value > setting->range->max)
+    const SettingInfo& rule = settingInfo[entry];
+    if (value < rule.range.min || value > rule.range.max)
         return false;
-    if (auto* number = dynamic_cast<INT_PARAM_SET*>(setting)) {
+    if (rule.intValue) {
         if (value != static_cast<double>(static_cast<int32_t>(value)))
             return false;
-        *number->target = static_cast<int32_t>(value);
+        *rule.intValue = static_cast<int32_t>(value);
         return true;
     }
-    if (auto* real = dynamic_cast<DOUBLE_PARAM_SET*>(setting)) {
-        *real->target = value;
+    if (rule.doubleValue) {
+        *rule.doubleValue = value;
         return true;
     }
     return false;
@@ -60,9 +52,9 @@ int ReadRulesText(FILE* in, const char* name, FILE* errors)
         if (fields <= 0)
             continue;  // blank or comment
         int entry = -1;
-        for (int i = 0; i <= SETTINGS_LAST_RULE - SETTINGS_FIRST_RULE; ++i) {
-            if (strcmp(key, settingsRuleNames[i]) == 0)
-                entry = SETTINGS_FIRST_RULE + i;
+        for (int i = SETTINGS_FIRST_RULE; i <= SETTINGS_LAST_RULE; ++i) {
+            if (strcmp(key, settingInfo[i].name) == 0)
+                entry = i;
         }
         const char* problem = nullptr;
         if (entry < 0)

@@ -6,9 +6,6 @@
 // line per numeric rule, by the rule's variable name ("scrollSpeed 1.8"); '#' starts a comment.
 // A stage with "config.dat" plays by that; one with only "rules.txt" by its text.
 
-// The numeric rules' variable names, entries SETTINGS_FIRST_RULE..SETTINGS_LAST_RULE of the settings table.
-extern const char* const settingsRuleNames[18];
-
 // Sets the rules the text names (the others keep their values) from at most 64 KB of `in`. A line
 // that names no rule, has no number, or a number outside the rule's range changes nothing and is
 // told to `errors` (when given) as "<name>:<line>: message". Returns the number of such lines.

@@ -128,7 +128,6 @@ int GameFrame()
     case 3: SettingsScene(); break;
     default: break;
     }
-    AfterSceneFrame();
     StageSessionFrame();
     return quitGame ? 1 : 0;
 }

@@ -12,41 +12,6 @@
 
 namespace {
 
-struct SettingName {
-    const char* name;
-    int32_t* intValue;
-    double* doubleValue;
-    uint8_t* flagValue;
-};
-
-// The settings by their variables' names, in the order of "config.dat".
-const SettingName kSettings[] = {
-    {"stageChoice", &stageChoice, nullptr, nullptr},
-    {"imageSetChoice", &imageSetChoice, nullptr, nullptr},
-    {"musicChoice", &musicChoice, nullptr, nullptr},
-    {"bossMusicChoice", &bossMusicChoice, nullptr, nullptr},
-    {"fullScreen", nullptr, nullptr, &fullScreen},
-    {"customSettings", nullptr, nullptr, &customSettings},
-    {"startPoint", &startPoint, nullptr, nullptr},
-    {"scrollSpeed", nullptr, &scrollSpeed, nullptr},
-    {"enemiesPerItem", &enemiesPerItem, nullptr, nullptr},
-    {"shipSpeed", nullptr, &shipSpeed, nullptr},
-    {"shotSpeed", nullptr, &shotSpeed, nullptr},
-    {"shotInterval", &shotInterval, nullptr, nullptr},
-    {"homingStrength", nullptr, &homingStrength, nullptr},
-    {"optionSpacing", &optionSpacing, nullptr, nullptr},
-    {"spareLives", &spareLives, nullptr, nullptr},
-    {"startPower", &startPower, nullptr, nullptr},
-    {"startBombs", &startBombs, nullptr, nullptr},
-    {"startOptions", &startOptions, nullptr, nullptr},
-    {"enemyLifeBase", &enemyLifeBase, nullptr, nullptr},
-    {"bossLifeBase", &bossLifeBase, nullptr, nullptr},
-    {"enemySpeedBase", nullptr, &enemySpeedBase, nullptr},
-    {"enemyShotSpeedBase", nullptr, &enemyShotSpeedBase, nullptr},
-    {"enemyShotIntervalBase", &enemyShotIntervalBase, nullptr, nullptr},
-    {"extraEnemies", &extraEnemies, nullptr, nullptr},
-};
-
 int PrintInfo(const char* path)
 {
     std::string error;
@@ -72,7 +37,7 @@ int PrintInfo(const char* path)
     printf("seed        %" PRIu32 "\n", h.seed);
     printf("settings\n");
     ReadSettingsBytes(h.settings);
-    for (const SettingName& s : kSettings) {
+    for (const SettingInfo& s : settingInfo) {
         if (s.intValue) printf("  %-22s %d\n", s.name, *s.intValue);
         if (s.doubleValue) printf("  %-22s %g\n", s.name, *s.doubleValue);
         if (s.flagValue) printf("  %-22s %d\n", s.name, *s.flagValue);

@@ -76,6 +76,8 @@ public:
     int SetDirectory(const char*) override { return 0; }
     int GetFrequency(int) override { return 0; }
     void SetFrequency(int, int) override {}
+    bool SetSlotGroup(int, int) override { return true; }
+    bool SetGroupGain(int, int) override { return true; }
 };
 
 // Fixture: fakes installed, settings at their defaults, an empty 500-column map with all-100
