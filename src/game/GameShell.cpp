@@ -10,6 +10,7 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/StageChoice.h"
 #include "game/StageCommands.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
@@ -102,6 +103,7 @@ int GameSetup()
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);
+    OfferInstalledStages();
     NewGame();
     LoadImageSet();
     LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
