@@ -9,6 +9,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
+#include "game/InstalledScores.h"
 #include "world/Display.h"
 #include "content/Game.h"
 #include "world/GameInput.h"
@@ -34,11 +35,6 @@ enum { FAST_FORWARD_STEPS = 4, KEY_P = 25 };
 
 // Replays sit beside "save.dat".
 const char* const kReplayFolder = "replays";
-
-std::string ReplayPath(const char* name)
-{
-    return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
-}
 
 ReplayMode mode = MODE_OFF;
 bool playbackSession = false;
@@ -85,6 +81,7 @@ void WriteRecording()
     mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
     std::string path = ReplayPath("last.rpl");
     if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
+    ScoreInstalledStage(recordedReplay);
 
     const int32_t* hi = HiScoreSlot();
     if (!hi) return;
@@ -134,6 +131,11 @@ void DrawPlaybackStatus()
 }
 
 }  // namespace
+
+std::string ReplayPath(const char* name)
+{
+    return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
+}
 
 void StartGame(uint32_t seed, int64_t startTime)
 {

@@ -25,6 +25,9 @@ void StartRecordedGame();
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
 
+// The host path of replay file `name` ("replays" beside "save.dat").
+std::string ReplayPath(const char* name);
+
 // The scripts' clocks count from this game's start (seconds since 1970).
 extern int64_t gameStartTime;
 

@@ -1,0 +1,56 @@
+// Scores and best replays of the games played on installed stages.
+#include "game/InstalledScores.h"
+
+#include "app/HJKDebugOut.h"
+#include "app/HJKFile.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "game/ReplayRun.h"
+#include "game/StageSession.h"
+#include "stages/StageCatalog.h"
+#include "stages/StageScores.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <unistd.h>
+
+const char* const kStageScoresFile = "stagescores.txt";
+
+std::string InstalledStageInPlay()
+{
+    const char* folder = TestStageFolder();
+    if (currentStage >= 0 || !folder || StageSessionActive())
+        return "";
+    for (const StageEntry& stage : ListInstalledStages(CurrentStageRoots())) {
+        if (stage.folder == folder)
+            return stage.id;
+    }
+    return "";
+}
+
+void ScoreInstalledStage(const Replay& replay)
+{
+    std::string id = InstalledStageInPlay();
+    if (id.empty())
+        return;
+    const ReplayHeader& h = replay.header;
+    std::string path = HJKPlayerPath(HJK_SAVE_FOLDER, kStageScoresFile);
+    StageScores scores;
+    if (!scores.Load(path)) {
+        CHJKDebugOut().Log(HJK_LOG_ERROR, "Scores|: %s cannot be read; the game's score is not kept", path.c_str());
+        return;
+    }
+    char name[96];
+    snprintf(name, sizeof name, "%s-%016" PRIx64 "-%" PRId64 ".rpl", id.c_str(), h.contentHash, h.startTime);
+    StageScore game{h.score, h.startTime, name};
+    std::vector<std::string> dropped;
+    int rank = scores.Add(id, h.contentHash, customSettings ? 1 : 0, game, &dropped);
+    if (rank >= 0 && WriteReplayFile(ReplayPath(name).c_str(), replay) != 0)
+        CHJKDebugOut().Log(HJK_LOG_ERROR, "Scores|: cannot write %s", ReplayPath(name).c_str());
+    for (const std::string& old : dropped)
+        unlink(ReplayPath(old.c_str()).c_str());
+    if (scores.Save(path) != 0)
+        return;  // logged by the writer
+    if (rank >= 0)
+        CHJKDebugOut().Log(HJK_LOG_INFO, "Scores|: %s: score %d is number %d of its table", id.c_str(), h.score, rank + 1);
+}
