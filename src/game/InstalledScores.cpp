@@ -10,29 +10,55 @@
 #include "stages/StageCatalog.h"
 #include "stages/StageScores.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
 #include <cstdio>
 #include <unistd.h>
 
 const char* const kStageScoresFile = "stagescores.txt";
 
-std::string InstalledStageInPlay()
+bool InstalledStageInPlay(StageEntry* stage)
 {
     const char* folder = TestStageFolder();
     if (currentStage >= 0 || !folder || StageSessionActive())
-        return "";
-    for (const StageEntry& stage : ListInstalledStages(CurrentStageRoots())) {
-        if (stage.folder == folder)
-            return stage.id;
+        return false;
+    for (const StageEntry& installed : ListInstalledStages(CurrentStageRoots())) {
+        if (installed.folder == folder) {
+            *stage = installed;
+            return true;
+        }
     }
-    return "";
+    return false;
+}
+
+void NameReplayStage(ReplayHeader* h)
+{
+    std::vector<StageEntry> shipped = ListStages({"", {}});
+    StageEntry stage;
+    if (currentStage >= 0 && currentStage < SHIPPED_STAGE_COUNT)
+        stage = shipped[currentStage];
+    else if (!InstalledStageInPlay(&stage))
+        return;
+    snprintf(h->stageId, sizeof h->stageId, "%s", stage.id.c_str());
+    // Cut at a character's start, so that the field stays valid UTF-8.
+    auto put = [](char* field, size_t size, const std::string& text) {
+        size_t length = std::min(text.size(), size - 1);
+        while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+        memcpy(field, text.data(), length);
+        field[length] = '\0';
+    };
+    put(h->stageTitle, sizeof h->stageTitle, stage.info.title);
+    put(h->stageAuthor, sizeof h->stageAuthor, stage.info.author);
 }
 
 void ScoreInstalledStage(const Replay& replay)
 {
-    std::string id = InstalledStageInPlay();
-    if (id.empty())
+    StageEntry stage;
+    if (!InstalledStageInPlay(&stage))
         return;
+    const std::string& id = stage.id;
     const ReplayHeader& h = replay.header;
     std::string path = HJKPlayerPath(HJK_SAVE_FOLDER, kStageScoresFile);
     StageScores scores;

@@ -10,6 +10,7 @@
 #include "content/Stage.h"
 #include "game/Controls.h"
 #include "game/InstalledScores.h"
+#include "stages/StageCatalog.h"
 #include "world/Display.h"
 #include "content/Game.h"
 #include "world/GameInput.h"
@@ -159,6 +160,8 @@ void BeginRecording(uint32_t seed)
     h.seed = seed;
     h.stage = currentStage;
     h.contentHash = StageContentHash(currentStage);
+    h.version = REPLAY_VERSION;
+    NameReplayStage(&h);
     h.imageSet = currentImageSet;
     WriteSettingsBytes(h.settings);
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
@@ -241,10 +244,26 @@ void InGameFrame()
         EndReplayGame();
 }
 
+int UseReplayStage(const ReplayHeader& h, std::string* error)
+{
+    if (h.stage >= 0 || !h.stageId[0])
+        return 0;
+    std::vector<StageEntry> stages = ListInstalledStages(CurrentStageRoots());
+    const StageEntry* stage = FindStage(stages, h.stageId);
+    if (!stage) {
+        *error = std::string("the stage \"") + h.stageTitle + "\" by " + (h.stageAuthor[0] ? h.stageAuthor : "?") +
+                 " (" + h.stageId + ") is not installed here";
+        return -1;
+    }
+    SetTestStageFolder(stage->folder.c_str());
+    return 0;
+}
+
 int LoadPlayback(const char* path, bool force, std::string* error)
 {
     if (ReadReplayFile(path, &playbackReplay, error) != 0) return -1;
     const ReplayHeader& h = playbackReplay.header;
+    if (UseReplayStage(h, error) != 0) return -1;
     if (StageContentHash(h.stage) != h.contentHash) {
         if (!force) {
             *error = "the stage's files differ from those the replay was recorded with (--force plays it anyway)";

@@ -39,6 +39,11 @@ void InGameFrame();
 // scene ended in this frame.
 bool StepGame();
 
+// A replay of a game on an installed stage (version 2 names it) plays on that stage's folder as
+// the test stage: points the test stage at it, or -1 with `error` naming the stage's title and
+// author when it is not installed here. 0 for every other replay.
+int UseReplayStage(const ReplayHeader& header, std::string* error);
+
 // Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when
 // it cannot be played, or when the stage's files differ from those it was recorded with and `force`
 // is false.
