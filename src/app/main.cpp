@@ -2,7 +2,8 @@
 // application object.
 #include "app/CHJKWinApp.h"
 #include "app/HJKFolders.h"
-#include "app/ProgramOptions.h"
+#include "app/HJKModuleFactory.h"
+#include "game/ProgramOptions.h"
 #include "game/ReplayCommand.h"
 #include "game/StageCommands.h"
 #include "game/StageSession.h"
@@ -23,6 +24,12 @@ std::string InstalledDataFolder()
     std::string path = folder + "/" VELTORIX_DATA_FROM_BINARY;
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// The modules of a run without the application object (--verify-replay), as it would make them.
+IHJKModule* MakeModule(unsigned kind)
+{
+    return CHJKModuleFactory().Create(kind);
 }
 
 }  // namespace
@@ -51,7 +58,7 @@ int main(int argc, char** argv)
     std::string problem;
     bool writable = HJKMakePlayerFolders(folders, &problem) == 0;
     HJKSetFolders(folders);
-    if (!StageCommand(folders, &status) || !ReplayCommand(&status))
+    if (!StageCommand(folders, &status) || !ReplayCommand(MakeModule, &status))
         return status;
 
     // The commands above answer and exit even while a game runs; a second game does not start.

@@ -395,15 +395,14 @@ namespace {
 // it has one; its mistakes are the stage's, told as the script's are.
 void LoadRulesText(int source)
 {
-    char path[STAGE_PATH_SIZE];
-    StageFilePath(path, source, "rules.txt");
-    FILE* file = HJKOpenFile(path, "rb");
+    std::string path = StageFilePath(source, "rules.txt");
+    FILE* file = HJKOpenFile(path.c_str(), "rb");
     if (!file)
         return;
     char* messages = nullptr;
     size_t size = 0;
     FILE* errors = HasStageErrorHandler() ? open_memstream(&messages, &size) : nullptr;
-    ReadRulesText(file, path, errors);
+    ReadRulesText(file, path.c_str(), errors);
     fclose(file);
     if (!errors)
         return;
@@ -422,15 +421,9 @@ void LoadRulesText(int source)
 
 void LoadSettings(int source)
 {
-    char path[STAGE_PATH_SIZE];
     bool all = source == -1;
-    std::string playerFile;
-    if (all)
-        playerFile = HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat");
-    else
-        StageFilePath(path, source, "config.dat");
-
-    FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
+    std::string path = all ? HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat") : StageFilePath(source, "config.dat");
+    FILE* file = HJKOpenFile(path.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
         if (source < 0 && TestStageFolder())

@@ -4,6 +4,7 @@
 
 #include "content/KeyValueFile.h"
 #include "content/Game.h"
+#include "content/GameLog.h"
 #include "content/Language.h"
 
 #include <cstdio>
@@ -35,8 +36,7 @@ int32_t padOf[PAD_ELEMENT_COUNT];
 
 void LogBadValue(const char* path, const char* key, const char* value)
 {
-    if (theApp)
-        theApp->Log(HJK_LOG_INFO, "Options|: %s: bad %s = %s, the default is used", path, key, value);
+    GameLog(HJK_LOG_INFO, "Options", "%s: bad %s = %s, the default is used", path, key, value);
 }
 
 // A key by its name in the input module's table, or by its code.
@@ -237,10 +237,8 @@ int SavePlayerOptions(const char* path)
         file.Set(kPadNames[a], text);
     }
     int result = file.Save(path);
-    if (result != 0 && theApp)
-        theApp->Log(HJK_LOG_ERROR, "Options|: %s could not be written", path);
     if (result != 0)
-        fprintf(stderr, "veltorix: %s could not be written\n", path);
+        GameLog(HJK_LOG_ERROR, "Options", "%s could not be written", path);
     return result;
 }
 

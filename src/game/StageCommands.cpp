@@ -1,10 +1,10 @@
 // The stage options of the command line: installing, listing and removing stages, and playing one.
 #include "game/StageCommands.h"
 
-#include "app/ProgramOptions.h"
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/ProgramOptions.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
 #include "stages/StageCatalog.h"
@@ -111,12 +111,9 @@ void StartRequestedStage()
 {
     if (!playRequested)
         return;
-    if (playNumber >= 0) {
-        stageChoice = playNumber;
-    } else {
-        // An installed stage plays as the test stage pointed at its folder, with its own image set
-        // when it has one. stageChoice -2 is the test set, as with --stage.
-        stageChoice = -2;
+    if (playNumber < 0) {
+        // An installed stage plays as the test stage (choice -2, as with --stage) pointed at its
+        // folder, with its own image set when it has one.
         SetTestStageFolder(playFolder.c_str());
         bool ownImages = IsFile(playFolder + "/img.bmp");
         SetTestImageFolder(ownImages ? playFolder.c_str() : nullptr);
@@ -135,6 +132,6 @@ void StartRequestedStage()
             currentBossMusic = -10;
         }
     }
-    StartRecordedGame();
+    StartGame(FreshStart(playNumber >= 0 ? playNumber : -2, true, false));
     LoadImageSet();
 }

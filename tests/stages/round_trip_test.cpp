@@ -1,5 +1,5 @@
 #include "app/HJKFolders.h"
-#include "app/ProgramOptions.h"
+#include "game/ProgramOptions.h"
 #include "content/Game.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"

@@ -103,6 +103,9 @@ protected:
 // Clears every table and the game state as a fresh program would have them.
 void ResetWorldState();
 
+// The param that the loaded script's Enemy0 gives a fresh enemy (the only one in the table), or -1.
+int32_t Enemy0Param();
+
 // FNV-1a digest of every field of the world's tables, its counters and the sounds asked for; any
 // change of the simulation's results changes it.
 uint64_t WorldDigest(const CountingSound& sound);

@@ -4,7 +4,7 @@
 // bits every frame, a world digest every 60). Prints the time per frame and the heap allocations
 // per frame, split into those of the script interpreter and all others (which must be none), and a
 // digest of the world after the last frame, which changes only when the simulation's results change.
-// Not a test: run it by hand or through tools/bench.sh, which counts the instructions of StepGame
+// Not a test: run it by hand or through tools/bench.sh, which counts the instructions of AdvanceGame
 // (the world step and the recording after it) under callgrind. Usage: bench_world_frame [worst|busy] [frames]
 
 #include "world/Script.h"
@@ -144,10 +144,18 @@ void FillTables(const Load& load)
     shipAge = 1000;
 }
 
+// Under callgrind the interpreter runs some fifty times slower than the game would: the scripts'
+// time limit would skip calls and change the results, so their clock stands still here.
+struct StoppedClock : IScriptCpuClock {
+    int64_t Now() override { return 0; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    StoppedClock stoppedClock;
+    SetScriptCpuClock(&stoppedClock);
     bool busy = argc > 1 && strcmp(argv[1], "busy") == 0;
     const Load& load = busy ? kBusyFrame : kWorstCase;
     const int kFrames = argc > 2 ? atoi(argv[2]) : 2000;
@@ -178,7 +186,7 @@ int main(int argc, char** argv)
     const int kWarmUp = 60;
     for (int f = 0; f < kWarmUp; f++) {
         FillTables(load);
-        StepGame();
+        AdvanceGame();
     }
     double seconds = 0;
     long outside = 0, inside = 0;
@@ -186,7 +194,7 @@ int main(int argc, char** argv)
         FillTables(load);
         long a0 = allocations, i0 = interpreterAllocations;
         auto t0 = std::chrono::steady_clock::now();
-        StepGame();
+        AdvanceGame();
         auto t1 = std::chrono::steady_clock::now();
         outside += allocations - a0;
         inside += interpreterAllocations - i0;
