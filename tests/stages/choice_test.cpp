@@ -3,6 +3,7 @@
 #include "game/StageChoice.h"
 #include "stages/StageCatalog.h"
 
+#include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +25,6 @@ void Put(const std::string& path, const std::string& text)
     ASSERT_NE(nullptr, file);
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
-}
-
-std::string ReadAll(const char* path)
-{
-    std::string text;
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    fclose(file);
-    return text;
 }
 
 // What the row shows: a shipped choice's number, or "i<index>" for an installed stage.
@@ -100,7 +87,7 @@ TEST_F(StageChoiceTest, InstalledStagesFollowByTitleAndAreRemembered)
     EXPECT_STREQ("by.Kai  Short and hard.", settingsTable[0]->Describe());
 
     KeepStageChoice();
-    EXPECT_NE(std::string::npos, ReadAll("options.txt").find("stage = zed\n"));
+    EXPECT_NE(std::string::npos, ReadWholeFile("options.txt").find("stage = zed\n"));
 
     // The next start takes the remembered stage up again, while config.dat says -2.
     ChooseInstalledStage(-1);
@@ -114,7 +101,7 @@ TEST_F(StageChoiceTest, InstalledStagesFollowByTitleAndAreRemembered)
     EXPECT_EQ("3", Shown());
     EXPECT_EQ(nullptr, TestStageFolder());
     KeepStageChoice();
-    EXPECT_NE(std::string::npos, ReadAll("options.txt").find("stage = \n"));
+    EXPECT_NE(std::string::npos, ReadWholeFile("options.txt").find("stage = \n"));
 
     // A remembered stage that is gone leaves the test set, as the file says.
     Put("options.txt", "stage = gone\n");

@@ -3,6 +3,7 @@
 #include "stages/StagePackage.h"
 
 #include "game/StageCheck.h"
+#include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -113,20 +114,6 @@ std::string RawZip(const std::vector<RawEntry>& entries)
     Le(out, 0x06054b50, 4), Le(out, 0, 2), Le(out, 0, 2), Le(out, entries.size(), 2), Le(out, entries.size(), 2);
     Le(out, central.size(), 4), Le(out, start, 4), Le(out, 0, 2);
     return out;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    fclose(file);
-    return bytes;
 }
 
 void WriteAll(const std::string& path, const std::string& bytes)
@@ -246,7 +233,7 @@ TEST(StagePackageTest, HostilePackagesAreRefusedWholeAndLeaveNothing)
              std::vector<Entry> entries = SoundStage();
              entries[1].store = true;
              WriteZip(zip, entries);
-             std::string bytes = ReadAll(zip);
+             std::string bytes = ReadWholeFile(zip.c_str());
              size_t at = bytes.find("SetSpeedX");
              ASSERT_NE(std::string::npos, at);
              bytes[at] = 'Z';
@@ -258,7 +245,7 @@ TEST(StagePackageTest, HostilePackagesAreRefusedWholeAndLeaveNothing)
         {"cut short",
          [](const std::string& zip) {
              WriteZip(zip, SoundStage());
-             std::string bytes = ReadAll(zip);
+             std::string bytes = ReadWholeFile(zip.c_str());
              WriteAll(zip, bytes.substr(0, bytes.size() / 2));
          },
          {"not a zip archive that can be read"}},
@@ -343,7 +330,7 @@ TEST(StagePackageTest, PackThenInstallThenRemove)
     EXPECT_EQ("star-run", result.id);
     EXPECT_EQ("Star Run", result.title);
     for (const Entry& entry : SoundStage())
-        EXPECT_EQ(entry.bytes, ReadAll(stages + "/star-run/" + entry.name)) << entry.name;
+        EXPECT_EQ(entry.bytes, ReadWholeFile((stages + "/star-run/" + entry.name).c_str())) << entry.name;
     EXPECT_EQ(std::vector<std::string>({stages + "/star-run", stages + "/star-run/enemy.lua",
                                         stages + "/star-run/info.txt", stages + "/star-run/stage.txt"}),
               Tree(stages));
@@ -393,7 +380,7 @@ TEST(StagePackageTest, TwoPackagesOfOneIdReplaceOnlyWithForce)
     EXPECT_EQ(-1, InstallStage(Request(second, stages), &result, &message));
     EXPECT_NE(std::string::npos, message.find("an installed stage duel has other content (--force replaces it)"))
         << message;
-    EXPECT_EQ("title = First Duel\nauthor = Kai\n", ReadAll(stages + "/duel/info.txt"));
+    EXPECT_EQ("title = First Duel\nauthor = Kai\n", ReadWholeFile((stages + "/duel/info.txt").c_str()));
     EXPECT_EQ(std::vector<std::string>({stages + "/duel", stages + "/duel/enemy.lua", stages + "/duel/info.txt",
                                         stages + "/duel/stage.txt"}),
               Tree(stages));
@@ -403,7 +390,7 @@ TEST(StagePackageTest, TwoPackagesOfOneIdReplaceOnlyWithForce)
     ASSERT_EQ(0, InstallStage(forced, &result, &message)) << message;
     EXPECT_TRUE(result.replaced);
     EXPECT_EQ("Second Duel", result.title);
-    EXPECT_EQ("title = Second Duel\nauthor = Kai\n", ReadAll(stages + "/duel/info.txt"));
+    EXPECT_EQ("title = Second Duel\nauthor = Kai\n", ReadWholeFile((stages + "/duel/info.txt").c_str()));
     EXPECT_EQ(4u, Tree(stages).size()) << "the old copy is gone";
 }
 
