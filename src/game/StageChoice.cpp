@@ -6,6 +6,8 @@
 #include "content/KeyValueFile.h"
 #include "content/Settings.h"
 #include "game/Options.h"
+#include "game/ReplayRun.h"
+#include "game/StageSession.h"
 #include "stages/StageCatalog.h"
 
 #include <string>
@@ -33,14 +35,21 @@ void OfferInstalledStages()
         choice.description = HJKUtf8ToShiftJis(stage.info.description.c_str());
         installedStages.push_back(choice);
     }
+    // A stage session plays its own folder; a replay its recorded stage (LoadPlayback pointed the
+    // test stage at it); a game from the title the remembered one.
+    if (StageSessionActive())
+        return;
     KeyValueFile options;
     options.Load(OptionsPath().c_str());
-    const char* id = options.Get(kStageKey);
+    const char* id = PlaybackSession() ? playbackReplay.header.stageId : options.Get(kStageKey);
+    bool testSet = PlaybackSession() ? playbackReplay.header.stage == -2 : stageChoice == -2;
     int32_t chosen = -1;
-    for (size_t i = 0; id && stageChoice == -2 && i < installedStages.size(); ++i) {
+    for (size_t i = 0; id && testSet && i < installedStages.size(); ++i) {
         if (installedStages[i].id == id)
             chosen = static_cast<int32_t>(i);
     }
+    if (PlaybackSession() && chosen < 0)
+        return;  // the recorded test stage stays as LoadPlayback left it
     ChooseInstalledStage(chosen);
 }
 

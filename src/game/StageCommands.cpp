@@ -113,7 +113,12 @@ void StartRequestedStage()
         return;
     if (playNumber < 0) {
         // An installed stage plays as the test stage (choice -2, as with --stage) pointed at its
-        // folder, with its own image set when it has one.
+        // folder, chosen as the settings' row would choose it (so the credits name it), with its own
+        // image set when it has one.
+        for (size_t i = 0; i < installedStages.size(); ++i) {
+            if (installedStages[i].folder == playFolder)
+                ChooseInstalledStage(static_cast<int32_t>(i));
+        }
         SetTestStageFolder(playFolder.c_str());
         bool ownImages = IsFile(playFolder + "/img.bmp");
         SetTestImageFolder(ownImages ? playFolder.c_str() : nullptr);

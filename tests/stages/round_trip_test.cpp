@@ -1,6 +1,8 @@
 #include "app/HJKFolders.h"
+#include "app/HJKModuleFactory.h"
 #include "game/ProgramOptions.h"
 #include "content/Game.h"
+#include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
 #include "game/StageCommands.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -145,6 +148,23 @@ TEST(StageRoundTrip, PackInstallPlayScoreReplayRemove)
     SaveFile after = ReadSaveFile("save.dat");
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(before.hiScores[i], after.hiScores[i]) << i;
+
+    // The headless check of the program names the stage and its content hash.
+    char program[] = "veltorix", option[] = "--verify-replay";
+    std::vector<char> file(run.best.begin(), run.best.end());
+    file.push_back('\0');
+    char* argv[] = {program, option, file.data()};
+    ASSERT_EQ(-1, ParseProgramOptions(3, argv));
+    int status = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayCommand([](unsigned kind) { return CHJKModuleFactory().Create(kind); }, &status));
+    std::string verified = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, status) << verified;
+    char named[128];
+    snprintf(named, sizeof named, "stage my-run \"My Run\" by Kai, content hash %016" PRIx64 "\n",
+             playbackReplay.header.contentHash);
+    EXPECT_NE(std::string::npos, verified.find(named)) << verified;
+    EXPECT_NE(std::string::npos, verified.find("every checkpoint matches")) << verified;
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, Command({"--remove-stage", "my-run"}, &start));
