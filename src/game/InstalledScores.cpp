@@ -1,8 +1,8 @@
 // Scores and best replays of the games played on installed stages.
 #include "game/InstalledScores.h"
 
-#include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
+#include "content/GameLog.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 const char* const kStageScoresFile = "stagescores.txt";
@@ -21,8 +21,7 @@ const char* const kStageScoresFile = "stagescores.txt";
 bool InstalledStageInPlay(StageEntry* stage)
 {
     const char* folder = TestStageFolder();
-    if (currentStage >= 0 || !folder || StageSessionActive())
-        return false;
+    if (currentStage >= 0 || !folder || StageSessionActive()) return false;
     for (const StageEntry& installed : ListInstalledStages(CurrentStageRoots())) {
         if (installed.folder == folder) {
             *stage = installed;
@@ -56,14 +55,13 @@ void NameReplayStage(ReplayHeader* h)
 void ScoreInstalledStage(const Replay& replay)
 {
     StageEntry stage;
-    if (!InstalledStageInPlay(&stage))
-        return;
+    if (!InstalledStageInPlay(&stage)) return;
     const std::string& id = stage.id;
     const ReplayHeader& h = replay.header;
     std::string path = HJKPlayerPath(HJK_SAVE_FOLDER, kStageScoresFile);
     StageScores scores;
     if (!scores.Load(path)) {
-        CHJKDebugOut().Log(HJK_LOG_ERROR, "Scores|: %s cannot be read; the game's score is not kept", path.c_str());
+        GameLog(HJK_LOG_ERROR, "Scores", "%s cannot be read; the game's score is not kept", path.c_str());
         return;
     }
     char name[96];
@@ -72,11 +70,9 @@ void ScoreInstalledStage(const Replay& replay)
     std::vector<std::string> dropped;
     int rank = scores.Add(id, h.contentHash, customSettings ? 1 : 0, game, &dropped);
     if (rank >= 0 && WriteReplayFile(ReplayPath(name).c_str(), replay) != 0)
-        CHJKDebugOut().Log(HJK_LOG_ERROR, "Scores|: cannot write %s", ReplayPath(name).c_str());
-    for (const std::string& old : dropped)
-        unlink(ReplayPath(old.c_str()).c_str());
-    if (scores.Save(path) != 0)
-        return;  // logged by the writer
+        GameLog(HJK_LOG_ERROR, "Scores", "cannot write %s", ReplayPath(name).c_str());
+    for (const std::string& old : dropped) unlink(ReplayPath(old.c_str()).c_str());
+    if (scores.Save(path) != 0) return;  // logged by the writer
     if (rank >= 0)
-        CHJKDebugOut().Log(HJK_LOG_INFO, "Scores|: %s: score %d is number %d of its table", id.c_str(), h.score, rank + 1);
+        GameLog(HJK_LOG_INFO, "Scores", "%s: score %d is number %d of its table", id.c_str(), h.score, rank + 1);
 }

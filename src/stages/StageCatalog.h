@@ -15,8 +15,8 @@ struct StageEntry {
     std::string id;      // "stage00".."stage03" for the shipped ones, else the folder's name
     std::string folder;  // host path of an installed stage's folder; empty for a shipped one
     bool shipped = false;
-    int number = -1;     // the shipped stage's number, -1 for an installed one
-    StageInfo info;      // UTF-8, the shipped stages' titles in the language in use
+    int number = -1;  // the shipped stage's number, -1 for an installed one
+    StageInfo info;   // UTF-8, the shipped stages' titles in the language in use
 };
 
 // Where installed stages are looked for: the player's folder first (it is where --install-stage

@@ -11,9 +11,9 @@
 // holds at most 2000 columns (stage.dat 12 + 60 * 2000 bytes; its text form's tile lines stay far
 // below 2 MB); an image set is one picture of at most 2048 x 2048 true-colour pixels.
 const StageFileKind stageFileKinds[] = {
-    {"stage.txt", 2u << 20, true},    {"stage.dat", 120012, true},    {"edit.csv", 64u << 10, true},
-    {"config.dat", 114, true},        {"rules.txt", 64u << 10, true}, {"enemy.lua", 1u << 20, true},
-    {"img.csv", 64u << 10, true},     {"img.bmp", 16u << 20, false},  {"bgm.ogg", 48u << 20, false},
+    {"stage.txt", 2u << 20, true},     {"stage.dat", 120012, true},      {"edit.csv", 64u << 10, true},
+    {"config.dat", 114, true},         {"rules.txt", 64u << 10, true},   {"enemy.lua", 1u << 20, true},
+    {"img.csv", 64u << 10, true},      {"img.bmp", 16u << 20, false},    {"bgm.ogg", 48u << 20, false},
     {"bossbgm.ogg", 48u << 20, false}, {"preview.png", 4u << 20, false}, {"info.txt", 16u << 10, false},
     {nullptr, 1u << 20, false},
 };

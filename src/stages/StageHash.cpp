@@ -16,7 +16,8 @@ struct Fnv {
     void Bytes(const void* data, size_t size)
     {
         const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; i++) value = (value ^ p[i]) * 1099511628211ull;
+        for (size_t i = 0; i < size; i++)
+            value = (value ^ p[i]) * 1099511628211ull;
     }
     void Number(int64_t n) { Bytes(&n, sizeof n); }
     void Text(const std::string& text)

@@ -27,8 +27,8 @@ const char kTemporaryPrefix[] = ".install-";
 struct EntryFacts {
     std::string name;
     uint64_t size = 0;
-    uint64_t packed = 0;           // bytes in the archive; 0 for a folder's file (no ratio to judge)
-    const char* kind = nullptr;    // what the entry is when it is not a plain file, else null
+    uint64_t packed = 0;         // bytes in the archive; 0 for a folder's file (no ratio to judge)
+    const char* kind = nullptr;  // what the entry is when it is not a plain file, else null
 };
 
 struct PackageFile {
@@ -36,7 +36,10 @@ struct PackageFile {
     std::string bytes;
 };
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
 
 // The rules every entry is held to, in the order of the entries, before anything is unpacked.
 int CheckEntries(const std::vector<EntryFacts>& entries, const StageLimits& limits, std::string* message)
@@ -76,7 +79,8 @@ int CheckEntries(const std::vector<EntryFacts>& entries, const StageLimits& limi
         const StageFileKind& kind = StageFileKindOf(name);
         if (entry.size > kind.limit) {
             *message = where + std::to_string(entry.size) + " bytes, more than the " + std::to_string(kind.limit) +
-                       " allowed for " + (kind.name ? std::string("this file") : std::string("a file of no known kind"));
+                       " allowed for " +
+                       (kind.name ? std::string("this file") : std::string("a file of no known kind"));
             return -1;
         }
         total += entry.size;
@@ -86,8 +90,8 @@ int CheckEntries(const std::vector<EntryFacts>& entries, const StageLimits& limi
             return -1;
         }
         if (entry.packed > 0 || entry.size > 0) {
-            bool bomb = entry.size > limits.ratioFloor &&
-                        (entry.packed == 0 || entry.size / entry.packed > limits.maxRatio);
+            bool bomb =
+                entry.size > limits.ratioFloor && (entry.packed == 0 || entry.size / entry.packed > limits.maxRatio);
             if (bomb) {
                 *message = where + std::to_string(entry.packed) + " bytes unpack to " + std::to_string(entry.size) +
                            ": a compression ratio above " + std::to_string(limits.maxRatio) + " (a zip bomb)";
@@ -103,7 +107,10 @@ uint16_t Le16(const std::string& b, size_t at)
     return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | static_cast<uint32_t>(Le16(b, at + 2)) << 16; }
+uint32_t Le32(const std::string& b, size_t at)
+{
+    return Le16(b, at) | static_cast<uint32_t>(Le16(b, at + 2)) << 16;
+}
 
 // The central directory as the bytes have it, which libzip's view hides: an entry whose data is
 // another entry's (the zip form of a hard link) and two entries of one name. 0, or -1 with `message`.
@@ -211,8 +218,8 @@ int ReadZip(const std::string& path, const StageLimits& limits, std::vector<Pack
     zip_error_fini(&error);
     zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count > static_cast<zip_int64_t>(STAGE_MAX_FILES)) {
-        *message = std::to_string(count) + " entries, more than the " + std::to_string(STAGE_MAX_FILES) +
-                   " a stage may hold";
+        *message =
+            std::to_string(count) + " entries, more than the " + std::to_string(STAGE_MAX_FILES) + " a stage may hold";
         zip_discard(archive);
         return -1;
     }
@@ -262,7 +269,8 @@ int ReadZip(const std::string& path, const StageLimits& limits, std::vector<Pack
         std::string problem = got < 0 ? zip_file_strerror(file) : "";
         zip_fclose(file);
         if (got < 0 || static_cast<uint64_t>(total) != entry.size) {
-            *message = where + "damaged (" + (got < 0 ? problem : std::string("its size is not what the archive says")) + ")";
+            *message =
+                where + "damaged (" + (got < 0 ? problem : std::string("its size is not what the archive says")) + ")";
             zip_discard(archive);
             return -1;
         }
@@ -289,12 +297,12 @@ int ReadFolder(const std::string& folder, const StageLimits& limits, std::vector
             return -1;
         }
         entry.size = static_cast<uint64_t>(info.st_size);
-        entry.kind = S_ISREG(info.st_mode)   ? (info.st_nlink > 1 ? "a hard link" : nullptr)
-                     : S_ISLNK(info.st_mode) ? "a symbolic link"
-                     : S_ISDIR(info.st_mode) ? "a folder"
-                     : S_ISFIFO(info.st_mode) ? "a FIFO"
+        entry.kind = S_ISREG(info.st_mode)                              ? (info.st_nlink > 1 ? "a hard link" : nullptr)
+                     : S_ISLNK(info.st_mode)                            ? "a symbolic link"
+                     : S_ISDIR(info.st_mode)                            ? "a folder"
+                     : S_ISFIFO(info.st_mode)                           ? "a FIFO"
                      : (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) ? "a device"
-                                                                          : "a socket or other special file";
+                                                                        : "a socket or other special file";
         entries.push_back(entry);
     }
     if (CheckEntries(entries, limits, message) != 0)
@@ -309,10 +317,16 @@ int ReadFolder(const std::string& folder, const StageLimits& limits, std::vector
     return 0;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
+int RemoveEntry(const char* path, const struct stat*, int, FTW*)
+{
+    return remove(path);
+}
 
 // Removes a folder and everything in it, never following a link out of it.
-void RemoveTree(const std::string& folder) { nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+void RemoveTree(const std::string& folder)
+{
+    nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 int MakeFolders(const std::string& path)
 {

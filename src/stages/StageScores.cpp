@@ -93,7 +93,8 @@ std::vector<StageScore> StageScores::Best(const std::string& id, uint64_t hash, 
         if (row.id == id && row.hash == hash && row.ruleSet == ruleSet)
             best.push_back(row.game);
     }
-    std::stable_sort(best.begin(), best.end(), [](const StageScore& a, const StageScore& b) { return a.score > b.score; });
+    std::stable_sort(best.begin(), best.end(),
+                     [](const StageScore& a, const StageScore& b) { return a.score > b.score; });
     if (best.size() > kBest)
         best.resize(kBest);
     return best;

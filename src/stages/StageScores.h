@@ -29,7 +29,8 @@ public:
 
     // Adds a game: its rank 0..9 in its table, or -1 when it does not reach the ten best. The
     // replays of games that drop out go to `dropped`.
-    int Add(const std::string& id, uint64_t hash, int ruleSet, const StageScore& game, std::vector<std::string>* dropped);
+    int Add(const std::string& id, uint64_t hash, int ruleSet, const StageScore& game,
+            std::vector<std::string>* dropped);
     // The best games of a table, best first.
     std::vector<StageScore> Best(const std::string& id, uint64_t hash, int ruleSet) const;
 

@@ -30,11 +30,20 @@ TEST(StageIdTest, IdsAndFileNamesKeepToTheirCharacters)
         std::string text;
         bool id, fileName;
     } cases[] = {
-        {"my-stage_2", true, true},  {"", false, false},           {"MyStage", false, true},
-        {"a.b", false, true},        {std::string(32, 'a'), true, true}, {std::string(33, 'a'), false, true},
-        {std::string(64, 'a'), false, true}, {std::string(65, 'a'), false, false}, {"..", false, false},
-        {".", false, false},         {"a/b", false, false},         {"a b", false, false},
-        {"\xC3\xA9t\xC3\xA9", false, false}, {"a\\b", false, false},
+        {"my-stage_2", true, true},
+        {"", false, false},
+        {"MyStage", false, true},
+        {"a.b", false, true},
+        {std::string(32, 'a'), true, true},
+        {std::string(33, 'a'), false, true},
+        {std::string(64, 'a'), false, true},
+        {std::string(65, 'a'), false, false},
+        {"..", false, false},
+        {".", false, false},
+        {"a/b", false, false},
+        {"a b", false, false},
+        {"\xC3\xA9t\xC3\xA9", false, false},
+        {"a\\b", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.id, IsStageId(c.text)) << c.text;
@@ -68,7 +77,10 @@ TEST(StageInfoTest, WithoutTitleOrWithBrokenTextTheFolderNameShows)
         {"no title", "author = Kai\n", "Kai"},
         {"bad UTF-8", "title = \xC3(\nauthor = \xE2\x82\n", ""},
         {"overlong form", "title = \xC0\xAF\n", ""},
-        {"control character", "title = a\x01" "b\n", ""},
+        {"control character",
+         "title = a\x01"
+         "b\n",
+         ""},
     };
     for (const Case& c : cases) {
         ScratchDirectory scratch;
@@ -110,8 +122,9 @@ TEST(StageCatalogTest, ShippedStagesFirstThenInstalledByTitle)
     std::vector<std::string> ids;
     for (const StageEntry& stage : stages)
         ids.push_back(stage.id);
-    EXPECT_EQ((std::vector<std::string>{"stage00", "stage01", "stage02", "stage03", "zeta", "packed", "noinfo", "alpha"}),
-              ids);
+    EXPECT_EQ(
+        (std::vector<std::string>{"stage00", "stage01", "stage02", "stage03", "zeta", "packed", "noinfo", "alpha"}),
+        ids);
     for (int n = 0; n < SHIPPED_STAGE_COUNT; ++n) {
         EXPECT_TRUE(stages[n].shipped);
         EXPECT_EQ(n, stages[n].number);
@@ -153,10 +166,8 @@ TEST(StageHashTest, TheHashFollowsThePlayedFilesOnly)
         const char* file;
         const char* text;  // null: removed
     } changes[] = {
-        {"map edited", "s/stage.txt", "section1 26\n"},
-        {"script emptied", "s/enemy.lua", ""},
-        {"script removed", "s/enemy.lua", nullptr},
-        {"rules added", "s/rules.txt", "scrollSpeed = 2\n"},
+        {"map edited", "s/stage.txt", "section1 26\n"}, {"script emptied", "s/enemy.lua", ""},
+        {"script removed", "s/enemy.lua", nullptr},     {"rules added", "s/rules.txt", "scrollSpeed = 2\n"},
         {"image layout added", "s/img.csv", "x\n"},
     };
     uint64_t previous = first;

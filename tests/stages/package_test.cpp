@@ -2,9 +2,9 @@
 #include "stages/StageFiles.h"
 #include "stages/StagePackage.h"
 
-#include "game/StageCheck.h"
 #include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
+#include "game/StageCheck.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -71,10 +71,10 @@ void WriteZip(const std::string& path, const std::vector<Entry>& entries)
 // entry's data.
 struct RawEntry {
     std::string name;
-    std::string data;        // as stored
-    uint32_t declared;       // unpacked size the headers claim
-    uint16_t method = 0;     // 0 store, 8 deflate
-    int sameDataAs = -1;     // central record points at that entry's local header
+    std::string data;     // as stored
+    uint32_t declared;    // unpacked size the headers claim
+    uint16_t method = 0;  // 0 store, 8 deflate
+    int sameDataAs = -1;  // central record points at that entry's local header
 };
 
 void Le(std::string& out, uint32_t value, int bytes)
@@ -185,16 +185,21 @@ TEST(StagePackageTest, HostilePackagesAreRefusedWholeAndLeaveNothing)
         {"absolute path", with({{"/tmp/evil.txt", "x"}}), {"entry \"/tmp/evil.txt\"", "an absolute path"}},
         {"parent folder", with({{"../evil.txt", "x"}}), {"entry \"../evil.txt\"", "out of the stage folder"}},
         {"parent folder deeper", with({{"a/../../evil.txt", "x"}}), {"entry \"a/../../evil.txt\"", "(..)"}},
-        {"symbolic link", with({{"link.txt", "/etc/passwd", S_IFLNK | 0777}}), {"entry \"link.txt\"", "a symbolic link"}},
+        {"symbolic link",
+         with({{"link.txt", "/etc/passwd", S_IFLNK | 0777}}),
+         {"entry \"link.txt\"", "a symbolic link"}},
         {"device", with({{"tty", "", S_IFCHR | 0644}}), {"entry \"tty\"", "a device"}},
         {"block device", with({{"disk", "", S_IFBLK | 0644}}), {"entry \"disk\"", "a device"}},
         {"FIFO", with({{"pipe", "", S_IFIFO | 0644}}), {"entry \"pipe\"", "a FIFO"}},
         {"folder entry", with({{"sub/", "", S_IFDIR | 0755}}), {"entry \"sub/\"", "a folder"}},
         {"file in a subfolder", with({{"sub/x.txt", "x"}}), {"entry \"sub/x.txt\"", "without subfolders"}},
-        {"hard link", raw({{"stage.txt", MapText(), uint32_t(MapText().size())}, {"notes.txt", "", 0, 0, 0}}),
+        {"hard link",
+         raw({{"stage.txt", MapText(), uint32_t(MapText().size())}, {"notes.txt", "", 0, 0, 0}}),
          {"entry \"notes.txt\"", "a hard link"}},
-        {"same name twice", raw({{"stage.txt", MapText(), uint32_t(MapText().size())}, {"enemy.lua", lua, uint32_t(lua.size())},
-                                  {"enemy.lua", lua, uint32_t(lua.size())}}),
+        {"same name twice",
+         raw({{"stage.txt", MapText(), uint32_t(MapText().size())},
+              {"enemy.lua", lua, uint32_t(lua.size())},
+              {"enemy.lua", lua, uint32_t(lua.size())}}),
          {"entry \"enemy.lua\"", "a second entry of that name"}},
         {"names differing in case", with({{"ENEMY.lua", "x"}}), {"entry \"ENEMY.lua\"", "differ only in case"}},
         {"space in a name", with({{"my notes.txt", "x"}}), {"entry \"my notes.txt\"", "outside [A-Za-z0-9._-]"}},
@@ -209,9 +214,11 @@ TEST(StagePackageTest, HostilePackagesAreRefusedWholeAndLeaveNothing)
              WriteZip(zip, entries);
          },
          {"65 entries, more than the 64"}},
-        {"rules over their size", with({{"config.dat", std::string(200, '\1')}}),
+        {"rules over their size",
+         with({{"config.dat", std::string(200, '\1')}}),
          {"entry \"config.dat\"", "200 bytes, more than the 114 allowed for this file"}},
-        {"script over its size", with({{"enemy2.lua", Filler((1u << 20) + 1)}}),
+        {"script over its size",
+         with({{"enemy2.lua", Filler((1u << 20) + 1)}}),
          {"entry \"enemy2.lua\"", "more than the 1048576 allowed for a file of no known kind"}},
         {"more than 128 MB in all",
          [](const std::string& zip) {
@@ -240,7 +247,8 @@ TEST(StagePackageTest, HostilePackagesAreRefusedWholeAndLeaveNothing)
              WriteAll(zip, bytes);
          },
          {"entry \"enemy.lua\"", "damaged", "CRC"}},
-        {"size that lies", raw({{"stage.txt", MapText(), uint32_t(MapText().size()) - 10}}),
+        {"size that lies",
+         raw({{"stage.txt", MapText(), uint32_t(MapText().size()) - 10}}),
          {"entry \"stage.txt\"", "damaged"}},
         {"cut short",
          [](const std::string& zip) {

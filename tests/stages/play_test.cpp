@@ -1,7 +1,7 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
-#include "content/Game.h"
 
 #include "content/ContentFakes.h"
 
@@ -16,7 +16,10 @@ namespace {
 // never a file of the stage played before it.
 
 std::vector<std::string> stageErrors;
-void CollectError(const char* message) { stageErrors.push_back(message); }
+void CollectError(const char* message)
+{
+    stageErrors.push_back(message);
+}
 
 std::string MapText(int section1, char fill)
 {
@@ -95,7 +98,8 @@ TEST_F(FolderStageTest, NoRulesAtAllGiveTheDefaultRules)
 TEST_F(FolderStageTest, RulesTextMistakesAreToldAndChangeNothing)
 {
     scratch.Write("bad\\stage.txt", MapText(30, '0'));
-    scratch.Write("bad\\rules.txt", "scrollSpeed 99\nlives 3\nshotInterval 2.5\nspareLives\nstartBombs 5 6\nstartPower 3\n");
+    scratch.Write("bad\\rules.txt",
+                  "scrollSpeed 99\nlives 3\nshotInterval 2.5\nspareLives\nstartBombs 5 6\nstartPower 3\n");
     std::string folder = scratch.Path() + "/bad";
     SetTestStageFolder(folder.c_str());
     LoadStage(-2);

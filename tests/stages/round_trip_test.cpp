@@ -1,7 +1,7 @@
 #include "app/HJKFolders.h"
 #include "app/HJKModuleFactory.h"
-#include "game/ProgramOptions.h"
 #include "content/Game.h"
+#include "game/ProgramOptions.h"
 #include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
