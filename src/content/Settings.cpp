@@ -295,32 +295,57 @@ const char* STAGE_PARAM_SET::Describe()
     return text;
 }
 
-// max, min, step, default; the flags are 0 or 1.
+// max, min, step, default (the flags are 0 or 1), and what the value means to a stage author.
 const SettingInfo settingInfo[SETTINGS_VALUE_COUNT] = {
-    {"stageChoice", &stageChoice, nullptr, nullptr, {3, -1, 1, -1}},
-    {"imageSetChoice", &imageSetChoice, nullptr, nullptr, {9, -1, 1, -1}},
-    {"musicChoice", &musicChoice, nullptr, nullptr, {3, -1, 1, -1}},
-    {"bossMusicChoice", &bossMusicChoice, nullptr, nullptr, {1, -1, 1, -1}},
-    {"fullScreen", nullptr, nullptr, &fullScreen, {1, 0, 1, 1}},
-    {"customSettings", nullptr, nullptr, &customSettings, {1, 0, 1, 0}},
-    {"startPoint", &startPoint, nullptr, nullptr, {3, 1, 1, 1}},
-    {"scrollSpeed", nullptr, &scrollSpeed, nullptr, {15.0, 0.1, 0.1, 1.5}},
-    {"enemiesPerItem", &enemiesPerItem, nullptr, nullptr, {100, 0, 1, 5}},
-    {"shipSpeed", nullptr, &shipSpeed, nullptr, {30.0, -30.0, 0.5, 4.0}},
-    {"shotSpeed", nullptr, &shotSpeed, nullptr, {300.0, -300.0, 0.2, 12.0}},
-    {"shotInterval", &shotInterval, nullptr, nullptr, {100, 1, 1, 10}},
-    {"homingStrength", nullptr, &homingStrength, nullptr, {100.0, -100.0, 0.5, 0.0}},
-    {"optionSpacing", &optionSpacing, nullptr, nullptr, {100, 1, 1, 10}},
-    {"spareLives", &spareLives, nullptr, nullptr, {100, 0, 1, 2}},
-    {"startPower", &startPower, nullptr, nullptr, {24, 0, 1, 0}},
-    {"startBombs", &startBombs, nullptr, nullptr, {100, 0, 1, 2}},
-    {"startOptions", &startOptions, nullptr, nullptr, {100, 0, 1, 0}},
-    {"enemyLifeBase", &enemyLifeBase, nullptr, nullptr, {1000, 1, 1, 10}},
-    {"bossLifeBase", &bossLifeBase, nullptr, nullptr, {10000, 10, 10, 100}},
-    {"enemySpeedBase", nullptr, &enemySpeedBase, nullptr, {30.0, 0.0, 0.1, 2.0}},
-    {"enemyShotSpeedBase", nullptr, &enemyShotSpeedBase, nullptr, {16.0, -16.0, 0.1, 3.0}},
-    {"enemyShotIntervalBase", &enemyShotIntervalBase, nullptr, nullptr, {100, 1, 1, 10}},
-    {"extraEnemies", &extraEnemies, nullptr, nullptr, {16, 0, 1, 0}},
+    {"stageChoice", &stageChoice, nullptr, nullptr, {3, -1, 1, -1},
+     "Stage: -1 random, 0..3 a shipped stage, -2 the test stage (an option: a stage's file does not set it)"},
+    {"imageSetChoice", &imageSetChoice, nullptr, nullptr, {9, -1, 1, -1},
+     "Graphics: -1 random, 0..9, -2 the test set (an option)"},
+    {"musicChoice", &musicChoice, nullptr, nullptr, {3, -1, 1, -1},
+     "Music: -1 random, 0..3, -2 the test tune (an option)"},
+    {"bossMusicChoice", &bossMusicChoice, nullptr, nullptr, {1, -1, 1, -1},
+     "Boss music: -1 random, 0..1, -2 the test tune (an option)"},
+    {"fullScreen", nullptr, nullptr, &fullScreen, {1, 0, 1, 1},
+     "Full screen: 1 full screen, 0 a window (an option)"},
+    {"customSettings", nullptr, nullptr, &customSettings, {1, 0, 1, 0},
+     "Custom rules: 1 the player's own rules for every stage, 0 each stage's own rules (an option)"},
+    {"startPoint", &startPoint, nullptr, nullptr, {3, 1, 1, 1},
+     "Start at: 1 the map's start, 2 section 1, 3 section 2 (15 columns before the section's first column)"},
+    {"scrollSpeed", nullptr, &scrollSpeed, nullptr, {15.0, 0.1, 0.1, 1.5},
+     "Scroll speed: pixels the map scrolls a frame; also GetStageSpeed"},
+    {"enemiesPerItem", &enemiesPerItem, nullptr, nullptr, {100, 0, 1, 5},
+     "Item rate: enemies shot down for each item (weighted by edit.csv itemWeight, 100 % counts 1); 0 no items"},
+    {"shipSpeed", nullptr, &shipSpeed, nullptr, {30.0, -30.0, 0.5, 4.0},
+     "Ship speed: pixels a frame the ship moves (negative turns the controls round)"},
+    {"shotSpeed", nullptr, &shotSpeed, nullptr, {300.0, -300.0, 0.2, 12.0},
+     "Shot speed: pixels a frame the ship's shots fly"},
+    {"shotInterval", &shotInterval, nullptr, nullptr, {100, 1, 1, 10},
+     "Shot delay: frames between the ship's volleys while fire is held"},
+    {"homingStrength", nullptr, &homingStrength, nullptr, {100.0, -100.0, 0.5, 0.0},
+     "Homing: hundredths of a radian a frame that the ship's shots turn toward the nearest enemy; 0 straight"},
+    {"optionSpacing", &optionSpacing, nullptr, nullptr, {100, 1, 1, 10},
+     "Option spacing: points of the ship's path (one a frame while it moves) between one option and the next"},
+    {"spareLives", &spareLives, nullptr, nullptr, {100, 0, 1, 2},
+     "Lives: ships in reserve besides the one in play"},
+    {"startPower", &startPower, nullptr, nullptr, {24, 0, 1, 0},
+     "Start power: power at the start; the weapon level is power / 4"},
+    {"startBombs", &startBombs, nullptr, nullptr, {100, 0, 1, 2},
+     "Start bombs: bombs every new ship starts with"},
+    {"startOptions", &startOptions, nullptr, nullptr, {100, 0, 1, 0},
+     "Start options: options at the start"},
+    {"enemyLifeBase", &enemyLifeBase, nullptr, nullptr, {1000, 1, 1, 10},
+     "Enemy life: life of an enemy at 100 %, in hits of the ship's plain shot (10 damage each; options hit 15, "
+     "bombs " "20)"},
+    {"bossLifeBase", &bossLifeBase, nullptr, nullptr, {10000, 10, 10, 100},
+     "Boss life: life of the boss at 100 %, in hits of the ship's plain shot"},
+    {"enemySpeedBase", nullptr, &enemySpeedBase, nullptr, {30.0, 0.0, 0.1, 2.0},
+     "Enemy speed: pixels a frame an enemy at 100 % flies left when it appears; also GetSpeed"},
+    {"enemyShotSpeedBase", nullptr, &enemyShotSpeedBase, nullptr, {16.0, -16.0, 0.1, 3.0},
+     "Bullet speed: pixels a frame of an enemy shot at 100 % fired with factor 1 (SetShot)"},
+    {"enemyShotIntervalBase", &enemyShotIntervalBase, nullptr, nullptr, {100, 1, 1, 10},
+     "Bullet delay: frames between an enemy's shots at 100 %, as the scripts read it (GetShotInterval)"},
+    {"extraEnemies", &extraEnemies, nullptr, nullptr, {16, 0, 1, 0},
+     "Extra enemies: enemies added above and below each enemy of the map (their score is shared among them)"},
 };
 
 namespace {
@@ -401,15 +426,24 @@ void LoadRulesText(int source)
         return;
     char* messages = nullptr;
     size_t size = 0;
-    FILE* errors = HasStageErrorHandler() ? open_memstream(&messages, &size) : nullptr;
-    ReadRulesText(file, path.c_str(), errors);
+    FILE* errors = open_memstream(&messages, &size);
+    RulesValues values;
+    int status = errors ? ReadRulesText(file, path.c_str(), errors, &values) : -1;
     fclose(file);
-    if (!errors)
-        return;
-    fclose(errors);
+    if (errors)
+        fclose(errors);
+    // A text with a mistake is not half taken: the stage then plays by the default rules.
+    if (status == 0) {
+        uint8_t bytes[SETTINGS_FILE_SIZE];
+        RulesToBytes(values, bytes);
+        if (FILE* memory = fmemopen(bytes, sizeof bytes, "rb")) {
+            ReadSettingsFile(memory, false);
+            fclose(memory);
+        }
+    }
     std::string all = messages ? messages : "";
     free(messages);
-    for (size_t start = 0, end; start < all.size(); start = end + 1) {
+    for (size_t start = 0, end; HasStageErrorHandler() && start < all.size(); start = end + 1) {
         end = all.find('\n', start);
         if (end == std::string::npos)
             end = all.size();

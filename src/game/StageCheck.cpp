@@ -254,13 +254,14 @@ void CheckRules(Report& report, const std::string& folder)
             report.Warning(path, "missing: the stage plays with the default rules");
             return;
         }
+        // The text's own messages name the file and line; a text with one is not played.
         char* messages = nullptr;
         size_t size = 0;
         FILE* errors = open_memstream(&messages, &size);
-        ResetSettings(false);
-        ReadRulesText(rules, text.c_str(), errors);
+        RulesValues values;
+        if (errors)
+            ReadRulesText(rules, text.c_str(), errors, &values);
         fclose(rules);
-        ResetSettings(false);
         if (errors)
             fclose(errors);
         ReportLines(report, messages ? messages : "");

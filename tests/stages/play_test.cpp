@@ -95,25 +95,18 @@ TEST_F(FolderStageTest, NoRulesAtAllGiveTheDefaultRules)
     EXPECT_EQ(defaultShots, shotInterval);
 }
 
-TEST_F(FolderStageTest, RulesTextMistakesAreToldAndChangeNothing)
+TEST_F(FolderStageTest, RulesTextWithMistakesIsToldAndNotPlayed)
 {
     scratch.Write("bad\\stage.txt", MapText(30, '0'));
-    scratch.Write("bad\\rules.txt",
-                  "scrollSpeed 99\nlives 3\nshotInterval 2.5\nspareLives\nstartBombs 5 6\nstartPower 3\n");
+    scratch.Write("bad\\rules.txt", "scrollSpeed 99\nlives 3\nstartPower 3\n");
     std::string folder = scratch.Path() + "/bad";
     SetTestStageFolder(folder.c_str());
     LoadStage(-2);
     EXPECT_DOUBLE_EQ(defaultScroll, scrollSpeed);
-    EXPECT_EQ(defaultShots, shotInterval);
-    EXPECT_EQ(3, startPower);
-    std::vector<std::string> expected = {
-        folder + "/rules.txt:1: scrollSpeed: the number is outside the rule's range (or not whole where the rule is)",
-        folder + "/rules.txt:2: lives: no such rule",
-        folder + "/rules.txt:3: shotInterval: the number is outside the rule's range (or not whole where the rule is)",
-        folder + "/rules.txt:4: spareLives: expected '<rule name> <number>'",
-        folder + "/rules.txt:5: startBombs: expected '<rule name> <number>'",
-    };
-    EXPECT_EQ(expected, stageErrors);
+    EXPECT_EQ(0, startPower) << "a text with a mistake is not half taken";
+    ASSERT_EQ(2u, stageErrors.size());
+    EXPECT_EQ(folder + "/rules.txt:1: scrollSpeed 99 is outside its range 0.1..15.0 (default 1.5)", stageErrors[0]);
+    EXPECT_EQ(0u, stageErrors[1].find(folder + "/rules.txt:2: unknown rule 'lives'")) << stageErrors[1];
 }
 
 TEST_F(FolderStageTest, OwnTunesComeFromTheFolder)
