@@ -125,6 +125,16 @@ std::string ReplayPath(const char* name)
     return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
 }
 
+void RemoveStaleReplayTemporaries()
+{
+    HJKRemoveStaleTemporaries(ReplayPath("last.rpl").c_str());
+    for (size_t entry = 0; entry < sizeof saveData.hiScores / sizeof saveData.hiScores[0]; ++entry) {
+        char name[32];
+        snprintf(name, sizeof name, "best%zu.rpl", entry);
+        HJKRemoveStaleTemporaries(ReplayPath(name).c_str());
+    }
+}
+
 void StartGame(const GameStart& start)
 {
     srand(start.seed);

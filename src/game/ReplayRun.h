@@ -47,6 +47,8 @@ extern int64_t gameStartTime;
 bool AdvanceGame();
 // The in-game scene's frame: AdvanceGame, then the picture unless the scene ended.
 void InGameFrame();
+// Removes what a kill while writing a replay leaves behind. Called at start-up.
+void RemoveStaleReplayTemporaries();
 
 // A replay of a game on an installed stage (version 2 names it) plays on that stage's folder as
 // the test stage: points the test stage at it, or -1 with `error` naming the stage's title and

@@ -12,6 +12,7 @@
 
 #include "StageTools.h"
 
+#include "app/HJKFile.h"
 #include "content/RulesText.h"
 #include "content/StageText.h"
 #include "stages/StagePackage.h"
@@ -30,7 +31,7 @@ int32_t rows[MAP_ROWS][MAP_COLUMNS];
 
 int Compile(const char* textPath, const char* datPath)
 {
-    FILE* in = fopen(textPath, "r");
+    FILE* in = HJKOpenHostFile(textPath, "r");
     if (!in) {
         fprintf(stderr, "%s: %s\n", textPath, strerror(errno));
         return 1;
@@ -57,7 +58,7 @@ int Compile(const char* textPath, const char* datPath)
 
 int Dump(const char* datPath, const char* textPath)
 {
-    FILE* in = fopen(datPath, "rb");
+    FILE* in = HJKOpenHostFile(datPath, "rb");
     if (!in) {
         fprintf(stderr, "%s: %s\n", datPath, strerror(errno));
         return 1;
@@ -198,7 +199,7 @@ int Rules(int argc, char** argv)
     RulesValues values;
     uint8_t bytes[SETTINGS_FILE_SIZE];
     if (argc == 4) {
-        FILE* in = fopen(argv[2], "r");
+        FILE* in = HJKOpenHostFile(argv[2], "r");
         if (!in) {
             fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
             return 1;
@@ -219,7 +220,7 @@ int Rules(int argc, char** argv)
     }
     if (argc != 3 || argv[2][0] == '-')
         return Usage(stderr, 2);
-    FILE* in = fopen(argv[2], "rb");
+    FILE* in = HJKOpenHostFile(argv[2], "rb");
     if (!in) {
         fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
         return 1;
