@@ -59,6 +59,10 @@ void CHJKRenderDevice::Destroy()
     if (clipTexture)
         SDL_DestroyTexture(clipTexture);
     clipTexture = nullptr;
+    if (cellSheet)
+        SDL_DestroyTexture(cellSheet);
+    cellSheet = nullptr;
+    cellCopyCount = 0;
     if (renderer)
         SDL_DestroyRenderer(renderer);
     renderer = nullptr;
@@ -230,6 +234,11 @@ void CHJKRenderDevice::ReleaseTexture(HJKDeviceTexture* texture)
     for (HJKDeviceTexture::Variant& v : texture->variants) {
         if (v.texture)
             SDL_DestroyTexture(v.texture);
+    }
+    // A texture made later at the same address starts at the same version.
+    for (int i = 0; i < cellCopyCount; ++i) {
+        if (cellCopies[i].texture == texture)
+            cellCopies[i].texture = nullptr;
     }
     if (texture->texture)
         SDL_DestroyTexture(texture->texture);

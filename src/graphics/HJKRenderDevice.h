@@ -181,6 +181,14 @@ private:
     enum class Stretch { Unchanged, Outside, Clipped };
     Stretch ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible);
     void AppendRemapped(const DrawCall& call, const DrawMode& mode);
+    // Whole texels: x, y and one past the last column and row.
+    struct TexelBox {
+        int x, y, w, h;
+        bool operator==(const TexelBox& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+    };
+    static TexelBox SourceBox(const HJKVertex* vertices, int count, const HJKDeviceTexture* texture);
+    bool SourceBoxesFit(const DrawCall& call);
+    void PlaceCell(const HJKDeviceTexture* texture, uint32_t key, const TexelBox& box, int* x, int* y);
     static bool AxisAligned(const HJKVertex* quad);
     void ReleaseBackBuffer();
     SDL_Texture* Prescaled(int factor);
@@ -214,6 +222,23 @@ private:
     int clipTextureHeight = 0;
     std::vector<uint32_t> clipPixels;
     HJKVertex clipQuad[4];
+    // Copies of the source rectangles of turned draws on the software back end (see PlaceCell),
+    // packed in rows into one sheet.
+    struct CellCopy {
+        const HJKDeviceTexture* texture;  // null once released
+        uint32_t version;
+        uint32_t key;
+        TexelBox box;
+        int sheetX, sheetY;
+    };
+    static const int kCellSheetSide = 512;
+    static const int kCellCopies = 256;
+    SDL_Texture* cellSheet = nullptr;
+    CellCopy cellCopies[kCellCopies];
+    int cellCopyCount = 0;
+    int lastCellCopy = 0;
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    std::vector<uint32_t> cellPixels;
 
     uint32_t alphaTestEnable = 0;
     uint32_t alphaFunc = HJK_CMP_ALWAYS;
