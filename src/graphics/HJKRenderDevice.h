@@ -111,8 +111,12 @@ public:
     CHJKRenderDevice();
     ~CHJKRenderDevice() override;
 
-    // Creates the renderer: accelerated unless software is asked for or no accelerated one exists.
+    // Creates the renderer: accelerated unless software is asked for, no accelerated one exists, or the
+    // OpenGL one would draw on the processor (llvmpipe, softpipe, swrast) and SDL_RENDER_DRIVER does
+    // not choose.
     int Create(SDL_Window* window, bool accelerated);
+    // Which renderer Create made and why, for the log.
+    const char* RendererChoice() const { return choice; }
     // Back buffer of width x height shown in the window; with customPicture, only the picture's
     // pictureWidth x pictureHeight top-left part, centred in the back buffer.
     int SetPresentation(int width, int height, bool customPicture, int pictureWidth, int pictureHeight);
@@ -195,6 +199,7 @@ private:
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
+    char choice[200] = "";
     std::unique_ptr<IHJKSurfacePresenter> presenter;
     bool inverseColourSupported = false;
     bool loggedInverseColour = false;

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -290,4 +291,22 @@ TEST_P(EachBackEnd, TurnedAtlasCellsShowOnlyTheirOwnTexels)
             }
         }
     }
+}
+
+// Left to itself the device takes OpenGL only where it is not drawn on the processor; the log line
+// names the renderer and why.
+TEST(RendererChoice, OpenGLOnASoftwareRasteriserGivesWayToTheSoftwareRenderer)
+{
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    CHJKDxDraw draw;
+    ASSERT_TRUE(draw.Initialize(nullptr));
+    ASSERT_TRUE(draw.SecondInitialize());
+    auto* device = static_cast<CHJKRenderDevice*>(draw.GetDevice());
+    const std::string choice = device->RendererChoice();
+    const bool rasteriser = choice.find("llvmpipe") != std::string::npos ||
+                            choice.find("softpipe") != std::string::npos || choice.find("swrast") != std::string::npos;
+    EXPECT_EQ(rasteriser, device->IsSoftware() && choice.find("rasteriser") != std::string::npos) << choice;
+    EXPECT_EQ(0u, choice.rfind("renderer ", 0)) << choice;
+    std::vector<std::string> log = graphics_test::ReadLog();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "CHJKDxDrawGraphics::InitializeAfterUser|: " + choice));
 }
