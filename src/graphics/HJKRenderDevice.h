@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IHJKDraw.h"
+#include "graphics/HJKPictureScaler.h"
 #include "graphics/HJKX11Present.h"
 
 #include <cstdint>
@@ -196,6 +197,7 @@ private:
     static bool AxisAligned(const HJKVertex* quad);
     void ReleaseBackBuffer();
     SDL_Texture* Prescaled(int factor);
+    bool PresentIntoFrame(SDL_Window* window);
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
@@ -213,6 +215,9 @@ private:
     // in the window's own pixel format, then filtered.
     SDL_Texture* prescaled = nullptr;
     int prescaledFactor = 0;
+    // The presenter's path: the back buffer read for the one-pass scaler.
+    std::vector<uint32_t> backBufferCopy;
+    CHJKPictureScaler pictureScaler;
     // The pixel format the filtered copy should come from: the window surface's on the software
     // renderer, which otherwise converts through a whole-window temporary surface every present;
     // the back buffer's elsewhere (an SDL_PixelFormatEnum, set by Create).
