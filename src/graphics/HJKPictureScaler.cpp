@@ -3,20 +3,18 @@
 #include "graphics/HJKPictureScaler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 const int kOne = 128;  // weights in 1/128, as SDL's linear stretch has them
 
-// Two channels of a pixel (bits 0..7 and 16..23) in two 32-bit lanes.
-uint64_t Lanes(uint32_t pixel)
+// a and b weighted wa and wb (wa + wb = 128) in each channel, two channels a multiply.
+inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb)
 {
-    return (pixel & 0xFFu) | static_cast<uint64_t>(pixel >> 16 & 0xFFu) << 32;
-}
-
-uint32_t FromLanes(uint64_t lanes)
-{
-    return static_cast<uint32_t>(lanes & 0xFFu) | static_cast<uint32_t>(lanes >> 32 & 0xFFu) << 16;
+    const uint32_t rb = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb) >> 7 & 0xFF00FFu;
+    const uint32_t ag = ((a >> 8 & 0xFF00FFu) * wa + (b >> 8 & 0xFF00FFu) * wb) >> 7 & 0xFF00FFu;
+    return rb | ag << 8;
 }
 
 }  // namespace
@@ -58,46 +56,49 @@ void CHJKPictureScaler::Prepare(int w, int h, int f, int ow, int oh)
     width = w, height = h, factor = std::max(f, 1), outWidth = ow, outHeight = oh;
     MakeTaps(width, factor, outWidth, columns);
     MakeTaps(height, factor, outHeight, rows);
-    blendRB.resize(static_cast<size_t>(width));
-    blendAG.resize(static_cast<size_t>(width));
+    for (std::vector<uint32_t>& row : scaledRows)
+        row.resize(static_cast<size_t>(outWidth));
 }
 
+// Picture row source scaled to the output's width, kept in one of two rows: the other one, which
+// holds row keep, stays.
+const uint32_t* CHJKPictureScaler::ScaledRow(const uint32_t* picture, int pitch, int source, int keep)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (scaledSource[i] == source)
+            return scaledRows[i].data();
+    }
+    const int slot = scaledSource[0] == keep ? 1 : 0;
+    const uint32_t* in = picture + static_cast<size_t>(source) * pitch;
+    uint32_t* out = scaledRows[slot].data();
+    for (int x = 0; x < outWidth; ++x) {
+        const Tap& column = columns[static_cast<size_t>(x)];
+        out[x] =
+            column.weight == 0 ? in[column.a] : Blend(in[column.a], in[column.b], kOne - column.weight, column.weight);
+    }
+    scaledSource[slot] = source;
+    return out;
+}
+
+// Rows first, then columns, each blend truncated: the exact filter's value or one less, a channel.
 void CHJKPictureScaler::Scale(const uint32_t* picture, int pitch, uint32_t* out, int outPitch)
 {
+    scaledSource[0] = scaledSource[1] = -1;
     for (int y = 0; y < outHeight; ++y, out += outPitch) {
         const Tap& row = rows[static_cast<size_t>(y)];
-        const uint32_t* top = picture + static_cast<size_t>(row.a) * pitch;
+        const uint32_t* top = ScaledRow(picture, pitch, row.a, row.b);
         if (row.weight == 0) {
-            // One picture row: a pixel, or two blended, each channel exact in 1/128.
-            for (int x = 0; x < outWidth; ++x) {
-                const Tap& column = columns[static_cast<size_t>(x)];
-                const uint32_t a = top[column.a];
-                if (column.weight == 0) {
-                    out[x] = a;
-                    continue;
-                }
-                const uint32_t b = top[column.b], wb = column.weight, wa = kOne - wb;
-                const uint32_t rb = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb) >> 7 & 0xFF00FFu;
-                const uint32_t ag = ((a >> 8 & 0xFF00FFu) * wa + (b >> 8 & 0xFF00FFu) * wb) >> 7 & 0xFF00FFu;
-                out[x] = rb | ag << 8;
-            }
+            std::memcpy(out, top, static_cast<size_t>(outWidth) * 4);
             continue;
         }
-        // Two picture rows: blended vertically first, each channel times 128 (as SDL's does).
-        const uint32_t* bottom = picture + static_cast<size_t>(row.b) * pitch;
-        const uint64_t hb = row.weight, ha = kOne - hb;
-        for (int x = 0; x < width; ++x) {
-            blendRB[static_cast<size_t>(x)] = Lanes(top[x]) * ha + Lanes(bottom[x]) * hb;
-            blendAG[static_cast<size_t>(x)] = Lanes(top[x] >> 8) * ha + Lanes(bottom[x] >> 8) * hb;
-        }
-        for (int x = 0; x < outWidth; ++x) {
-            const Tap& column = columns[static_cast<size_t>(x)];
-            const uint64_t wb = column.weight, wa = kOne - wb;
-            const uint64_t rb =
-                (blendRB[static_cast<size_t>(column.a)] * wa + blendRB[static_cast<size_t>(column.b)] * wb) >> 14;
-            const uint64_t ag =
-                (blendAG[static_cast<size_t>(column.a)] * wa + blendAG[static_cast<size_t>(column.b)] * wb) >> 14;
-            out[x] = FromLanes(rb) | FromLanes(ag) << 8;
-        }
+        // Channel by channel, which the compiler turns into vector code.
+        const auto* upper = reinterpret_cast<const uint8_t*>(top);
+        const auto* lower = reinterpret_cast<const uint8_t*>(ScaledRow(picture, pitch, row.b, row.a));
+        auto* bytes = reinterpret_cast<uint8_t*>(out);
+        // Sums of at most 255 x 128: 16-bit lanes.
+        const uint16_t wb = static_cast<uint16_t>(row.weight), wa = static_cast<uint16_t>(kOne - wb);
+        const int count = outWidth * 4;  // a local: the bytes written could be this object's
+        for (int i = 0; i < count; ++i)
+            bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(upper[i] * wa + lower[i] * wb) >> 7);
     }
 }

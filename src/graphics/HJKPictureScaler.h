@@ -5,7 +5,9 @@
 // that picture directly from the picture's own pixels: each window pixel's filter taps in the
 // enlarged picture, taken as the linear filter of SDL's software stretch takes them (16.16 steps
 // from the first pixel's centre, weights in 1/128), land on picture pixels, so each channel comes out
-// as the two passes give it. A whole factor is the special case of every tap on one pixel.
+// as the two passes give it, or one less where the filter's exact value has a fraction (each picture
+// row is scaled once a frame, and the rows are then blended). A whole factor is the special case of
+// every tap on one pixel, exact.
 
 #include <cstdint>
 #include <vector>
@@ -25,10 +27,11 @@ private:
         uint32_t weight;
     };
     static void MakeTaps(int size, int factor, int outSize, std::vector<Tap>& taps);
+    const uint32_t* ScaledRow(const uint32_t* picture, int pitch, int source, int keep);
 
     int width = 0, height = 0, factor = 0, outWidth = 0, outHeight = 0;
     std::vector<Tap> columns, rows;
-    // One row of the picture blended between two rows: red and blue, alpha and green, each channel
-    // times 128 in a 32-bit lane.
-    std::vector<uint64_t> blendRB, blendAG;
+    // Two picture rows scaled to the output's width, and which rows they are (-1: none).
+    std::vector<uint32_t> scaledRows[2];
+    int scaledSource[2] = {-1, -1};
 };
