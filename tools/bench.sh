@@ -24,12 +24,12 @@ row() { printf '%-66s %14s   %-12s %s\n' "$1" "$2" "$3" "$4"; }
 # met VALUE LIMIT: "yes" when VALUE <= LIMIT (numbers as printed).
 met() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "yes" : "NO" }'; }
 
-# Instructions per call of StepWorld: the bench runs 60 warm-up frames before the counted ones.
+# Instructions per call of AdvanceGame (the world step and its recording): the bench runs 60 warm-up frames before the counted ones.
 world_frames=100
 world_frame() {
     local mode=$1 frames=$world_frames out
     out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/world_$mode.cg" \
-        --toggle-collect='StepWorld()' "$build/tests/game/bench_world_frame" "$mode" "$frames" 2>&1)
+        --toggle-collect='AdvanceGame()' "$build/tests/world/bench_world_frame" "$mode" "$frames" 2>&1)
     local total
     total=$(echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
     echo "$out" | sed -n 's/.*, \([0-9]*\) world digests/\1/p' >"$scratch/world_$mode.digests"
@@ -99,7 +99,7 @@ else
     row "simulation frames, instructions" "-" "needs valgrind" "-"
 fi
 for mode in worst busy; do
-    (cd "$scratch" && "$build/tests/game/bench_world_frame" "$mode" 200) >"$scratch/world_$mode.txt"
+    (cd "$scratch" && "$build/tests/world/bench_world_frame" "$mode" 200) >"$scratch/world_$mode.txt"
 done
 game_allocations=$(sed -n 's/.*per frame: \([0-9.]*\) outside.*/\1/p' "$scratch/world_worst.txt")
 row "heap allocations per play frame, game code, recording on" "$game_allocations" "0" "$(met "$game_allocations" 0)"

@@ -1,17 +1,52 @@
 #!/usr/bin/env bash
 # Checks the link order of the static libraries: each archive may need symbols of the archives before
 # it in the list (lowest first), never one defined only by an archive after it. A symbol defined by no
-# archive of the list comes from the system and is not ours to order.
-#   check-layers.sh ARCHIVE...      exit 0 when the order holds, 1 with the offending symbols listed
+# archive of the list comes from the system and is not ours to order. With --folders it also checks
+# the sources: a file of a folder includes no header of a folder after it in FOLDERS (lowest first);
+# the files named in ABOVE (relative to SRC, the program's own and those of the library that knows
+# every module) sit above every folder.
+#   check-layers.sh [--folders SRC "FOLDERS" "ABOVE"] ARCHIVE...
+#                                   exit 0 when the order holds, 1 with the offenders listed
 set -euo pipefail
 NM="${NM:-nm}"
+folders_src=""
+if [ "${1:-}" = "--folders" ] && [ "$#" -ge 4 ]; then
+    folders_src="$2"
+    read -r -a folders <<<"$3"
+    read -r -a above <<<"$4"
+    shift 4
+fi
 if [ "$#" -lt 2 ]; then
-    echo "usage: $0 ARCHIVE ARCHIVE..." >&2
+    echo "usage: $0 [--folders SRC \"FOLDERS\" \"ABOVE\"] ARCHIVE ARCHIVE..." >&2
     exit 2
 fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+
+failed=0
+if [ -n "$folders_src" ]; then
+    for i in "${!folders[@]}"; do
+        for file in "$folders_src/${folders[$i]}"/*.cpp "$folders_src/${folders[$i]}"/*.h; do
+            [ -e "$file" ] || continue
+            name="${folders[$i]}/$(basename "$file")"
+            skip=0
+            for top in "${above[@]}"; do
+                if [ "$top" = "$name" ]; then skip=1; fi
+            done
+            [ "$skip" -eq 0 ] || continue
+            for j in "${!folders[@]}"; do
+                [ "$j" -gt "$i" ] || continue
+                if grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"${folders[$j]}/" "$file" > "$work/includes"; then
+                    failed=1
+                    while read -r line; do
+                        echo "$name includes a header of ${folders[$j]}, a folder above it: line $line"
+                    done < "$work/includes"
+                fi
+            done
+        done
+    done
+fi
 
 archives=("$@")
 for i in "${!archives[@]}"; do
@@ -21,7 +56,6 @@ for i in "${!archives[@]}"; do
         | comm -23 - "$work/def$i" > "$work/undef$i"
 done
 
-failed=0
 below="$work/below"
 : > "$below"
 for i in "${!archives[@]}"; do
@@ -50,6 +84,6 @@ for i in "${!archives[@]}"; do
     fi
 done
 if [ "$failed" -eq 0 ]; then
-    echo "layering: ${#archives[@]} libraries, no upward dependency"
+    echo "layering: ${#archives[@]} libraries${folders_src:+ and ${#folders[@]} source folders}, no upward dependency"
 fi
 exit "$failed"

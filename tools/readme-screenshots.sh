@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the menus, the settings and the overlays again, in Japanese and in
+# Takes the docs' pictures of the menus, the settings and the overlays again, in Japanese and in
 # English, with a build's screenshot tool (tests/e2e/screenshots.cpp), and stores them in
 # docs/screenshots: at half size, the how-to-play pages at full size so that their text stays
 # readable. The pictures of play (play, boss, clear, game over, image sets) are taken by hand with the
@@ -14,7 +14,7 @@ if ! "$build/tests/e2e/veltorix_screenshots" "$work" menus settings pause menus_
   cat "$work/run.log" >&2
   exit 1
 fi
-# picture of the tool : picture of the README : size
+# picture of the tool : picture in docs/screenshots : size
 pictures=(
   title:title:50% menu:menu:50% settings_custom_top:settings:50% pause:pause:50% options:options:50%
   howto:howto:100%

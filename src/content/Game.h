@@ -56,8 +56,6 @@ enum SoundSlot {
 
 // Font slots: 0 menus and messages (24 px), 1 credits and headings (14 px), 2 big messages (64 px).
 enum FontSlot { FONT_MENU = 0, FONT_SMALL = 1, FONT_BIG = 2 };
-// Gives the draw module's fonts 0..2 their sizes, faces and colours (done by GameSetup).
-void SetUpFonts();
 
 void LoadSaveData(const char* path);
 void WriteSaveData(const char* path);

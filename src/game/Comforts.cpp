@@ -9,11 +9,11 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
-#include "game/Display.h"
+#include "world/Display.h"
 #include "content/Game.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include "app/HJKFile.h"
 
@@ -444,6 +444,7 @@ bool OverlayWanted()
 void SetUpComforts()
 {
     soundModule->Load(SOUND_MENU_CURSOR, "data\\sound\\cursor.wav", false);
+    soundModule->SetVolume(SOUND_MENU_CURSOR, 90);  // as loud as the game's own effects
     ApplyPlayerOptions();
     ApplyVolumes();
 }
@@ -471,11 +472,6 @@ bool ComfortsFrame()
     else if (overlay == OVERLAY_OPTIONS)
         DrawOptions();
     return true;
-}
-
-void AfterSceneFrame()
-{
-    ApplyVolumes();
 }
 
 void ToggleFullScreen()

@@ -1,7 +1,6 @@
 #include "game/Controls.h"
 
 #include "content/Game.h"
-#include "game/Scenes.h"
 
 namespace {
 
@@ -30,6 +29,12 @@ bool Passes(int counter, ControlTest test)
 }
 
 }  // namespace
+
+bool KeyRepeat(int counter)
+{
+    return counter == 1 || (counter > 20 && counter % 4 == 0) || (counter > 100 && counter % 2 == 0) ||
+           counter >= 255;
+}
 
 bool KeyOrPad(int key, int padElement, ControlTest test)
 {

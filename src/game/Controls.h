@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The player's controls: each action is a keyboard key and a pad element (pad 0), and either counts.
 // The shot, bomb and slow actions use the pad buttons read from "for_staff.txt".
 
@@ -24,3 +26,10 @@ enum ControlTest {
 // The key's or else the pad element's counter passes the test.
 bool KeyOrPad(int key, int padElement, ControlTest test);
 bool ActionIs(Action action, ControlTest test);
+
+// Menu auto-repeat on a state counter: the first frame of a press, then every 4th frame after 20
+// frames held, every 2nd after 100.
+bool KeyRepeat(int counter);
+
+// The in-game actions of this frame as the world's input bits (world/GameInput.h).
+uint16_t ReadLiveInput();

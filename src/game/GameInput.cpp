@@ -1,7 +1,7 @@
-#include "game/GameInput.h"
+#include "game/Controls.h"
 
 #include "content/Game.h"
-#include "game/Controls.h"
+#include "world/GameInput.h"
 
 namespace {
 
@@ -11,8 +11,6 @@ enum {
 };
 
 }  // namespace
-
-uint16_t frameInput;
 
 uint16_t ReadLiveInput()
 {

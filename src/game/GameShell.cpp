@@ -2,7 +2,7 @@
 
 #include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
-#include "app/ProgramOptions.h"
+#include "game/ProgramOptions.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -12,8 +12,8 @@
 #include "game/ReplayRun.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
-#include "game/Script.h"
-#include "game/World.h"
+#include "world/Script.h"
+#include "world/World.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,8 +100,12 @@ int GameSetup()
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);
-    NewGame();
-    LoadImageSet();
+    // A replay or a stage session starts its own game at once; the title's world is set up only for
+    // the title.
+    if (!PlaybackSession() && !StageSessionActive()) {
+        NewGame();
+        LoadImageSet();
+    }
     LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     EnableAlphaTest();
     ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
@@ -116,16 +120,19 @@ int GameFrame()
     if (PlaybackSession()) return PlaybackFrame();
     if (ComfortsFrame())
         return quitGame ? 1 : 0;
-    rand();
     drawModule->Clear();
-    switch (sceneCode / 8) {
-    case 0: TitleScene(); break;
-    case 1: InGameFrame(); break;
-    case 2: ResultScene(); break;
-    case 3: SettingsScene(); break;
-    default: break;
+    if (sceneCode / 8 == 1) {
+        InGameFrame();
+    } else {
+        // The generator draws once a frame in every scene, as the in-game frame's driver does.
+        rand();
+        switch (sceneCode / 8) {
+        case 0: TitleScene(); break;
+        case 2: ResultScene(); break;
+        case 3: SettingsScene(); break;
+        default: break;
+        }
     }
-    AfterSceneFrame();
     StageSessionFrame();
     return quitGame ? 1 : 0;
 }

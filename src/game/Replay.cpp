@@ -1,9 +1,9 @@
 #include "game/Replay.h"
 
 #include "app/HJKFile.h"
-#include "game/GameInput.h"
-#include "game/World.h"
-#include "game/WorldDigest.h"
+#include "world/GameInput.h"
+#include "world/World.h"
+#include "world/WorldDigest.h"
 
 #include <cstdio>
 #include <cstring>

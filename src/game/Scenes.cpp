@@ -6,7 +6,7 @@
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
 #include "game/Controls.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <cstring>
 
@@ -60,11 +60,8 @@ void DrawTitleWord()
 
 void StartDemo()
 {
-    NewGame();
-    demoPlay = true;
     titleTimer = 0;
-    sceneCode = SCENE_IN_GAME;
-    lives = 0;
+    StartGame(FreshStart(stageChoice, false, true));
 }
 
 void WaitForShot()
@@ -122,7 +119,7 @@ void LeaveForGame()
     if (titleTimer <= 60)
         return;
     titleTimer = 0;
-    StartRecordedGame();
+    StartGame(FreshStart(stageChoice, true, false));
     if (saveData.attemptCount < INT32_MAX)
         saveData.attemptCount += 1;
 }
@@ -253,12 +250,6 @@ void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
 {
     drawModule->Renderer2d->StretchRenderC(0, x, y, size, size, sprite.originX, sprite.originY, sprite.cellSize,
                                            sprite.cellSize, 0);
-}
-
-bool KeyRepeat(int counter)
-{
-    return counter == 1 || (counter > 20 && counter % 4 == 0) || (counter > 100 && counter % 2 == 0) ||
-           counter >= 255;
 }
 
 void TitleScene()

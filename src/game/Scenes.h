@@ -8,10 +8,6 @@ void TitleScene();
 void ResultScene();
 void SettingsScene();
 
-// Menu auto-repeat on a state counter: the first frame of a press, then every 4th frame after 20
-// frames held, every 2nd after 100.
-bool KeyRepeat(int counter);
-
 struct SpriteDef;
 // Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
 void DrawPicture(const SpriteDef& sprite, int x, int y, int size);

@@ -3,6 +3,7 @@
 // saved as "screen_imgNN.bmp" beside the test for people to look at; the test checks that the
 // transparent colour never reaches the screen and that the picture is not empty.
 #include <gtest/gtest.h>
+#include "game/Controls.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,13 +12,13 @@
 #include <vector>
 
 #include "ContentPaths.h"
-#include "game/Script.h"
+#include "world/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Display.h"
+#include "world/Display.h"
 #include "content/Game.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
 #include "graphics/CHJKDxDraw.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_P(ImageSetInPlay, SpritesAreCutOutAndDrawn)
         lives = 3;
         ShipReady(140, 200 + 60 * ((frame / 90) % 3));
         shipAge = 100;  // safe from hits
-        if (!StepWorld()) break;
+        if (!StepWorld(ReadLiveInput())) break;
     }
     shipAge = 300;  // drawn steadily, not blinking
     screen.Clear();

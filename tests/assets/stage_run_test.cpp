@@ -3,15 +3,16 @@
 // fire, and the boss appears in section 2. The run is the unattended demo (no ship), kept going
 // past its usual end, so it needs no player input.
 #include <gtest/gtest.h>
+#include "game/Controls.h"
 
 #include <algorithm>
 
 #include "ContentPaths.h"
-#include "game/Script.h"
+#include "world/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ RunStats RunDemo(int stage, bool hardest)
     int framesAfterBoss = 0;
     for (int frame = 0; frame < 60 * 60 * 8 && framesAfterBoss < 900; ++frame) {
         gameOverTimer = 0;
-        if (!StepWorld()) {
+        if (!StepWorld(ReadLiveInput())) {
             ADD_FAILURE() << "the scene ended at frame " << frame;
             break;
         }

@@ -2,7 +2,7 @@
 
 #include "app/CHJKWinApp.h"
 #include "game/Scenes.h"
-#include "game/ScriptWorld.h"
+#include "world/ScriptWorld.h"
 #include "content/Game.h"
 
 #include <SDL.h>
@@ -74,6 +74,18 @@ PlayFolder::PlayFolder()
         std::filesystem::path from = std::filesystem::path(VELTORIX_GAME_DIR) / name;
         std::filesystem::copy(from, name, std::filesystem::copy_options::recursive);
     }
+}
+
+ConfigFile QuickClearRules()
+{
+    ConfigFile config;
+    config.scrollSpeed = 6.0;
+    config.spareLives = 100;
+    config.startPower = 24;
+    config.shotInterval = 4;
+    config.homingStrength = 20.0;
+    config.startOptions = 4;
+    return config;
 }
 
 void ConfigFile::Write(const char* path) const

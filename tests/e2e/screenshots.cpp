@@ -7,7 +7,7 @@
 //                                                  set00..set09, settest, pace
 //
 // A scene name ending in "_en" ("menus_en") plays that scene in English and names its pictures
-// "en_...". tools/readme-screenshots.sh turns them into the README's pictures.
+// "en_...". tools/readme-screenshots.sh turns them into the pictures in docs/screenshots.
 //
 // "pace" takes no pictures: it plays at 60 frames per second for a while and prints the frame rate
 // the application measured and the processor time used per second of wall time.
@@ -15,10 +15,10 @@
 
 #include "app/CHJKWinApp.h"
 #include "game/Scenes.h"
-#include "game/ScriptWorld.h"
+#include "world/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Game.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <SDL.h>
 

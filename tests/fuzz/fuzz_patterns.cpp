@@ -2,7 +2,7 @@
 // message must be the same, unless ours stopped first (steps spent, pattern too complex), which Lua
 // would only reach later or never. Input: a byte choosing the call, a byte of init, then subject,
 // pattern and replacement separated by '\1'.
-#include "game/PatternStates.h"
+#include "script/PatternStates.h"
 
 #include <lua.hpp>
 

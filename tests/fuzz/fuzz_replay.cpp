@@ -1,7 +1,7 @@
 // Replay files: players share them, so the reader meets anything. The input's last eight bytes are
 // overwritten with the checksum of the rest, so that fuzzing reaches the decoding behind that check.
 #include "game/Replay.h"
-#include "game/WorldDigest.h"
+#include "world/WorldDigest.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,9 +2,9 @@
 // few frames of calls for every kind and the boss with the world's real functions behind them.
 #include "FuzzSupport.h"
 
-#include "game/Script.h"
+#include "world/Script.h"
 #include "content/Settings.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <sys/stat.h>
 

@@ -7,9 +7,9 @@
 
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/Display.h"
+#include "world/Display.h"
 #include "content/Game.h"
-#include "game/World.h"
+#include "world/World.h"
 
 #include <cstring>
 #include <string>

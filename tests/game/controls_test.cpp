@@ -1,6 +1,6 @@
 #include "content/Game.h"
 #include "game/Controls.h"
-#include "game/WorldTestSupport.h"
+#include "world/WorldTestSupport.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "fakes/RecordingDraw.h"
 #include "fakes/ScratchDirectory.h"
 #include "game/Comforts.h"
-#include "game/Display.h"
+#include "world/Display.h"
 #include "game/Scenes.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
 #include "graphics/CHJKDxDraw.h"
 
 #include <gtest/gtest.h>

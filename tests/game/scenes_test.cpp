@@ -1,10 +1,11 @@
 #include "game/Scenes.h"
+#include "game/Controls.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/RecordingDraw.h"
 #include "content/Game.h"
-#include "game/World.h"
-#include "game/WorldTestSupport.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of the installed game, one per first argument (see CMakeLists.txt):
 #   tree BUILD ROOT          install the build into ROOT (DESTDIR) with prefix /usr
-#   files ROOT APPID         installed files, desktop entry, AppStream metadata, manual pages
+#   files ROOT APPID         installed files, desktop entry, AppStream metadata, manual pages, guides
 #   run ROOT APPID           the installed game started from an unrelated folder
 #   options ROOT APPID       command line, missing data, unwritable player folder
 #   package BUILD DIR APPID  the Debian package: contents, dependencies, extracted --version
@@ -111,7 +111,16 @@ files)
     [ -z "$warnings" ] || fail "man $page: $warnings"
     [ "$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$usr/share/man/$page" 2>/dev/null | wc -l)" -gt 20 ] || fail "man $page renders almost nothing"
   done
-  for f in LICENSE CREDITS; do expect_file "$usr/share/doc/veltorix/$f"; done
+  doc=$usr/share/doc/veltorix
+  for f in LICENSE CREDITS playing.md stages.md formats.md; do expect_file "$doc/$f"; done
+  # The installed guides' relative links and pictures lead to installed files.
+  for page in playing.md stages.md formats.md; do
+    [ -f "$doc/$page" ] || continue
+    for target in $(grep -o '](\([^)#]*\)[^)]*)' "$doc/$page" | sed 's/^](\([^)#]*\).*/\1/' | grep -v '^[a-z]*:' | sort -u); do
+      expect_file "$doc/$target"
+    done
+  done
+  grep -q '^## Writing a stage' "$doc/stages.md" || fail "stages.md has no tutorial"
   grep -q 'FluidR3_GM' "$usr/share/doc/veltorix/CREDITS" || fail "CREDITS does not name the SoundFont"
   grep -q 'IPAGothic' "$usr/share/doc/veltorix/CREDITS" || fail "CREDITS does not name the font"
   finish
@@ -214,7 +223,8 @@ package)
            ./usr/share/veltorix/data/bgm/bgm00.ogg ./usr/share/veltorix/stage_edit/enemy.lua \
            ./usr/share/applications/$app.desktop ./usr/share/metainfo/$app.metainfo.xml \
            ./usr/share/icons/hicolor/256x256/apps/$app.png ./usr/share/man/man6/veltorix.6 \
-           ./usr/share/doc/veltorix/LICENSE ./usr/share/doc/veltorix/CREDITS; do
+           ./usr/share/doc/veltorix/LICENSE ./usr/share/doc/veltorix/CREDITS ./usr/share/doc/veltorix/playing.md \
+           ./usr/share/doc/veltorix/stages.md ./usr/share/doc/veltorix/screenshots/stage_map.png; do
     grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"
   done
   depends=$(dpkg-deb -f "$deb" Depends)

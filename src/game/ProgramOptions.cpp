@@ -1,0 +1,92 @@
+// The program's option table and its help and version texts.
+#include "game/ProgramOptions.h"
+
+#include "app/HJKCommandLine.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One row per option: long name, short letter, argument, help line.
+const HJKOption programOptions[] = {
+    {"help", 'h', nullptr, "show this help and exit"},
+    {"version", 0, nullptr, "show the version and exit"},
+    {"windowed", 0, nullptr, "play in a window this time (the saved setting stays)"},
+    {"fullscreen", 0, nullptr, "play full screen this time (the saved setting stays)"},
+    {"data", 0, "DIR", "read the game data from DIR"},
+    {"user-dir", 0, "DIR", "keep settings, scores and the log in DIR"},
+    {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever options.txt or the locale say"},
+    {"replay", 0, "FILE", "play a recorded game (the game keeps them in replays/ beside save.dat)"},
+    {"force", 0, nullptr, "with --replay or --verify-replay: play it even when the stage files differ from the recorded ones"},
+    {"replay-info", 0, "FILE", "print a replay's stage, result, frames and settings and exit"},
+    {"verify-replay", 0, "FILE", "play a replay headless at full speed; exit 0 when it matches to its end, else 1"},
+    {"stage", 0, "DIR", "play the stage folder DIR straight away; F5 or saving a file reloads it"},
+    {"image", 0, "N|DIR", "with --stage: image set N, or the img.bmp and img.csv in DIR"},
+    {"music", 0, "N", "with --stage: stage tune N"},
+    {"section", 0, "1|2", "with --stage: start at section 1 or 2"},
+    {"no-watch", 0, nullptr, "with --stage: reload on F5 only, not when a file is saved"},
+};
+
+CHJKCommandLine& CommandLine()
+{
+    static CHJKCommandLine commandLine(programOptions, sizeof programOptions / sizeof programOptions[0]);
+    return commandLine;
+}
+
+void PrintUsage(FILE* out, const char* program)
+{
+    fprintf(out, "Usage: %s [OPTION]...\n", program);
+    fprintf(out, "Veltorix, a side-scrolling shoot-'em-up.\n\nOptions:\n");
+    CommandLine().PrintOptions(out);
+}
+
+}  // namespace
+
+int ParseProgramOptions(int argc, char** argv)
+{
+    const char* program = argc > 0 && argv[0] && *argv[0] ? argv[0] : "veltorix";
+    if (const char* slash = strrchr(program, '/'))
+        program = slash + 1;
+    CHJKCommandLine& commandLine = CommandLine();
+    if (commandLine.Parse(argc, argv) != 0) {
+        fprintf(stderr, "%s: %s\n", program, commandLine.Error().c_str());
+        PrintUsage(stderr, program);
+        return 2;
+    }
+    if (commandLine.Given("windowed") && commandLine.Given("fullscreen")) {
+        fprintf(stderr, "%s: --windowed and --fullscreen exclude each other\n", program);
+        PrintUsage(stderr, program);
+        return 2;
+    }
+    const char* lang = commandLine.Argument("lang");
+    if (lang && strcmp(lang, "ja") != 0 && strcmp(lang, "en") != 0) {
+        fprintf(stderr, "%s: --lang takes ja or en, not '%s'\n", program, lang);
+        PrintUsage(stderr, program);
+        return 2;
+    }
+    if (commandLine.Given("help")) {
+        PrintUsage(stdout, program);
+        return 0;
+    }
+    if (commandLine.Given("version")) {
+        printf("veltorix %s\n", GameVersion());
+        return 0;
+    }
+    return -1;
+}
+
+const char* GameVersion()
+{
+    return VELTORIX_VERSION;
+}
+
+bool OptionGiven(const char* name)
+{
+    return CommandLine().Given(name);
+}
+
+const char* OptionArgument(const char* name)
+{
+    return CommandLine().Argument(name);
+}
