@@ -187,7 +187,7 @@ play_frames() {
     mkdir -p "$scratch/run-$mode"
     cp -a "$build/game" "$scratch/game-$mode"
     (cd "$scratch/game-$mode" && XDG_RUNTIME_DIR="$scratch/run-$mode" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
-        xvfb-run -a -s "-screen 0 1024x768x24" sh -c "valgrind --tool=callgrind --dump-before='CHJKRenderDevice::Present*' \
+        xvfb-run -a -s "-screen 0 1024x768x24" sh -c "valgrind --tool=callgrind --dump-before='CHJKRenderDevice::Present(*' \
             --dump-instr=no --callgrind-out-file=$out ./veltorix --$mode >/dev/null 2>&1 & pid=\$!; echo \$pid >$out.pid; wait \$pid" \
         >/dev/null 2>&1 &)
     local sum=0 frames=0 i=1 waited=0
