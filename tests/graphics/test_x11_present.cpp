@@ -178,18 +178,30 @@ TEST(X11Present, NoPresenterForAWindowOfAnotherKind)
     EXPECT_EQ(nullptr, HJKCreateX11Presenter(nullptr, true));
 }
 
-// The draw module on the software renderer: each frame reaches the window as the back buffer has it,
-// also when the next frame changes it.
-TEST(X11Present, DrawModuleFramesReachTheWindow)
+// The draw module on the software renderer in an X11 window; without an X server the tests skip.
+class SoftwareDrawModule : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnX11())
+            GTEST_SKIP() << "no X server (run under xvfb-run with SDL_VIDEODRIVER=x11)";
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        draw = std::make_unique<CHJKDxDraw>();
+        ASSERT_TRUE(draw->Initialize(nullptr));
+        ASSERT_TRUE(draw->SecondInitialize());
+        device = static_cast<CHJKRenderDevice*>(draw->GetDevice());
+        ASSERT_TRUE(device->IsSoftware());
+        window = SDL_RenderGetWindow(device->GetRenderer());
+    }
+
+    std::unique_ptr<CHJKDxDraw> draw;
+    CHJKRenderDevice* device = nullptr;
+    SDL_Window* window = nullptr;
+};
+
+// Each frame reaches the window as the back buffer has it, also when the next frame changes it.
+TEST_F(SoftwareDrawModule, FramesReachTheWindow)
 {
-    if (!OnX11())
-        GTEST_SKIP() << "no X server (run under xvfb-run with SDL_VIDEODRIVER=x11)";
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    auto draw = std::make_unique<CHJKDxDraw>();
-    ASSERT_TRUE(draw->Initialize(nullptr));
-    ASSERT_TRUE(draw->SecondInitialize());
-    ASSERT_TRUE(static_cast<CHJKRenderDevice*>(draw->GetDevice())->IsSoftware());
-    SDL_Window* window = SDL_RenderGetWindow(static_cast<CHJKRenderDevice*>(draw->GetDevice())->GetRenderer());
     for (uint32_t background : {0xFF203040u, 0xFF405060u}) {
         ASSERT_TRUE(draw->BeginFrame());
         draw->SetClearColor(background);
@@ -214,16 +226,8 @@ TEST(X11Present, DrawModuleFramesReachTheWindow)
 // Scaled frames: the back buffer goes into the window in one pass with the picture of the two passes
 // it replaces (enlarged by the whole factor with nearest pixels, then SDL's linear filter), each
 // channel within one step; whole factors pixel for pixel; black where the picture does not reach.
-TEST(X11Present, ScaledDrawModuleFramesAreTheTwoPassPicture)
+TEST_F(SoftwareDrawModule, ScaledFramesAreTheTwoPassPicture)
 {
-    if (!OnX11())
-        GTEST_SKIP() << "no X server (run under xvfb-run with SDL_VIDEODRIVER=x11)";
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    auto draw = std::make_unique<CHJKDxDraw>();
-    ASSERT_TRUE(draw->Initialize(nullptr));
-    ASSERT_TRUE(draw->SecondInitialize());
-    auto* device = static_cast<CHJKRenderDevice*>(draw->GetDevice());
-    SDL_Window* window = SDL_RenderGetWindow(device->GetRenderer());
     std::vector<uint32_t> noise(640 * 480);
     uint32_t seed = 99;
     for (uint32_t& texel : noise) {
