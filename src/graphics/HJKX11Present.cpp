@@ -135,6 +135,9 @@ bool CHJKX11Presenter::Present(const SDL_Surface* surface)
 
 uint32_t* CHJKX11Presenter::Frame(int width, int height, int* pitch)
 {
+    // Checked first: Prepare would otherwise drop the image that Present keeps for another layout.
+    if (visual->red_mask != 0xFF0000u || visual->green_mask != 0xFF00u || visual->blue_mask != 0xFFu)
+        return nullptr;
     if (!frameFormat)
         frameFormat = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
     if (stopped || !frameFormat || !Prepare(width, height, width * 4, frameFormat))
