@@ -10,6 +10,8 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/StageChoice.h"
+#include "game/StageCommands.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
@@ -102,6 +104,7 @@ int GameSetup()
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);
+    OfferInstalledStages();
     // A replay or a stage session starts its own game at once; the title's world is set up only for
     // the title.
     if (!PlaybackSession() && !StageSessionActive()) {
@@ -114,6 +117,7 @@ int GameSetup()
     SetUpComforts();
     if (PlaybackSession()) StartPlayback();
     StartStageSession();
+    StartRequestedStage();
     return 0;
 }
 
