@@ -3,7 +3,9 @@
 #include "content/Stage.h"
 #include "content/StageErrors.h"
 
-#include "content/ContentFakes.h"
+#include "fakes/FakeSound.h"
+#include "fakes/RecordingDraw.h"
+#include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
