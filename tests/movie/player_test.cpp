@@ -328,13 +328,21 @@ protected:
         return out[2 * 400];
     }
 
-    // The level once the mixer gets sound that passes the test (the next pull, past the
-    // resampler's first samples), or 0 when none comes.
+    // The level of the second of two pulls running whose sound passes the test (the second is past
+    // the resampler's first samples), or 0 when none comes. The manual clock moves on far faster than
+    // a real output pulls, so a pull may still find the decoder catching up after a seek.
     float WaitForLevel(const std::function<bool(float)>& accept)
     {
-        if (!PlayUntil([&] { return accept(MixedLevel()); }))
-            return 0.0f;
-        return MixedLevel();
+        bool previousPassed = false;
+        float level = 0.0f;
+        bool found = PlayUntil([&] {
+            level = MixedLevel();
+            bool passed = accept(level);
+            bool twice = passed && previousPassed;
+            previousPassed = passed;
+            return twice;
+        });
+        return found ? level : 0.0f;
     }
 };
 
