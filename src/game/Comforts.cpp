@@ -100,6 +100,7 @@ int optionsCursor = 0;
 Capture capture = CAPTURE_NONE;
 bool waitForRelease = false;
 uint32_t seenFocusLosses = 0;
+bool escapeTap = false;  // Escape went down in play and has not been held long enough to give up
 
 void PlayCursor()
 {
@@ -219,10 +220,13 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
             snprintf(text, size, "%d", playerOptions.keys[row.argument]);
         break;
     case ROW_PAD:
-        if (capturing)
-            snprintf(text, size, "%s", Tr("ボタンを押す (Esc: やめる)"));
-        else
-            snprintf(text, size, Tr("ボタン %d"), PhysicalPadElementOf(PadActionElement(row.argument)) - PAD_FIRST_BUTTON + 1);
+        if (capturing) {
+            char back[16];
+            PadButtonText(PAD_BACK, back, sizeof back);
+            snprintf(text, size, Tr("ボタンを押す (Esc / %s: やめる)"), back);
+        } else {
+            PadButtonText(PhysicalPadElementOf(PadActionElement(row.argument)), text, size);
+        }
         break;
     default: break;
     }
@@ -293,11 +297,12 @@ void Adjust(const OptionsRow& row, int direction)
     PlayCursor();
 }
 
-// The next key (pad button) pressed becomes the action's; Escape gives up waiting. Whatever was
-// pressed counts as something else afterwards, so nothing acts until everything is let go.
+// The next key (pad button) pressed becomes the action's; Escape, or the pad's Back while a button
+// is awaited, gives up waiting. Whatever was pressed counts as something else afterwards, so nothing
+// acts until everything is let go.
 void RunCapture(const OptionsRow& row)
 {
-    bool done = inputModule->GetKey(HJK_KEY_ESCAPE) == 1;
+    bool done = inputModule->GetKey(HJK_KEY_ESCAPE) == 1 || (capture == CAPTURE_PAD && PadBackPressed());
     if (!done && capture == CAPTURE_KEY) {
         for (int code = 1; code < 238 && !done; ++code) {
             int physical = PhysicalKeyOf(code);
@@ -369,7 +374,7 @@ void RunOptions()
         return;
     }
     if (page.rowCount == 0) {
-        bool back = ActionIs(ACTION_SHOT, CONTROL_PRESSED) || ActionIs(ACTION_BOMB, CONTROL_PRESSED);
+        bool back = MenuConfirm() || MenuBack();
         if (back || inputModule->GetKey(HJK_KEY_H) == 1)
             Activate({ROW_BACK, 0, ""});
         return;
@@ -383,9 +388,9 @@ void RunOptions()
         Adjust(page.rows[optionsCursor], -1);
     if (ActionIs(ACTION_RIGHT, CONTROL_REPEAT))
         Adjust(page.rows[optionsCursor], +1);
-    if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
+    if (MenuConfirm()) {
         Activate(page.rows[optionsCursor]);
-    } else if (ActionIs(ACTION_BOMB, CONTROL_PRESSED)) {
+    } else if (MenuBack()) {
         Activate({ROW_BACK, 0, ""});
     }
 }
@@ -397,11 +402,11 @@ void RunPause()
         return;
     }
     MoveCursor(&pauseCursor, PAUSE_ITEM_COUNT);
-    if (ActionIs(ACTION_BOMB, CONTROL_PRESSED)) {
+    if (MenuBack()) {
         ClosePause();
         return;
     }
-    if (!ActionIs(ACTION_SHOT, CONTROL_PRESSED))
+    if (!MenuConfirm())
         return;
     switch (pauseCursor) {
     case PAUSE_RESUME: ClosePause(); break;
@@ -414,6 +419,21 @@ void RunPause()
     }
 }
 
+// Escape let go in play before it gave the game up. The press must have started in play, so the
+// Escape that closed a menu does not open the pause again when it is let go.
+bool EscapeTapped(bool inGame)
+{
+    int counter = inputModule->GetKey(HJK_KEY_ESCAPE);
+    if (counter == 1)
+        escapeTap = inGame;
+    else if (counter > GIVE_UP_FRAMES)
+        escapeTap = false;
+    bool tapped = counter == -1 && escapeTap && inGame;
+    if (counter <= 0)
+        escapeTap = false;
+    return tapped;
+}
+
 // Opens an overlay when one is asked for; false when the scene runs as usual.
 bool OverlayWanted()
 {
@@ -423,12 +443,13 @@ bool OverlayWanted()
     if (overlay != OVERLAY_NONE)
         return true;
     bool inGame = sceneCode == SCENE_IN_GAME && !demoPlay;
-    if (inGame && (lostFocus || PausePressed())) {
+    bool tapped = EscapeTapped(inGame);
+    if (inGame && (lostFocus || PausePressed() || tapped)) {
         OpenPause();
         return true;
     }
     bool onTitle = sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU;
-    if (onTitle && inputModule->GetKey(HJK_KEY_F1) == 1) {
+    if (onTitle && (inputModule->GetKey(HJK_KEY_F1) == 1 || PadBackPressed())) {
         OpenOptions(false, PAGE_MAIN);
         return true;
     }

@@ -267,6 +267,11 @@ int PhysicalKeyOf(int code)
     return code >= 0 && code < KEY_CODE_COUNT ? keyOf[code] : code;
 }
 
+int GameKeyOf(int physical)
+{
+    return physical >= 0 && physical < KEY_CODE_COUNT ? keyMap[physical] : physical;
+}
+
 int PhysicalPadElementOf(int element)
 {
     return element >= 0 && element < PAD_ELEMENT_COUNT ? padOf[element] : element;
