@@ -10,6 +10,7 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/Screenshot.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
@@ -117,9 +118,15 @@ int GameSetup()
 
 int GameFrame()
 {
-    if (PlaybackSession()) return PlaybackFrame();
-    if (ComfortsFrame())
+    if (PlaybackSession()) {
+        int result = PlaybackFrame();
+        ScreenshotFrame();
+        return result;
+    }
+    if (ComfortsFrame()) {
+        ScreenshotFrame();
         return quitGame ? 1 : 0;
+    }
     drawModule->Clear();
     if (sceneCode / 8 == 1) {
         InGameFrame();
@@ -134,6 +141,7 @@ int GameFrame()
         }
     }
     StageSessionFrame();
+    ScreenshotFrame();
     return quitGame ? 1 : 0;
 }
 

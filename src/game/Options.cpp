@@ -127,6 +127,7 @@ bool IsReservedKey(int code)
     case HJK_KEY_ESCAPE:
     case HJK_KEY_F1:
     case HJK_KEY_F11:
+    case HJK_KEY_F12:
     case HJK_KEY_RETURN:
     case HJK_KEY_NUMPADENTER:
     case HJK_KEY_LMENU:

@@ -60,7 +60,7 @@ int PhysicalKeyOf(int code);
 int PhysicalPadElementOf(int element);
 // The game's key code that physical key `physical` reads as (itself when no binding moved it).
 int GameKeyOf(int physical);
-// Keys the player cannot bind: Escape, F1, F11, Enter, Alt and Pause keep their own meaning.
+// Keys the player cannot bind: Escape, F1, F11, F12, Enter, Alt and Pause keep their own meaning.
 bool IsReservedKey(int code);
 // Binds an action to a physical key (pad element); an action that had it takes the old one.
 void BindKey(int action, int physicalKey);

@@ -3,6 +3,7 @@
 
 #include "graphics/CHJKDxDrawGraphics.h"
 
+#include "app/HJKFile.h"
 #include "graphics/HJKImage.h"
 
 #include <SDL.h>
@@ -380,6 +381,17 @@ int CHJKDxDrawGraphics::SaveBackBuffer(const char* file, int backBuffer)
     if (device.ReadBackBuffer(pixels, &width, &height) == 0)
         HJKWriteBmp(file, width, height, pixels.data(), false);
     return 0;
+}
+
+int CHJKDxDrawGraphics::SaveBackBufferPng(const char* file)
+{
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> png;
+    int width = 0, height = 0;
+    if (!IsReady() || device.ReadBackBuffer(pixels, &width, &height) != 0 ||
+        HJKEncodePng(width, height, pixels.data(), png) != 0)
+        return -1;
+    return HJKWriteFileAtomic(file, png.data(), png.size());
 }
 
 int CHJKDxDrawGraphics::SaveTexture(int tex, const char* file)

@@ -74,6 +74,7 @@ public:
     int SetRenderState(uint32_t state, uint32_t value);
     int SetBlendMode(uint32_t flags);
     int SaveBackBuffer(const char* file, int backBuffer);
+    int SaveBackBufferPng(const char* file);
     int Clear();
     int ResetRenderTarget();
     int SetRenderTargetTexture(int tex);
