@@ -30,6 +30,7 @@ enum RowKind {
     ROW_EFFECTS,
     ROW_FULL_SCREEN,
     ROW_SCALING,
+    ROW_HIT_CIRCLE,
     ROW_LANGUAGE,
     ROW_PAGE,
     ROW_KEY,
@@ -58,6 +59,7 @@ const OptionsRow kMainRows[] = {
     {ROW_EFFECTS, 0, N_("効果音の音量")},
     {ROW_FULL_SCREEN, 0, N_("フルスクリーン")},
     {ROW_SCALING, 0, N_("拡大のしかた")},
+    {ROW_HIT_CIRCLE, 0, N_("低速移動で当たり判定を表示")},
     // Named in English too, so that a player who reads no Japanese finds it.
     {ROW_LANGUAGE, 0, N_("言語 (Language)")},
     {ROW_PAGE, PAGE_KEYS, N_("キーボードの設定")},
@@ -89,7 +91,7 @@ const OptionsPage kPages[PAGE_COUNT] = {
 const char* const kPauseItems[PAUSE_ITEM_COUNT] = {N_("ゲームにもどる"), N_("オプション"), N_("あきらめる")};
 const char* const kScalingLabels[HJK_SCALING_COUNT] = {N_("くっきり"), N_("整数倍だけ"), N_("ドットのまま")};
 const int kVolumeStep = 10;
-const int kRowStep = 34;
+const int kRowStep = 31;
 
 Overlay overlay = OVERLAY_NONE;
 bool optionsFromPause = false;
@@ -209,6 +211,7 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
     case ROW_EFFECTS: snprintf(text, size, "%d%%", playerOptions.effectsVolume); break;
     case ROW_FULL_SCREEN: snprintf(text, size, "%s", fullScreen ? Tr("はい") : Tr("いいえ")); break;
     case ROW_SCALING: snprintf(text, size, "%s", Tr(kScalingLabels[playerOptions.scaling])); break;
+    case ROW_HIT_CIRCLE: snprintf(text, size, "%s", playerOptions.hitCircle ? Tr("はい") : Tr("いいえ")); break;
     // The language in use by its own name.
     case ROW_LANGUAGE:
         snprintf(text, size, "%s", CurrentLanguage() == LANGUAGE_ENGLISH ? "English" : "日本語");
@@ -282,6 +285,7 @@ void Adjust(const OptionsRow& row, int direction)
         break;
     }
     case ROW_FULL_SCREEN: ToggleFullScreen(); break;
+    case ROW_HIT_CIRCLE: playerOptions.hitCircle = !playerOptions.hitCircle; break;
     case ROW_SCALING:
         playerOptions.scaling = (playerOptions.scaling + HJK_SCALING_COUNT + direction) % HJK_SCALING_COUNT;
         ApplyPlayerOptions();
@@ -360,6 +364,7 @@ void Activate(const OptionsRow& row)
         break;
     case ROW_FULL_SCREEN:
     case ROW_SCALING:
+    case ROW_HIT_CIRCLE:
     case ROW_LANGUAGE: Adjust(row, +1); return;
     default: return;
     }

@@ -146,6 +146,7 @@ void ResetPlayerOptions()
     for (int32_t& button : playerOptions.padButtons)
         button = 0;
     playerOptions.language = -1;
+    playerOptions.hitCircle = 0;
 }
 
 void LoadPlayerOptions(const char* path)
@@ -182,6 +183,12 @@ void LoadPlayerOptions(const char* path)
             playerOptions.language = language;
         else
             LogBadValue(path, "language", value);
+    }
+    if (const char* value = file.Get("hit_circle")) {
+        if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0)
+            playerOptions.hitCircle = strcmp(value, "on") == 0;
+        else
+            LogBadValue(path, "hit_circle", value);
     }
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         const char* value = file.Get(kKeyNames[a]);
@@ -225,6 +232,7 @@ int SavePlayerOptions(const char* path)
     // Only a language the player chose: without the line the locale keeps deciding.
     if (playerOptions.language >= 0)
         file.Set("language", playerOptions.language == LANGUAGE_ENGLISH ? "en" : "ja");
+    file.Set("hit_circle", playerOptions.hitCircle ? "on" : "off");
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         KeyText(playerOptions.keys[a], text, sizeof text);
         file.Set(kKeyNames[a], text);

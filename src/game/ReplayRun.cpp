@@ -1,5 +1,7 @@
 #include "game/ReplayRun.h"
 
+#include "game/HitCircle.h"
+
 #include "app/HJKFile.h"
 #include "game/ProgramOptions.h"
 #include "game/Scenes.h"
@@ -229,7 +231,10 @@ bool AdvanceGame()
 
 void InGameFrame()
 {
-    if (AdvanceGame()) DrawInGame();
+    if (AdvanceGame()) {
+        DrawInGame();
+        DrawHitCircle();
+    }
 }
 
 int LoadPlayback(const char* path, bool force, std::string* error)
@@ -290,6 +295,7 @@ int PlaybackFrame()
         }
         if (sceneCode == SCENE_IN_GAME) {
             DrawInGame();
+            DrawHitCircle();
             DrawPlaybackStatus();
         }
     } else {

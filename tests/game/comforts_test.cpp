@@ -398,7 +398,7 @@ TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKee
     sceneCode = SCENE_TITLE;
     ASSERT_EQ(SwitchLanguage(LANGUAGE_JAPANESE), LANGUAGE_JAPANESE);
     Press(HJK_KEY_F1);
-    for (int row = 0; row < 4; row++)
+    for (int row = 0; row < 5; row++)
         Press(HJK_KEY_DOWN);
     // Without the English texts the game says so and stays Japanese, and the choice stored is that.
     testing::internal::CaptureStderr();
@@ -426,7 +426,7 @@ TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKee
     EXPECT_EQ(CurrentLanguage(), LANGUAGE_ENGLISH);
 
     // Resetting the options keeps the language; leaving stores it.
-    for (int row = 4; row < 8; row++)
+    for (int row = 5; row < 9; row++)
         Press(HJK_KEY_DOWN);
     playerOptions.musicVolume = 30;
     Press(HJK_KEY_Z);
@@ -500,7 +500,7 @@ TEST_F(ComfortsTest, HOnTheTitleOpensTheHowToPlayPageWhichHoldsOffTheDemoAndItsC
 
     // From the options it is a page like the others: back leads to the first page.
     Press(HJK_KEY_F1);
-    for (int row = 0; row < 7; row++)
+    for (int row = 0; row < 8; row++)
         Press(HJK_KEY_DOWN);
     Press(HJK_KEY_Z);
     Show();
@@ -579,7 +579,7 @@ TEST_F(ComfortsTest, MenuKeysConfirmAndGoBackInEveryMenu)
         case OPTIONS:
             sceneCode = SCENE_TITLE;
             Press(HJK_KEY_F1);
-            for (int row = 0; row < 5; row++)
+            for (int row = 0; row < 6; row++)
                 Press(HJK_KEY_DOWN);  // on the keyboard page's row
             break;
         }
@@ -709,7 +709,7 @@ TEST_F(ComfortsTest, TitleHintNamesTheBoundKeysAndThePadsButtons)
     Show();
     keys.pad[PAD_BACK] = 0;
     EXPECT_TRUE(Drawn("音楽の音量"));
-    for (int step = 0; step < 12; step++) {
+    for (int step = 0; step < 14; step++) {
         keys.Frame({step % 2 == 0 ? HJK_KEY_DOWN : 0});
         Show();
     }
@@ -738,6 +738,65 @@ TEST_F(ComfortsTest, TitleHintNamesTheBoundKeysAndThePadsButtons)
     keys.Frame({});
     Show();
     EXPECT_TRUE(Drawn("PRESS SHOT BUTTON"));
+}
+
+// The hit circle: "hit_circle" in the options file (off unless "on"), a row of the options, and a
+// white disc on the ship only in frames the ship moves slowly; the game itself does not change.
+TEST_F(ComfortsTest, HitCircleOptionShowsTheCircleWhileSlowAndChangesNoRule)
+{
+    struct FileCase {
+        const char* text;
+        int32_t hitCircle;
+    } files[] = {{"", 0}, {"hit_circle = on\n", 1}, {"hit_circle = off\n", 0}, {"hit_circle = 1\n", 0}};
+    for (const FileCase& f : files) {
+        folder.Write("options.txt", f.text);
+        LoadPlayerOptions("options.txt");
+        EXPECT_EQ(playerOptions.hitCircle, f.hitCircle) << f.text;
+    }
+    playerOptions.hitCircle = 1;
+    ASSERT_EQ(SavePlayerOptions("options.txt"), 0);
+    EXPECT_NE(ReadWholeFile("options.txt").find("hit_circle = on\n"), std::string::npos);
+    ResetPlayerOptions();
+    EXPECT_EQ(playerOptions.hitCircle, 0);
+
+    // The row toggles it.
+    sceneCode = SCENE_TITLE;
+    Press(HJK_KEY_F1);
+    for (int row = 0; row < 4; row++)
+        Press(HJK_KEY_DOWN);
+    Press(HJK_KEY_Z);
+    EXPECT_EQ(playerOptions.hitCircle, 1);
+    Press(HJK_KEY_LEFT);
+    EXPECT_EQ(playerOptions.hitCircle, 0);
+    Press(HJK_KEY_X);
+    GameFrame();
+
+    auto play = [&](int32_t hitCircle, int* circleFrames, int* slowFrames) {
+        ResetWorldState();
+        input.Clear();
+        sound.Clear();
+        StartFixtureGame(folder);
+        playerOptions.hitCircle = hitCircle;
+        for (int f = 0; f < 600 && sceneCode == SCENE_IN_GAME; f++) {
+            int held = HeldInFrame(f) | (f % 50 < 20 ? HOLD_SLOW : 0);
+            AdvanceCounters(input, held);
+            Show();
+            bool circle = false;
+            for (const std::string& call : draw.CallsStartingWith("FillRect("))
+                circle = circle || call.find(",1,ffffffff)") != std::string::npos;
+            *circleFrames += circle;
+            *slowFrames += lives != 0 && (held & HOLD_SLOW) != 0;
+        }
+        return World();
+    };
+    int circlesOff = 0, circlesOn = 0, slowOff = 0, slowOn = 0;
+    uint64_t off = play(0, &circlesOff, &slowOff);
+    uint64_t on = play(1, &circlesOn, &slowOn);
+    EXPECT_EQ(on, off);
+    EXPECT_EQ(circlesOff, 0);
+    EXPECT_GT(slowOn, 100);
+    EXPECT_EQ(circlesOn, slowOn);
+    ResetPlayerOptions();
 }
 
 TEST_F(ComfortsTest, AltEnterAndF11SwitchFullScreenAndStoreOnlyThatByte)
