@@ -5,6 +5,7 @@
 
 #include "app/HJKFile.h"
 #include "graphics/HJKImage.h"
+#include "graphics/HJKX11Present.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -155,13 +156,23 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
     return true;
 }
 
-// Desktop full screen keeps the display mode; the picture is scaled into it. The window comes back at
-// its client size, centred.
+// Desktop full screen keeps the display mode; the picture is scaled into it. Without a window manager
+// nobody carries out SDL's full-screen request, so the window itself is made to cover the display.
+// The window comes back at its client size, centred.
 void CHJKDxDrawGraphics::ShowWindowMode()
 {
+    coveringDisplay = false;
     if (fullScreen) {
         SDL_SetWindowBordered(window, SDL_FALSE);
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_Rect bounds;
+        if (HJKX11WithoutWindowManager(window) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
+            SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+            coveringDisplay = true;
+        } else {
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
     } else {
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowBordered(window, SDL_TRUE);
@@ -176,7 +187,7 @@ int CHJKDxDrawGraphics::SwitchFullScreen(bool on)
     if (!IsReady() || !window)
         return 0;
     ShowWindowMode();
-    bool isFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    bool isFull = coveringDisplay || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (isFull != on) {
         Log(HJK_LOG_LIB_ERROR, "CHJKDxDrawGraphics::SwitchFullScreen|: %s", SDL_GetError());
         return -1;

@@ -157,6 +157,7 @@ private:
 
     bool canRenderToTexture = false;
     bool fullScreen = false;
+    bool coveringDisplay = false;  // full screen as a borderless window over the display (no window manager)
     std::atomic<int32_t> state{0};
     uint32_t clearColor = 0;
     bool drawEnabled = true;
