@@ -83,6 +83,8 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     // Left behind when an earlier run was killed while saving.
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str());
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
+    HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
+    RemoveStaleReplayTemporaries();
     LoadSettings(-1);
     // The device is created after this callback, so full screen must be chosen now. --windowed and
     // --fullscreen choose for this run only; the setting in config.dat stays as it is.

@@ -147,7 +147,7 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
 
 int ReadReplayFile(const char* path, Replay* replay, std::string* error)
 {
-    FILE* file = fopen(path, "rb");
+    FILE* file = HJKOpenHostFile(path, "rb");
     if (!file) return Refuse(error, "the file cannot be opened");
     std::string bytes;
     char buffer[65536];
@@ -223,13 +223,14 @@ uint64_t StageContentHash(int stage)
             d.Add(int64_t(-1));
             continue;
         }
-        std::string bytes;
+        // Hashed as it is read: the opening has bounded the size, and no copy of the file is made.
+        int64_t size = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+        rewind(file);
+        d.Add(size);
         char buffer[65536];
         size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) d.Bytes(buffer, got);
         fclose(file);
-        d.Add(int64_t(bytes.size()));
-        d.Bytes(bytes.data(), bytes.size());
     }
     return d.value;
 }

@@ -124,6 +124,16 @@ void DrawPlaybackStatus()
 
 }  // namespace
 
+void RemoveStaleReplayTemporaries()
+{
+    HJKRemoveStaleTemporaries(ReplayPath("last.rpl").c_str());
+    for (size_t entry = 0; entry < sizeof saveData.hiScores / sizeof saveData.hiScores[0]; ++entry) {
+        char name[32];
+        snprintf(name, sizeof name, "best%zu.rpl", entry);
+        HJKRemoveStaleTemporaries(ReplayPath(name).c_str());
+    }
+}
+
 void StartGame(const GameStart& start)
 {
     srand(start.seed);

@@ -44,6 +44,8 @@ extern int64_t gameStartTime;
 bool AdvanceGame();
 // The in-game scene's frame: AdvanceGame, then the picture unless the scene ended.
 void InGameFrame();
+// Removes what a kill while writing a replay leaves behind. Called at start-up.
+void RemoveStaleReplayTemporaries();
 
 // Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when
 // it cannot be played, or when the stage's files differ from those it was recorded with and `force`

@@ -4,6 +4,7 @@
 #include "graphics/CHJKDxDrawGraphics.h"
 
 #include "app/HJKFile.h"
+#include "archive/Tarnwisp.h"  // the kept pack reader is destroyed with the core
 #include "graphics/HJKImage.h"
 #include "graphics/HJKX11Present.h"
 

@@ -144,10 +144,18 @@ void FillTables(const Load& load)
     shipAge = 1000;
 }
 
+// Under callgrind the interpreter runs some fifty times slower than the game would: the scripts'
+// time limit would skip calls and change the results, so their clock stands still here.
+struct StoppedClock : IScriptCpuClock {
+    int64_t Now() override { return 0; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    StoppedClock stoppedClock;
+    SetScriptCpuClock(&stoppedClock);
     bool busy = argc > 1 && strcmp(argv[1], "busy") == 0;
     const Load& load = busy ? kBusyFrame : kWorstCase;
     const int kFrames = argc > 2 ? atoi(argv[2]) : 2000;

@@ -218,7 +218,7 @@ bool CheckMap(Report& report, const std::string& folder, bool kindUsed[4], bool 
 void CheckParams(Report& report, const std::string& folder)
 {
     std::string path = folder + "/edit.csv";
-    FILE* file = fopen(path.c_str(), "r");
+    FILE* file = HJKOpenHostFile(path.c_str(), "r");
     if (!file) {
         report.Warning(path, "missing: every enemy takes 100 % of the base settings");
         return;
@@ -241,7 +241,7 @@ void CheckParams(Report& report, const std::string& folder)
 void CheckRules(Report& report, const std::string& folder)
 {
     std::string path = folder + "/config.dat";
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = HJKOpenHostFile(path.c_str(), "rb");
     if (!file) {
         report.Warning(path, "missing: the stage plays with the default rules");
         return;
@@ -317,7 +317,7 @@ int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t 
 {
     size_t length = strlen(path);
     bool text = length >= 4 && strcmp(path + length - 4, ".txt") == 0;
-    FILE* file = fopen(path, text ? "r" : "rb");
+    FILE* file = HJKOpenHostFile(path, text ? "r" : "rb");
     if (!file) {
         fprintf(errors, "%s: %s\n", path, strerror(errno));
         return -1;
