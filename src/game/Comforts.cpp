@@ -59,7 +59,7 @@ const OptionsRow kMainRows[] = {
     {ROW_EFFECTS, 0, N_("効果音の音量")},
     {ROW_FULL_SCREEN, 0, N_("フルスクリーン")},
     {ROW_SCALING, 0, N_("拡大のしかた")},
-    {ROW_HIT_CIRCLE, 0, N_("低速移動で当たり判定を表示")},
+    {ROW_HIT_CIRCLE, 0, N_("当たり判定の表示")},
     // Named in English too, so that a player who reads no Japanese finds it.
     {ROW_LANGUAGE, 0, N_("言語 (Language)")},
     {ROW_PAGE, PAGE_KEYS, N_("キーボードの設定")},
