@@ -38,7 +38,13 @@ bool KeyValueFile::Load(const char* path)
     fclose(file);
     if (refused)
         return false;
+    Parse(content);
+    return true;
+}
 
+void KeyValueFile::Parse(const std::string& content)
+{
+    lines.clear();
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
@@ -58,7 +64,6 @@ bool KeyValueFile::Load(const char* path)
         lines.push_back(line);
         start = end + 1;
     }
-    return true;
 }
 
 const char* KeyValueFile::Get(const char* key) const

@@ -14,6 +14,8 @@ public:
     // there all the same: Refused() tells, and such a file must not be written over.
     bool Load(const char* path);
     bool Refused() const { return refused; }
+    // Takes the lines of text already read (by a caller that bounds and checks the file itself).
+    void Parse(const std::string& content);
     // The value of the first line of key, or null.
     const char* Get(const char* key) const;
     // Replaces the value of the first line of key, or appends a line.

@@ -10,7 +10,12 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+<<<<<<< HEAD
 #include "game/Screenshot.h"
+=======
+#include "game/StageChoice.h"
+#include "game/StageCommands.h"
+>>>>>>> main
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
@@ -103,6 +108,7 @@ int GameSetup()
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);
+    OfferInstalledStages();
     // A replay or a stage session starts its own game at once; the title's world is set up only for
     // the title.
     if (!PlaybackSession() && !StageSessionActive()) {
@@ -115,6 +121,7 @@ int GameSetup()
     SetUpComforts();
     if (PlaybackSession()) StartPlayback();
     StartStageSession();
+    StartRequestedStage();
     return 0;
 }
 

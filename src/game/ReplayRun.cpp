@@ -10,7 +10,9 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
+#include "game/InstalledScores.h"
 #include "game/Options.h"
+#include "stages/StageCatalog.h"
 #include "world/Display.h"
 #include "content/Game.h"
 #include "content/GameLog.h"
@@ -36,11 +38,6 @@ enum { FAST_FORWARD_STEPS = 4 };
 
 // Replays sit beside "save.dat".
 const char* const kReplayFolder = "replays";
-
-std::string ReplayPath(const char* name)
-{
-    return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
-}
 
 ReplayMode mode = MODE_OFF;
 bool playbackSession = false;
@@ -74,6 +71,7 @@ void WriteRecording()
     mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
     std::string path = ReplayPath("last.rpl");
     if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
+    ScoreInstalledStage(recordedReplay);
 
     const int32_t* hi = HiScoreSlot();
     if (!hi) return;
@@ -124,6 +122,11 @@ void DrawPlaybackStatus()
 
 }  // namespace
 
+std::string ReplayPath(const char* name)
+{
+    return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
+}
+
 void RemoveStaleReplayTemporaries()
 {
     HJKRemoveStaleTemporaries(ReplayPath("last.rpl").c_str());
@@ -171,6 +174,8 @@ void BeginRecording(uint32_t seed)
     h.seed = seed;
     h.stage = currentStage;
     h.contentHash = StageContentHash(currentStage);
+    h.version = REPLAY_VERSION;
+    NameReplayStage(&h);
     h.imageSet = currentImageSet;
     WriteSettingsBytes(h.settings);
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
@@ -247,10 +252,26 @@ void InGameFrame()
     }
 }
 
+int UseReplayStage(const ReplayHeader& h, std::string* error)
+{
+    if (h.stage >= 0 || !h.stageId[0])
+        return 0;
+    std::vector<StageEntry> stages = ListInstalledStages(CurrentStageRoots());
+    const StageEntry* stage = FindStage(stages, h.stageId);
+    if (!stage) {
+        *error = std::string("the stage \"") + h.stageTitle + "\" by " + (h.stageAuthor[0] ? h.stageAuthor : "?") +
+                 " (" + h.stageId + ") is not installed here";
+        return -1;
+    }
+    SetTestStageFolder(stage->folder.c_str());
+    return 0;
+}
+
 int LoadPlayback(const char* path, bool force, std::string* error)
 {
     if (ReadReplayFile(path, &playbackReplay, error) != 0) return -1;
     const ReplayHeader& h = playbackReplay.header;
+    if (UseReplayStage(h, error) != 0) return -1;
     if (StageContentHash(h.stage) != h.contentHash) {
         if (!force) {
             *error = "the stage's files differ from those the replay was recorded with (--force plays it anyway)";

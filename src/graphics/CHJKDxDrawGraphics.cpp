@@ -154,6 +154,7 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
 
     state = 3;
     Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::InitializeAfterUser|: End");
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::InitializeAfterUser|: %s", device.RendererChoice());
     return true;
 }
 
