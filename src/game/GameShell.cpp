@@ -10,12 +10,9 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
-<<<<<<< HEAD
 #include "game/Screenshot.h"
-=======
 #include "game/StageChoice.h"
 #include "game/StageCommands.h"
->>>>>>> main
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
