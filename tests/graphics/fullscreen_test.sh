@@ -35,7 +35,7 @@ for size in 1280x800 1024x600 1280x1024 800x600; do
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   display=:$(head -1 "$work/display")
   mkdir -p "$work/user" "$work/run"
-  DISPLAY=$display XDG_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy timeout 10 "$game" --fullscreen \
+  DISPLAY=$display SDL_VIDEODRIVER=x11 XDG_RUNTIME_DIR=$work/run SDL_AUDIODRIVER=dummy timeout 10 "$game" --fullscreen \
     --data "$data" --user-dir "$work/user" > "$work/run.log" 2>&1 &
   player=$!
   sleep 5
