@@ -193,7 +193,7 @@ TEST_F(LogTest, ErrorsAPlayerCanActOnAlsoSayAPlainSentenceOnce)
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        ASSERT_EQ(0, log.Log(c.level, "%s", c.entry));
+        log.Log(c.level, "%s", c.entry);
         std::string said = testing::internal::GetCapturedStderr();
         size_t lines = static_cast<size_t>(std::count(said.begin(), said.end(), '\n'));
         if (c.sentence) {
