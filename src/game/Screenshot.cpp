@@ -19,7 +19,7 @@ namespace {
 const int kNoticeFrames = 120;
 int noticeFrames = 0;
 bool lastSaved = false;
-char lastName[64];
+char lastPath[512];  // kept for the note, so that drawing it reads no file and allocates nothing
 
 // "veltorix-2026-12-19_20-45-12.png", with "-2", "-3"... when that second already has one.
 std::string FreeName(const std::string& folder)
@@ -47,7 +47,7 @@ void TakeScreenshot()
     std::string folder = ScreenshotFolder();
     std::string name = FreeName(folder);
     lastSaved = false;
-    snprintf(lastName, sizeof lastName, "%s", name.c_str());
+    snprintf(lastPath, sizeof lastPath, "%s/%s", folder.c_str(), name.c_str());
     if (HJKMakeFolder(folder) != 0 || name.empty()) {
         GameLog(HJK_LOG_ERROR, "Screenshot", "%s could not be made", folder.c_str());
     } else {
@@ -63,7 +63,7 @@ void DrawNotice()
 {
     char line[160];
     if (lastSaved)
-        snprintf(line, sizeof line, Tr("スクリーンショット：%s/%s"), ScreenshotFolder().c_str(), lastName);
+        snprintf(line, sizeof line, Tr("スクリーンショット：%s"), lastPath);
     else
         snprintf(line, sizeof line, "%s", Tr("スクリーンショットを保存できませんでした"));
     drawModule->Renderer2d->FillRect(0, 0, 640, 22, backColor);

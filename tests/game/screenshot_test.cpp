@@ -131,6 +131,25 @@ TEST_F(ScreenshotTest, NoteSaysWhereTheScreenshotWentForTwoSeconds)
     draw.Forget();
     ScreenshotFrame();
     EXPECT_TRUE(draw.Texts().empty());
+
+    // Written: the note names the file.
+    class SavingDraw : public RecordingDraw {
+    public:
+        std::string saved;
+        int SaveBackBufferPng(const char* file) override
+        {
+            saved = file;
+            return 0;
+        }
+    } saving;
+    drawModule = &saving;
+    PressF12();
+    ASSERT_EQ(saving.saved.compare(0, ScreenshotFolder().size() + 1, ScreenshotFolder() + "/"), 0) << saving.saved;
+    saving.Forget();
+    ScreenshotFrame();
+    texts = saving.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "スクリーンショット：" + saving.saved);
 }
 
 }  // namespace
