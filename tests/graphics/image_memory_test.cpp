@@ -24,6 +24,15 @@ void* operator new(size_t size)
     throw std::bad_alloc();
 }
 
+// The no-throw form too: the modules allocate with it, and under AddressSanitizer it does not go
+// through the plain one, whose blocks the delete below must free.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    if (size > largestRequest)
+        largestRequest = size;
+    return malloc(size ? size : 1);
+}
+
 void operator delete(void* block) noexcept
 {
     free(block);
