@@ -105,6 +105,8 @@ public:
                     if (cy - r >= 0) Gather(t.first[column + cy - r], t.first[column + cy - r + 1]);
                     if (cy + r < BUCKETS_DOWN) Gather(t.first[column + cy + r], t.first[column + cy + r + 1]);
                 }
+                // Rings further out lie wholly outside the buckets.
+                if (cx - r <= 0 && cy - r <= 0 && cx + r >= BUCKETS_ACROSS - 1 && cy + r >= BUCKETS_DOWN - 1) break;
             }
         }
         // The best distance is at most the nearest live target's, truncated: only targets that may
@@ -194,7 +196,8 @@ void SteerShot(PlayerShot& shot, int cx, int cy)
 {
     double turn = homingStrength * 0.01;
     int16_t& entry = homingCache[cx + GRID_ORIGIN][cy + GRID_ORIGIN];
-    if (entry == HOMING_NOT_COMPUTED) entry = NearestEnemy(shot);
+    // Hits only take enemies away while shots move: with none gathered there is nothing to find.
+    if (entry == HOMING_NOT_COMPUTED) entry = homingTargets.count > 0 ? NearestEnemy(shot) : int16_t(HOMING_NO_TARGET);
     if (entry < 0) return;
     const Enemy& e = enemies[entry];
     // Most shots turn by the full step; only a shot near the edges needs the exact angle.
