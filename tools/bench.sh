@@ -4,6 +4,9 @@
 # machine's load; the frame wait and the draw-module ratio are timed and are only meaningful on an
 # idle machine. Nothing here fails on a missed target: these are figures, not tests.
 # Usage: tools/bench.sh [build directory, default build]   (BENCH_SECONDS=30 sets the demo's length)
+# The game's own figures (input latency, instructions per play frame, CPU per second of play) run it
+# under xvfb on a recorded game: tests/fixtures/replays/*.rpl when there is one, otherwise the game the
+# end-to-end test clears, recorded afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,7 +14,10 @@ build=${1:-build}
 seconds=${BENCH_SECONDS:-30}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics veltorix veltorix_data >/dev/null
+cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics veltorix veltorix_data \
+    test_e2e_playthrough >/dev/null
+# The latency probe needs XTest (libxtst-dev); without it its rows say so.
+cmake --build "$build" -j2 --target latency_probe present_stamp >/dev/null 2>&1 || true
 build=$(cd "$build" && pwd)
 
 scratch=$(mktemp -d)
@@ -49,13 +55,60 @@ recording_cost() {
 }
 
 # The game in a scratch copy of its folder, under a virtual X server, on the software renderer, with
-# its own lock folder so that another running copy does not stop it.
+# its own lock folder so that another running copy does not stop it. run_default leaves the renderer
+# to the game (its default settings).
 game_dir="$scratch/game"
 cp -a "$build/game" "$game_dir"
 mkdir -p "$scratch/run"
-run_game() {  # command line to run inside the game's folder (the game is "./veltorix")
-    (cd "$game_dir" && XDG_RUNTIME_DIR="$scratch/run" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+run_default() {  # command line to run inside the game's folder (the game is "./veltorix")
+    (cd "$game_dir" && XDG_RUNTIME_DIR="$scratch/run" SDL_AUDIODRIVER=dummy \
         xvfb-run -a -s "-screen 0 1024x768x24" sh -c "$1")
+}
+run_game() { SDL_RENDER_DRIVER=software run_default "$1"; }
+
+# The recorded game played back for the per-frame figures.
+replay=$(ls "$root"/tests/fixtures/replays/*.rpl 2>/dev/null | head -1 || true)
+if [ -z "$replay" ]; then
+    replay="$scratch/cleared.rpl"
+    (cd "$build/tests/e2e" && VELTORIX_KEEP_REPLAY="$replay" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        ./test_e2e_playthrough --gtest_filter='PlayThrough.StageCleared*' >/dev/null 2>&1) || true
+fi
+
+# Every present's start is stamped into a shared file by a preloaded library (tools/latency).
+stamp_lib="$build/tools/latency/libpresent_stamp.so"
+new_stamps() { rm -f "$1"; truncate -s $(((65536 + 1) * 8)) "$1"; }
+
+# Instructions per play frame over presents FIRST to LAST of the replay, the game under callgrind with
+# instrumentation switched on only for them (the frames are counted by the present stamps).
+cat >"$scratch/frames.sh" <<'EOF'
+#!/bin/sh
+# Usage: frames.sh STAMPS FIRST LAST OUT command...   (inside the game's folder); prints the frames.
+stamps=$1 first=$2 last=$3 out=$4
+shift 4
+count() { od -An -t d8 -N8 "$stamps" | tr -d ' '; }
+VELTORIX_PRESENT_STAMPS=$stamps LD_PRELOAD=$STAMP_LIB valgrind --tool=callgrind --instr-atstart=no \
+    --callgrind-out-file="$out" "$@" >/dev/null 2>&1 &
+pid=$!
+while [ "$(count)" -lt "$first" ] && kill -0 $pid 2>/dev/null; do sleep 0.1; done
+callgrind_control -i on $pid >/dev/null 2>&1
+c1=$(count)
+while [ "$(count)" -lt "$last" ] && kill -0 $pid 2>/dev/null; do sleep 0.1; done
+callgrind_control -d $pid >/dev/null 2>&1
+c2=$(count)
+kill $pid 2>/dev/null; wait $pid
+echo $((c2 - c1))
+EOF
+chmod +x "$scratch/frames.sh"
+play_frame() {  # --windowed|--fullscreen: millions of instructions per frame, or "-"
+    local out="$scratch/play$1.cg" frames total
+    new_stamps "$scratch/play.stamps"
+    frames=$(STAMP_LIB="$stamp_lib" run_game "$scratch/frames.sh $scratch/play.stamps 600 900 $out ./veltorix $1 --replay $replay" 2>/dev/null | tail -1)
+    total=$({ cat "$out".1 2>/dev/null || true; } | sed -n 's/^totals: \([0-9]*\).*/\1/p' | head -1)
+    if [ -n "$total" ] && [ "${frames:-0}" -gt 0 ]; then
+        awk -v t="$total" -v f="$frames" 'BEGIN { printf "%.2f", t / f / 1e6 }'
+    else
+        echo "-"
+    fi
 }
 
 # Counts the process's heap allocations; SIGUSR1 writes the count so far to standard error.
@@ -89,12 +142,34 @@ cc -O2 -shared -fPIC -o "$scratch/heapcount.so" "$scratch/heapcount.c"
 echo "Veltorix performance figures ($(date -u +%Y-%m-%d), $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg))"
 row "figure" "measured" "target" "met"
 
+# The simulation frame over fills of the tables: 0, 1 or 128 scripted enemies, the other tables a
+# quarter to wholly full, homing on and off (millions of instructions over 40 counted frames and the
+# bench's 60 warm-up frames).
+world_fill() {
+    local out total
+    out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/fill.cg" --toggle-collect='StepGame()' \
+        "$build/tests/world/bench_world_frame" fill "$1" "$2" "$3" 40 2>&1)
+    total=$(echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    awk -v t="$total" 'BEGIN { printf "%.2f", t / 100 / 1e6 }'
+}
+
 if [ $have_valgrind = 1 ]; then
     worst=$(world_frame worst)
     row "worst-case simulation frame, instructions (millions)" "$worst" "<= 1.5" "$(met "$worst" 1.5)"
     busy=$(world_frame busy)
     row "busy ordinary frame, instructions (millions)" "$busy" "<= 0.5" "$(met "$busy" 0.5)"
     row "replay recording per worst-case frame, instructions (thousands)" "$(recording_cost worst)" "-" "-"
+    fills="$scratch/fills.txt"
+    : >"$fills"
+    for homing in on off; do
+        for enemies in 0 1 128; do
+            line="$homing $enemies"
+            for percent in 25 50 75 100; do line="$line $(world_fill $enemies $percent $homing)"; done
+            echo "$line" >>"$fills"
+        done
+    done
+    worst_fill=$(awk '$1 == "on" { for (i = 3; i <= NF; i++) if ($i + 0 > m) m = $i + 0 } END { printf "%.2f", m }' "$fills")
+    row "worst simulation frame over the fills, homing on (millions)" "$worst_fill" "<= 2.5" "$(met "$worst_fill" 2.5)"
 else
     row "simulation frames, instructions" "-" "needs valgrind" "-"
 fi
@@ -175,4 +250,48 @@ if [ "${on_display[0]:-}" != none ]; then
         sed -n 's/^opengl .*draw module against bare SDL: \([0-9.]*\)x.*/\1/p' | while read -r ratio; do
         row "draw-module overhead against bare SDL_RenderGeometry, opengl (time)" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
     done
+fi
+
+# Input latency: the probe presses keys in the game's window (windowed, the game's own renderer) and
+# reads the window about once a millisecond; the frames are counted from the present stamps.
+probe="$build/tools/latency/latency_probe"
+for mode in play menu; do
+    figure="key to the first frame showing it, in play (frames / ms)"
+    [ $mode = menu ] && figure="key to the first frame showing it, title menu (frames / ms)"
+    if [ -x "$probe" ] && [ -e "$stamp_lib" ]; then
+        new_stamps "$scratch/latency.stamps"
+        result=$(run_default "VELTORIX_PRESENT_STAMPS=$scratch/latency.stamps LD_PRELOAD=$stamp_lib ./veltorix --windowed \
+            >/dev/null 2>&1 & pid=\$!; $probe $mode 24 $scratch/latency.stamps; kill \$pid; wait \$pid" 2>/dev/null |
+            sed -n 's/^latency [a-z]*: \([0-9]*\) frames, \([0-9.]*\) ms median.*/\1 \2/p')
+        frames=${result%% *}
+        row "$figure" "${result:+$frames / ${result#* }}" "1 frame" "$([ -n "$result" ] && met "$frames" 1 || echo -)"
+    else
+        row "$figure" "-" "1 frame" "needs libxtst-dev"
+    fi
+done
+
+# Instructions per play frame on the software renderer: presents 601 to 900 of the recorded game.
+if [ $have_valgrind = 1 ] && [ -e "$replay" ]; then
+    windowed=$(play_frame --windowed)
+    row "instructions per play frame, software, 640 x 480 window (millions)" "$windowed" "<= 6.0" "$(met "${windowed/-/99}" 6.0)"
+    full=$(play_frame --fullscreen)
+    row "instructions per play frame, software, full screen 1024 x 768 (millions)" "$full" "<= 25" "$(met "${full/-/99}" 25)"
+fi
+
+# Processor time per second over the first 60 s of the recorded game played back with the default
+# settings (the display mode and renderer the game's own): its 51 s of play, then its result screen.
+if [ -e "$replay" ]; then
+    run_default "./veltorix --replay $replay >/dev/null 2>&1 & pid=\$!; sleep 60;
+        cut -d' ' -f14,15 /proc/\$pid/stat >$scratch/cpu.txt; kill \$pid; wait \$pid" >/dev/null 2>&1 || true
+    cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($1 + $2) / hz / 60 }' "$scratch/cpu.txt" 2>/dev/null || echo "-")
+    row "CPU seconds per second of play, default settings (60 s)" "$cpu" "<= 0.25" "$(met "${cpu/-/99}" 0.25)"
+fi
+
+if [ -s "${fills:-}" ]; then
+    echo
+    echo "simulation frame over the fills (millions of instructions; the other tables this full)"
+    printf '  %-8s %-8s %8s %8s %8s %8s\n' homing enemies 25% 50% 75% 100%
+    while read -r homing enemies a b c d; do
+        printf '  %-8s %-8s %8s %8s %8s %8s\n' "$homing" "$enemies" "$a" "$b" "$c" "$d"
+    done <"$fills"
 fi
