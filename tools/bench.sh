@@ -30,12 +30,12 @@ row() { printf '%-66s %14s   %-12s %s\n' "$1" "$2" "$3" "$4"; }
 # met VALUE LIMIT: "yes" when VALUE <= LIMIT (numbers as printed).
 met() { awk -v v="$1" -v l="$2" 'BEGIN { print (v + 0 <= l + 0) ? "yes" : "NO" }'; }
 
-# Instructions per call of StepGame (the world step and its recording): the bench runs 60 warm-up frames before the counted ones.
+# Instructions per call of AdvanceGame (the world step and its recording): the bench runs 60 warm-up frames before the counted ones.
 world_frames=100
 world_frame() {
     local mode=$1 frames=$world_frames out
     out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/world_$mode.cg" \
-        --toggle-collect='StepGame()' "$build/tests/world/bench_world_frame" "$mode" "$frames" 2>&1)
+        --toggle-collect='AdvanceGame()' "$build/tests/world/bench_world_frame" "$mode" "$frames" 2>&1)
     local total
     total=$(echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
     echo "$out" | sed -n 's/.*, \([0-9]*\) world digests/\1/p' >"$scratch/world_$mode.digests"
@@ -147,7 +147,7 @@ row "figure" "measured" "target" "met"
 # bench's 60 warm-up frames).
 world_fill() {
     local out total
-    out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/fill.cg" --toggle-collect='StepGame()' \
+    out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/fill.cg" --toggle-collect='AdvanceGame()' \
         "$build/tests/world/bench_world_frame" fill "$1" "$2" "$3" 40 2>&1)
     total=$(echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
     awk -v t="$total" 'BEGIN { printf "%.2f", t / 100 / 1e6 }'

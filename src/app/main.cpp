@@ -2,7 +2,8 @@
 // application object.
 #include "app/CHJKWinApp.h"
 #include "app/HJKFolders.h"
-#include "app/ProgramOptions.h"
+#include "app/HJKModuleFactory.h"
+#include "game/ProgramOptions.h"
 #include "game/StageSession.h"
 #include "game/ReplayCommand.h"
 
@@ -22,6 +23,12 @@ std::string InstalledDataFolder()
     std::string path = folder + "/" VELTORIX_DATA_FROM_BINARY;
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// The modules of a run without the application object (--verify-replay), as it would make them.
+IHJKModule* MakeModule(unsigned kind)
+{
+    return CHJKModuleFactory().Create(kind);
 }
 
 }  // namespace
@@ -54,7 +61,7 @@ int main(int argc, char** argv)
     std::string problem;
     bool writable = HJKMakePlayerFolders(folders, &problem) == 0;
     HJKSetFolders(folders);
-    if (!ReplayCommand(&status))
+    if (!ReplayCommand(MakeModule, &status))
         return status;
 
     CHJKWinApp* app = new CHJKWinApp;

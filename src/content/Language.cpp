@@ -4,6 +4,7 @@
 #include "content/Language.h"
 
 #include "app/HJKCatalog.h"
+#include "content/GameLog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,7 @@ GameLanguage UseLanguage(GameLanguage language)
         if (catalog.Load(kEnglishCatalog) == 0 && catalog.Size() > 0)
             currentLanguage = LANGUAGE_ENGLISH;
         else
-            fprintf(stderr, "veltorix: the English texts (%s) cannot be read; the game stays in Japanese\n",
+            GameLog(HJK_LOG_ERROR, "Language", "the English texts (%s) cannot be read; the game stays in Japanese",
                     "data/locale/en.mo");
     }
     return currentLanguage;

@@ -69,30 +69,6 @@ const CreditRow bossMusicTitles[2] = {
 
 namespace {
 
-// max, min, step, default
-const ParamRange stageRange = {3, -1, 1, -1};
-const ParamRange imageSetRange = {9, -1, 1, -1};
-const ParamRange musicRange = {3, -1, 1, -1};
-const ParamRange bossMusicRange = {1, -1, 1, -1};
-const ParamRange startPointRange = {3, 1, 1, 1};
-const ParamRange scrollSpeedRange = {15.0, 0.1, 0.1, 1.5};
-const ParamRange enemiesPerItemRange = {100, 0, 1, 5};
-const ParamRange shipSpeedRange = {30.0, -30.0, 0.5, 4.0};
-const ParamRange shotSpeedRange = {300.0, -300.0, 0.2, 12.0};
-const ParamRange shotIntervalRange = {100, 1, 1, 10};
-const ParamRange homingRange = {100.0, -100.0, 0.5, 0.0};
-const ParamRange optionSpacingRange = {100, 1, 1, 10};
-const ParamRange spareLivesRange = {100, 0, 1, 2};
-const ParamRange startPowerRange = {24, 0, 1, 0};
-const ParamRange startBombsRange = {100, 0, 1, 2};
-const ParamRange startOptionsRange = {100, 0, 1, 0};
-const ParamRange enemyLifeRange = {1000, 1, 1, 10};
-const ParamRange bossLifeRange = {10000, 10, 10, 100};
-const ParamRange enemySpeedRange = {30.0, 0.0, 0.1, 2.0};
-const ParamRange enemyShotSpeedRange = {16.0, -16.0, 0.1, 3.0};
-const ParamRange enemyShotIntervalRange = {100, 1, 1, 10};
-const ParamRange extraEnemiesRange = {16, 0, 1, 0};
-
 const uint32_t kGeneralColor = 0xFFBBFFBB;
 const uint32_t kSwitchColor = 0xFFFF8080;
 const uint32_t kCourseColor = 0xFFFFFFBB;
@@ -251,47 +227,89 @@ void INFO_PARAM_SET::Read(FILE* file, bool all)
         SkipBytes(file, sizeof *target);
 }
 
+// max, min, step, default; the flags are 0 or 1.
+const SettingInfo settingInfo[SETTINGS_VALUE_COUNT] = {
+    {"stageChoice", &stageChoice, nullptr, nullptr, {3, -1, 1, -1}},
+    {"imageSetChoice", &imageSetChoice, nullptr, nullptr, {9, -1, 1, -1}},
+    {"musicChoice", &musicChoice, nullptr, nullptr, {3, -1, 1, -1}},
+    {"bossMusicChoice", &bossMusicChoice, nullptr, nullptr, {1, -1, 1, -1}},
+    {"fullScreen", nullptr, nullptr, &fullScreen, {1, 0, 1, 1}},
+    {"customSettings", nullptr, nullptr, &customSettings, {1, 0, 1, 0}},
+    {"startPoint", &startPoint, nullptr, nullptr, {3, 1, 1, 1}},
+    {"scrollSpeed", nullptr, &scrollSpeed, nullptr, {15.0, 0.1, 0.1, 1.5}},
+    {"enemiesPerItem", &enemiesPerItem, nullptr, nullptr, {100, 0, 1, 5}},
+    {"shipSpeed", nullptr, &shipSpeed, nullptr, {30.0, -30.0, 0.5, 4.0}},
+    {"shotSpeed", nullptr, &shotSpeed, nullptr, {300.0, -300.0, 0.2, 12.0}},
+    {"shotInterval", &shotInterval, nullptr, nullptr, {100, 1, 1, 10}},
+    {"homingStrength", nullptr, &homingStrength, nullptr, {100.0, -100.0, 0.5, 0.0}},
+    {"optionSpacing", &optionSpacing, nullptr, nullptr, {100, 1, 1, 10}},
+    {"spareLives", &spareLives, nullptr, nullptr, {100, 0, 1, 2}},
+    {"startPower", &startPower, nullptr, nullptr, {24, 0, 1, 0}},
+    {"startBombs", &startBombs, nullptr, nullptr, {100, 0, 1, 2}},
+    {"startOptions", &startOptions, nullptr, nullptr, {100, 0, 1, 0}},
+    {"enemyLifeBase", &enemyLifeBase, nullptr, nullptr, {1000, 1, 1, 10}},
+    {"bossLifeBase", &bossLifeBase, nullptr, nullptr, {10000, 10, 10, 100}},
+    {"enemySpeedBase", nullptr, &enemySpeedBase, nullptr, {30.0, 0.0, 0.1, 2.0}},
+    {"enemyShotSpeedBase", nullptr, &enemyShotSpeedBase, nullptr, {16.0, -16.0, 0.1, 3.0}},
+    {"enemyShotIntervalBase", &enemyShotIntervalBase, nullptr, nullptr, {100, 1, 1, 10}},
+    {"extraEnemies", &extraEnemies, nullptr, nullptr, {16, 0, 1, 0}},
+};
+
+namespace {
+
+const ParamRange* RangeOf(int entry)
+{
+    return &settingInfo[entry].range;
+}
+
+bool FlagDefault(int entry)
+{
+    return settingInfo[entry].range.defaultValue != 0;
+}
+
+}  // namespace
+
 PARAM_SET* settingsTable[SETTINGS_COUNT] = {
-    new INFO_PARAM_SET(&stageChoice, &stageRange, stageTitles, kGeneralColor, N_("遊ぶステージ"),
+    new INFO_PARAM_SET(&stageChoice, RangeOf(0), stageTitles, kGeneralColor, N_("遊ぶステージ"),
                        N_("どのステージデータで遊ぶかを変更します。")),
-    new INFO_PARAM_SET(&imageSetChoice, &imageSetRange, imageSetTitles, kGeneralColor, N_("使用する画像"),
+    new INFO_PARAM_SET(&imageSetChoice, RangeOf(1), imageSetTitles, kGeneralColor, N_("使用する画像"),
                        N_("ゲーム中の画像を変更します。")),
-    new INFO_PARAM_SET(&musicChoice, &musicRange, musicTitles, kGeneralColor, N_("使用する音楽"),
+    new INFO_PARAM_SET(&musicChoice, RangeOf(2), musicTitles, kGeneralColor, N_("使用する音楽"),
                        N_("ゲーム中の音楽を変更します。")),
-    new INFO_PARAM_SET(&bossMusicChoice, &bossMusicRange, bossMusicTitles, kGeneralColor, N_("使用するボス曲"),
+    new INFO_PARAM_SET(&bossMusicChoice, RangeOf(3), bossMusicTitles, kGeneralColor, N_("使用するボス曲"),
                        N_("ボス戦の音楽を変更します。")),
-    new BOOL_PARAM_SET(&fullScreen, true, kGeneralColor, N_("フルスクリーン"), N_("フルスクリーンかどうか。（再起動時に有効）")),
-    new BOOL_PARAM_SET(&customSettings, false, kSwitchColor, N_("細かい設定をいじる"),
+    new BOOL_PARAM_SET(&fullScreen, FlagDefault(4), kGeneralColor, N_("フルスクリーン"), N_("フルスクリーンかどうか。（再起動時に有効）")),
+    new BOOL_PARAM_SET(&customSettings, FlagDefault(5), kSwitchColor, N_("細かい設定をいじる"),
                        N_("細かい設定を自分でいじるかどうかを決めます。")),
-    new INT_PARAM_SET(&startPoint, &startPointRange, kCourseColor, N_("途中から"), N_("どこから始めるかを変更します。")),
-    new DOUBLE_PARAM_SET(&scrollSpeed, &scrollSpeedRange, kCourseColor, N_("スクロール速度"),
+    new INT_PARAM_SET(&startPoint, RangeOf(6), kCourseColor, N_("途中から"), N_("どこから始めるかを変更します。")),
+    new DOUBLE_PARAM_SET(&scrollSpeed, RangeOf(7), kCourseColor, N_("スクロール速度"),
                          N_("画面スクロールの速度を変えます。")),
-    new INT_PARAM_SET(&enemiesPerItem, &enemiesPerItemRange, kCourseColor, N_("アイテムの出現率"),
+    new INT_PARAM_SET(&enemiesPerItem, RangeOf(8), kCourseColor, N_("アイテムの出現率"),
                       N_("何体敵を倒せばアイテムが出るかを変更します。")),
-    new DOUBLE_PARAM_SET(&shipSpeed, &shipSpeedRange, kShipColor, N_("自機スピード"), N_("自機の速度を変更します。")),
-    new DOUBLE_PARAM_SET(&shotSpeed, &shotSpeedRange, kShipColor, N_("ショットスピード"),
+    new DOUBLE_PARAM_SET(&shipSpeed, RangeOf(9), kShipColor, N_("自機スピード"), N_("自機の速度を変更します。")),
+    new DOUBLE_PARAM_SET(&shotSpeed, RangeOf(10), kShipColor, N_("ショットスピード"),
                          N_("自機の撃つショットの速度を変更します。")),
-    new INT_PARAM_SET(&shotInterval, &shotIntervalRange, kShipColor, N_("ショット間隔"),
+    new INT_PARAM_SET(&shotInterval, RangeOf(11), kShipColor, N_("ショット間隔"),
                       N_("ボタンを押し続けたときの射撃間隔を変更します。")),
-    new DOUBLE_PARAM_SET(&homingStrength, &homingRange, kShipColor, N_("ホーミング性能"),
+    new DOUBLE_PARAM_SET(&homingStrength, RangeOf(12), kShipColor, N_("ホーミング性能"),
                          N_("自機の弾が敵を追尾するようになります。")),
-    new INT_PARAM_SET(&optionSpacing, &optionSpacingRange, kShipColor, N_("オプション間隔"),
+    new INT_PARAM_SET(&optionSpacing, RangeOf(13), kShipColor, N_("オプション間隔"),
                       N_("オプション間の距離を変更します。")),
-    new INT_PARAM_SET(&spareLives, &spareLivesRange, kShipColor, N_("残機"), N_("ミスできる回数を変更します。")),
-    new INT_PARAM_SET(&startPower, &startPowerRange, kShipColor, N_("初期パワー"), N_("パワーの初期値を変更します。")),
-    new INT_PARAM_SET(&startBombs, &startBombsRange, kShipColor, N_("初期ボム数"),
+    new INT_PARAM_SET(&spareLives, RangeOf(14), kShipColor, N_("残機"), N_("ミスできる回数を変更します。")),
+    new INT_PARAM_SET(&startPower, RangeOf(15), kShipColor, N_("初期パワー"), N_("パワーの初期値を変更します。")),
+    new INT_PARAM_SET(&startBombs, RangeOf(16), kShipColor, N_("初期ボム数"),
                       N_("最初から持っているボムの数を変更します。")),
-    new INT_PARAM_SET(&startOptions, &startOptionsRange, kShipColor, N_("初期オプション"),
+    new INT_PARAM_SET(&startOptions, RangeOf(17), kShipColor, N_("初期オプション"),
                       N_("最初から付いてくるオプションの数を変更します。")),
-    new INT_PARAM_SET(&enemyLifeBase, &enemyLifeRange, kEnemyColor, N_("敵の体力"), N_("敵の耐久力を変更します。")),
-    new INT_PARAM_SET(&bossLifeBase, &bossLifeRange, kEnemyColor, N_("ボスの体力"), N_("ボスの耐久力を変更します。")),
-    new DOUBLE_PARAM_SET(&enemySpeedBase, &enemySpeedRange, kEnemyColor, N_("敵スピード"),
+    new INT_PARAM_SET(&enemyLifeBase, RangeOf(18), kEnemyColor, N_("敵の体力"), N_("敵の耐久力を変更します。")),
+    new INT_PARAM_SET(&bossLifeBase, RangeOf(19), kEnemyColor, N_("ボスの体力"), N_("ボスの耐久力を変更します。")),
+    new DOUBLE_PARAM_SET(&enemySpeedBase, RangeOf(20), kEnemyColor, N_("敵スピード"),
                          N_("敵が飛んでくる速度を変更します。")),
-    new DOUBLE_PARAM_SET(&enemyShotSpeedBase, &enemyShotSpeedRange, kEnemyColor, N_("敵の弾スピード"),
+    new DOUBLE_PARAM_SET(&enemyShotSpeedBase, RangeOf(21), kEnemyColor, N_("敵の弾スピード"),
                          N_("敵が出す弾の速度を変更します。")),
-    new INT_PARAM_SET(&enemyShotIntervalBase, &enemyShotIntervalRange, kEnemyColor, N_("敵のショット間隔"),
+    new INT_PARAM_SET(&enemyShotIntervalBase, RangeOf(22), kEnemyColor, N_("敵のショット間隔"),
                       N_("敵が弾を撃つ間隔を変更します。")),
-    new INT_PARAM_SET(&extraEnemies, &extraEnemiesRange, kEnemyColor, N_("敵を増量"), N_("敵を無理やり増量させます。")),
+    new INT_PARAM_SET(&extraEnemies, RangeOf(23), kEnemyColor, N_("敵を増量"), N_("敵を無理やり増量させます。")),
     new RESET_PARAM_SET(kSwitchColor, N_("！ 初期化する ！"), N_("ショットボタンで、デフォルト設定に戻します。")),
 };
 
@@ -305,15 +323,9 @@ void ReadSettingsFile(FILE* file, bool all)
 
 void LoadSettings(int source)
 {
-    char path[STAGE_PATH_SIZE];
     bool all = source == -1;
-    std::string playerFile;
-    if (all)
-        playerFile = HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat");
-    else
-        StageFilePath(path, source, "config.dat");
-
-    FILE* file = HJKOpenFile(playerFile.empty() ? path : playerFile.c_str(), "rb");
+    std::string path = all ? HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat") : StageFilePath(source, "config.dat");
+    FILE* file = HJKOpenFile(path.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
         return;

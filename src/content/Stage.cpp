@@ -48,20 +48,17 @@ int32_t digitSheetX, digitSheetY, digitWidth, digitHeight;
 
 namespace {
 
-enum { PATH_SIZE = STAGE_PATH_SIZE };
+enum { PATH_SIZE = 64 };  // the data folder's own names
 
 // The folder given for the test stage; empty for "stage_edit".
-char testStageFolder[STAGE_PATH_SIZE - 32];
+std::string testStageFolder;
 int32_t testStageStart = 0;
 // The folder given for the test image set; empty for the working directory.
-char testImageFolder[STAGE_PATH_SIZE - 32];
+std::string testImageFolder;
 
-void TestImageSetPath(char* path, const char* name)
+std::string TestImageSetPath(const char* name)
 {
-    if (testImageFolder[0])
-        snprintf(path, PATH_SIZE, "%s/%s", testImageFolder, name);
-    else
-        snprintf(path, PATH_SIZE, "%s", name);
+    return testImageFolder.empty() ? std::string(name) : testImageFolder + "/" + name;
 }
 
 void SetMapHeader(const StageMapHeader& header)
@@ -75,9 +72,8 @@ void SetMapHeader(const StageMapHeader& header)
 // map as a refused "stage.dat" does. Returns false when there is no "stage.txt".
 bool LoadMapText(int stage)
 {
-    char path[PATH_SIZE];
-    StageFilePath(path, stage, "stage.txt");
-    FILE* file = HJKOpenFile(path, "r");
+    std::string path = StageFilePath(stage, "stage.txt");
+    FILE* file = HJKOpenFile(path.c_str(), "r");
     if (!file)
         return false;
     static int32_t compiled[MAP_ROWS][MAP_COLUMNS];
@@ -85,7 +81,7 @@ bool LoadMapText(int stage)
     char* errors = nullptr;
     size_t errorSize = 0;
     FILE* errorStream = open_memstream(&errors, &errorSize);
-    std::string name = HJKHostPath(path);
+    std::string name = HJKHostPath(path.c_str());
     int status = CompileStageText(file, name.c_str(), errorStream ? errorStream : stderr, &header, compiled);
     fclose(file);
     if (errorStream)
@@ -108,11 +104,9 @@ bool LoadMapText(int stage)
 // folder given for the test stage may hold the text form instead.
 void LoadMap(int stage)
 {
-    if (stage < 0 && testStageFolder[0] && LoadMapText(stage))
+    if (stage < 0 && !testStageFolder.empty() && LoadMapText(stage))
         return;
-    char path[PATH_SIZE];
-    StageFilePath(path, stage, "stage.dat");
-    FILE* file = HJKOpenFile(path, "rb");
+    FILE* file = HJKOpenFile(StageFilePath(stage, "stage.dat").c_str(), "rb");
     if (!file)
         return;
     StageMapHeader header;
@@ -145,9 +139,7 @@ void ResetParams()
 
 void LoadParams(int stage)
 {
-    char path[PATH_SIZE];
-    StageFilePath(path, stage, "edit.csv");
-    FILE* file = HJKOpenFile(path, "r");
+    FILE* file = HJKOpenFile(StageFilePath(stage, "edit.csv").c_str(), "r");
     if (!file) {
         ResetParams();
         return;
@@ -264,12 +256,12 @@ void SelectMusic(int slot, int32_t choice, int32_t* current, int randomCount, co
 
 void SetTestStageFolder(const char* hostFolder)
 {
-    snprintf(testStageFolder, sizeof testStageFolder, "%s", hostFolder ? hostFolder : "");
+    testStageFolder = hostFolder ? hostFolder : "";
 }
 
 void SetTestImageFolder(const char* hostFolder)
 {
-    snprintf(testImageFolder, sizeof testImageFolder, "%s", hostFolder ? hostFolder : "");
+    testImageFolder = hostFolder ? hostFolder : "";
 }
 
 void SetTestStageStart(int32_t startPoint)
@@ -279,17 +271,19 @@ void SetTestStageStart(int32_t startPoint)
 
 const char* TestStageFolder()
 {
-    return testStageFolder[0] ? testStageFolder : nullptr;
+    return testStageFolder.empty() ? nullptr : testStageFolder.c_str();
 }
 
-void StageFilePath(char* path, int stage, const char* name)
+std::string StageFilePath(int stage, const char* name)
 {
-    if (stage >= 0)
-        snprintf(path, PATH_SIZE, "data\\stage\\stage%02d\\%s", stage, name);
-    else if (testStageFolder[0])
-        snprintf(path, PATH_SIZE, "%s/%s", testStageFolder, name);
-    else
-        snprintf(path, PATH_SIZE, "stage_edit\\%s", name);
+    if (stage >= 0) {
+        char folder[32];
+        snprintf(folder, sizeof folder, "data\\stage\\stage%02d\\", stage);
+        return folder + std::string(name);
+    }
+    if (!testStageFolder.empty())
+        return testStageFolder + "/" + name;
+    return "stage_edit\\" + std::string(name);
 }
 
 void ReadStageParams(FILE* file, int valueCounts[9])
@@ -336,18 +330,12 @@ void LoadImageSet()
     if (currentImageSet == -1)
         currentImageSet = rand() % 10;
 
-    char path[PATH_SIZE];
-    if (currentImageSet < 0)
-        TestImageSetPath(path, "img.bmp");
-    else
-        snprintf(path, PATH_SIZE, "data\\image\\img%02d.bmp", currentImageSet);
-    drawModule->CreateTexture(0, path, 0x00FFFFFF);
+    char numbered[PATH_SIZE];
+    snprintf(numbered, PATH_SIZE, "data\\image\\img%02d.bmp", currentImageSet);
+    drawModule->CreateTexture(0, currentImageSet < 0 ? TestImageSetPath("img.bmp").c_str() : numbered, 0x00FFFFFF);
 
-    if (currentImageSet < 0)
-        TestImageSetPath(path, "img.csv");
-    else
-        snprintf(path, PATH_SIZE, "data\\image\\img%02d.csv", currentImageSet);
-    FILE* file = HJKOpenFile(path, "r");
+    snprintf(numbered, PATH_SIZE, "data\\image\\img%02d.csv", currentImageSet);
+    FILE* file = HJKOpenFile(currentImageSet < 0 ? TestImageSetPath("img.csv").c_str() : numbered, "r");
     if (file) {
         ReadImageSetLayout(file);
         fclose(file);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <cstdio>
 
 // Stage data and asset sets: how the stage, image-set and music choices resolve, the stage map,
@@ -89,10 +90,9 @@ void SetTestImageFolder(const char* hostFolder);
 // loaded; 0 keeps the rules' own.
 void SetTestStageStart(int32_t startPoint);
 
-enum { STAGE_PATH_SIZE = 1024 };
 // The data path of file `name` of a stage: the test stage's folder for any negative stage, else
-// "data\stage\stage%02d\".
-void StageFilePath(char* path, int stage, const char* name);
+// "data\stage\stage%02d\". The folder is the player's, of any length.
+std::string StageFilePath(int stage, const char* name);
 
 // The "edit.csv" reader: skips the heading, reads the nine records into kindParams, bossParams and
 // sectionParams rows 1 and 2 (row 0 all 100). When `valueCounts` is given it receives, per record,

@@ -444,6 +444,7 @@ bool OverlayWanted()
 void SetUpComforts()
 {
     soundModule->Load(SOUND_MENU_CURSOR, "data\\sound\\cursor.wav", false);
+    soundModule->SetVolume(SOUND_MENU_CURSOR, 90);  // as loud as the game's own effects
     ApplyPlayerOptions();
     ApplyVolumes();
 }
@@ -471,11 +472,6 @@ bool ComfortsFrame()
     else if (overlay == OVERLAY_OPTIONS)
         DrawOptions();
     return true;
-}
-
-void AfterSceneFrame()
-{
-    ApplyVolumes();
 }
 
 void ToggleFullScreen()

@@ -15,9 +15,6 @@ void SetUpComforts();
 // the demo and the C random generator stand still.
 bool ComfortsFrame();
 
-// Applies the player's volumes; runs after the scene, so that music the scene loaded follows at once.
-void AfterSceneFrame();
-
 // Switches full screen on or off now and stores the choice in "config.dat".
 void ToggleFullScreen();
 

@@ -1,7 +1,7 @@
 #include "game/ErrorOverlay.h"
 
-#include "app/HJKDebugOut.h"
 #include "content/Game.h"
+#include "content/GameLog.h"
 #include "content/StageErrors.h"
 
 #include <cstdio>
@@ -16,9 +16,6 @@ struct OverlayLine {
     char text[OVERLAY_LINE_SIZE];  // the message as it was shown first
     int repeats;
 };
-
-// The game's own code has no log object; the authoring overlay logs through one of its own.
-CHJKDebugOut overlayLog;
 
 OverlayLine lines[OVERLAY_LINES];
 int lineCount = 0;
@@ -59,7 +56,7 @@ void OnStageError(const char* message)
     snprintf(lines[lineCount].text, sizeof lines[lineCount].text, "%s", text);
     lines[lineCount].repeats = 1;
     lineCount += 1;
-    overlayLog.Log(HJK_LOG_ERROR, "Stage|: %s", message);
+    GameLog(HJK_LOG_ERROR, "Stage", "%s", message);
 }
 
 }  // namespace

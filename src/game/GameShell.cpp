@@ -2,7 +2,7 @@
 
 #include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
-#include "app/ProgramOptions.h"
+#include "game/ProgramOptions.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -97,12 +97,15 @@ int GameSetup()
     unsigned seed = static_cast<unsigned>(time(nullptr));
     srand(seed);
     SetScriptSeed(seed);
-    SetScriptClock(&gameFrame, gameStartTime);
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);
-    NewGame();
-    LoadImageSet();
+    // A replay or a stage session starts its own game at once; the title's world is set up only for
+    // the title.
+    if (!PlaybackSession() && !StageSessionActive()) {
+        NewGame();
+        LoadImageSet();
+    }
     LoadSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     EnableAlphaTest();
     ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
@@ -117,16 +120,19 @@ int GameFrame()
     if (PlaybackSession()) return PlaybackFrame();
     if (ComfortsFrame())
         return quitGame ? 1 : 0;
-    rand();
     drawModule->Clear();
-    switch (sceneCode / 8) {
-    case 0: TitleScene(); break;
-    case 1: InGameFrame(); break;
-    case 2: ResultScene(); break;
-    case 3: SettingsScene(); break;
-    default: break;
+    if (sceneCode / 8 == 1) {
+        InGameFrame();
+    } else {
+        // The generator draws once a frame in every scene, as the in-game frame's driver does.
+        rand();
+        switch (sceneCode / 8) {
+        case 0: TitleScene(); break;
+        case 2: ResultScene(); break;
+        case 3: SettingsScene(); break;
+        default: break;
+        }
     }
-    AfterSceneFrame();
     StageSessionFrame();
     return quitGame ? 1 : 0;
 }

@@ -4,9 +4,9 @@
 
 #include "content/KeyValueFile.h"
 #include "content/Game.h"
+#include "content/GameLog.h"
 #include "content/Language.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,9 @@ const char* const kOptionsFile = "options.txt";
 
 namespace {
 
-enum { KEY_CODE_COUNT = 238, EFFECTS_PERCENT = 90, MUSIC_PERCENT = 100 };
+enum { KEY_CODE_COUNT = 238 };
+// Sound groups of the player's volumes: every slot is an effect but the two tunes'.
+enum { GROUP_EFFECTS = 0, GROUP_MUSIC = 1 };
 
 const int kDefaultKeys[KEY_ACTION_COUNT] = {HJK_KEY_UP, HJK_KEY_DOWN, HJK_KEY_LEFT, HJK_KEY_RIGHT,
                                             HJK_KEY_Z,  HJK_KEY_X,    HJK_KEY_C,    HJK_KEY_P};
@@ -24,8 +26,6 @@ const char* const kKeyNames[KEY_ACTION_COUNT] = {"key_up",   "key_down", "key_le
                                                  "key_shot", "key_bomb", "key_slow", "key_pause"};
 const char* const kPadNames[PAD_ACTION_COUNT] = {"pad_shot", "pad_bomb", "pad_slow", "pad_pause"};
 const char* const kScalingNames[HJK_SCALING_COUNT] = {"sharp", "whole", "nearest"};
-const int kEffectSlots[] = {SOUND_SHOT,     SOUND_EXPLOSION, SOUND_HIT,     SOUND_BOMB,       SOUND_POWER_UP,
-                            SOUND_CURSOR,   SOUND_WARNING,   SOUND_FANFARE, SOUND_MENU_CURSOR};
 const int kMusicSlots[] = {SOUND_STAGE_MUSIC, SOUND_BOSS_MUSIC};
 
 // map[physical] = the game's code it reads as, and the other way round.
@@ -36,8 +36,7 @@ int32_t padOf[PAD_ELEMENT_COUNT];
 
 void LogBadValue(const char* path, const char* key, const char* value)
 {
-    if (theApp)
-        theApp->Log(HJK_LOG_INFO, "Options|: %s: bad %s = %s, the default is used", path, key, value);
+    GameLog(HJK_LOG_INFO, "Options", "%s: bad %s = %s, the default is used", path, key, value);
 }
 
 // A key by its name in the input module's table, or by its code.
@@ -238,10 +237,8 @@ int SavePlayerOptions(const char* path)
         file.Set(kPadNames[a], text);
     }
     int result = file.Save(path);
-    if (result != 0 && theApp)
-        theApp->Log(HJK_LOG_ERROR, "Options|: %s could not be written", path);
     if (result != 0)
-        fprintf(stderr, "veltorix: %s could not be written\n", path);
+        GameLog(HJK_LOG_ERROR, "Options", "%s could not be written", path);
     return result;
 }
 
@@ -257,27 +254,12 @@ void ApplyPlayerOptions()
         drawModule->SetScaling(playerOptions.scaling);
 }
 
-int SlotVolume(int basePercent, int optionPercent)
-{
-    if (optionPercent <= 0)
-        return 0;
-    int decibels = static_cast<int>(std::lround(20.0 * std::log10(optionPercent / 100.0)));
-    int percent = basePercent + decibels;
-    return percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-}
-
 void ApplyVolumes()
 {
-    int effects = SlotVolume(EFFECTS_PERCENT, playerOptions.effectsVolume);
-    for (int slot : kEffectSlots) {
-        if (soundModule->GetVolume(slot) != effects)
-            soundModule->SetVolume(slot, effects);
-    }
-    int music = SlotVolume(MUSIC_PERCENT, playerOptions.musicVolume);
-    for (int slot : kMusicSlots) {
-        if (soundModule->GetVolume(slot) != music)
-            soundModule->SetVolume(slot, music);
-    }
+    for (int slot : kMusicSlots)
+        soundModule->SetSlotGroup(slot, GROUP_MUSIC);
+    soundModule->SetGroupGain(GROUP_EFFECTS, playerOptions.effectsVolume);
+    soundModule->SetGroupGain(GROUP_MUSIC, playerOptions.musicVolume);
 }
 
 int PhysicalKeyOf(int code)

@@ -47,12 +47,9 @@ void LoadPlayerOptions(const char* path);
 int SavePlayerOptions(const char* path);
 // Scaling and the key and pad maps to the modules; volumes follow with ApplyVolumes.
 void ApplyPlayerOptions();
-// Sets every loaded slot's volume from the options (the game's 90 % effects scaled); cheap enough
-// for every frame, which also covers music loaded since.
+// Hands the music and effects volumes to the sound module as gains on top of the volumes the game
+// sets on its slots (fades included), for every tune loaded now or later.
 void ApplyVolumes();
-// Slot volume in percent (the sound module's 1 dB steps) for a slot at basePercent played at
-// optionPercent of its loudness: 20 log10 of the fraction, in whole decibels; 0 % is silence.
-int SlotVolume(int basePercent, int optionPercent);
 
 // The game's key (pad element) that an action stands for.
 int ActionKey(int action);

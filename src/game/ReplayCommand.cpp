@@ -1,8 +1,12 @@
 #include "game/ReplayCommand.h"
 
-#include "app/ProgramOptions.h"
+#include "app/IHJKModule.h"
+#include "content/Game.h"
 #include "content/Settings.h"
+#include "game/ProgramOptions.h"
 #include "game/ReplayRun.h"
+#include "world/Script.h"
+#include "world/World.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -11,41 +15,6 @@
 #include <string>
 
 namespace {
-
-struct SettingName {
-    const char* name;
-    int32_t* intValue;
-    double* doubleValue;
-    uint8_t* flagValue;
-};
-
-// The settings by their variables' names, in the order of "config.dat".
-const SettingName kSettings[] = {
-    {"stageChoice", &stageChoice, nullptr, nullptr},
-    {"imageSetChoice", &imageSetChoice, nullptr, nullptr},
-    {"musicChoice", &musicChoice, nullptr, nullptr},
-    {"bossMusicChoice", &bossMusicChoice, nullptr, nullptr},
-    {"fullScreen", nullptr, nullptr, &fullScreen},
-    {"customSettings", nullptr, nullptr, &customSettings},
-    {"startPoint", &startPoint, nullptr, nullptr},
-    {"scrollSpeed", nullptr, &scrollSpeed, nullptr},
-    {"enemiesPerItem", &enemiesPerItem, nullptr, nullptr},
-    {"shipSpeed", nullptr, &shipSpeed, nullptr},
-    {"shotSpeed", nullptr, &shotSpeed, nullptr},
-    {"shotInterval", &shotInterval, nullptr, nullptr},
-    {"homingStrength", nullptr, &homingStrength, nullptr},
-    {"optionSpacing", &optionSpacing, nullptr, nullptr},
-    {"spareLives", &spareLives, nullptr, nullptr},
-    {"startPower", &startPower, nullptr, nullptr},
-    {"startBombs", &startBombs, nullptr, nullptr},
-    {"startOptions", &startOptions, nullptr, nullptr},
-    {"enemyLifeBase", &enemyLifeBase, nullptr, nullptr},
-    {"bossLifeBase", &bossLifeBase, nullptr, nullptr},
-    {"enemySpeedBase", nullptr, &enemySpeedBase, nullptr},
-    {"enemyShotSpeedBase", nullptr, &enemyShotSpeedBase, nullptr},
-    {"enemyShotIntervalBase", &enemyShotIntervalBase, nullptr, nullptr},
-    {"extraEnemies", &extraEnemies, nullptr, nullptr},
-};
 
 int PrintInfo(const char* path)
 {
@@ -72,7 +41,7 @@ int PrintInfo(const char* path)
     printf("seed        %" PRIu32 "\n", h.seed);
     printf("settings\n");
     ReadSettingsBytes(h.settings);
-    for (const SettingName& s : kSettings) {
+    for (const SettingInfo& s : settingInfo) {
         if (s.intValue) printf("  %-22s %d\n", s.name, *s.intValue);
         if (s.doubleValue) printf("  %-22s %g\n", s.name, *s.doubleValue);
         if (s.flagValue) printf("  %-22s %d\n", s.name, *s.flagValue);
@@ -80,12 +49,64 @@ int PrintInfo(const char* path)
     return 0;
 }
 
+// The loaded replay played to its end, or to its first difference, on modules never started.
+int Verify(const char* path, IHJKModule* (*makeModule)(unsigned kind))
+{
+    IHJKModule* modules[HJK_MODULE_SOUND + 1] = {};
+    bool made = true;
+    for (unsigned kind = HJK_MODULE_DRAW; kind <= HJK_MODULE_SOUND; kind++) {
+        modules[kind] = makeModule(kind);
+        made = made && modules[kind];
+    }
+    int status = 1;
+    if (!made) {
+        fprintf(stderr, "veltorix: %s: no memory for the game's modules\n", path);
+    } else {
+        drawModule = static_cast<IHJKDraw*>(modules[HJK_MODULE_DRAW]);
+        inputModule = static_cast<IHJKInput*>(modules[HJK_MODULE_INPUT]);
+        movieModule = static_cast<IHJKMovie*>(modules[HJK_MODULE_MOVIE]);
+        soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
+        LoadSettings(-1);
+        StartPlayback();
+        while (AdvancePlayback()) {
+        }
+        const ReplayHeader& h = playbackReplay.header;
+        printf("replay %s: stage %d, %d frames, score %d, %d checkpoints every %d frames\n", path, h.stage, h.frames,
+               h.score, playbackReplay.digestCount, h.digestInterval);
+        if (PlaybackVerified()) {
+            printf("played to its end: %d frames, score %d, every checkpoint matches\n", h.frames, score);
+            status = 0;
+        } else {
+            printf("differs from the recording at frame %d (score %d there)\n", PlaybackDesyncFrame(), score);
+        }
+        CloseScript();
+        DeleteSettings();
+    }
+    for (IHJKModule* module : modules)
+        delete module;
+    drawModule = nullptr;
+    inputModule = nullptr;
+    movieModule = nullptr;
+    soundModule = nullptr;
+    return status;
+}
+
 }  // namespace
 
-bool ReplayCommand(int* status)
+bool ReplayCommand(IHJKModule* (*makeModule)(unsigned kind), int* status)
 {
     if (const char* info = OptionArgument("replay-info")) {
         *status = PrintInfo(info);
+        return false;
+    }
+    if (const char* verified = OptionArgument("verify-replay")) {
+        std::string error;
+        if (LoadPlayback(verified, OptionGiven("force"), &error) != 0) {
+            fprintf(stderr, "veltorix: %s: %s\n", verified, error.c_str());
+            *status = 1;
+        } else {
+            *status = Verify(verified, makeModule);
+        }
         return false;
     }
     const char* replay = OptionArgument("replay");

@@ -1,23 +1,23 @@
 #include "game/ReplayRun.h"
 
-#include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
-#include "app/ProgramOptions.h"
+#include "game/ProgramOptions.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
 #include "world/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
+#include "game/Options.h"
 #include "world/Display.h"
 #include "content/Game.h"
+#include "content/GameLog.h"
 #include "world/GameInput.h"
 #include "world/World.h"
 #include "world/WorldDigest.h"
 
 #include <sys/stat.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +30,7 @@ int64_t gameStartTime;
 namespace {
 
 enum ReplayMode { MODE_OFF, MODE_RECORDING, MODE_PLAYING };
-enum { FAST_FORWARD_STEPS = 4, KEY_P = 25 };
+enum { FAST_FORWARD_STEPS = 4 };
 
 // Replays sit beside "save.dat".
 const char* const kReplayFolder = "replays";
@@ -49,19 +49,6 @@ int32_t replayFrame = 0;
 int32_t desyncFrame = -1;
 int32_t hiScoreAtStart = 0;
 
-// Entries of the log "report.html" (which copies them to standard error).
-void Report(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Report(int level, const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    static CHJKDebugOut log;
-    log.Log(level, "Replay|: %s", text);
-}
-
 int32_t* const kCursors[REPLAY_CURSOR_COUNT] = {&enemyCursor, &playerShotCursor, &enemyShotCursor, &effectCursor,
                                                  &itemCursor};
 
@@ -75,7 +62,7 @@ void WriteRecording()
 {
     ReplayHeader& h = recordedReplay.header;
     if (recordingOverflowed || replayFrame < 1) {
-        Report(HJK_LOG_ERROR, "the game lasted longer than a replay can hold (%d frames); it is not saved",
+        GameLog(HJK_LOG_ERROR, "Replay", "the game lasted longer than a replay can hold (%d frames); it is not saved",
                REPLAY_MAX_FRAMES);
         return;
     }
@@ -84,7 +71,7 @@ void WriteRecording()
     h.lives = lives;
     mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
     std::string path = ReplayPath("last.rpl");
-    if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
+    if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
 
     const int32_t* hi = HiScoreSlot();
     if (!hi) return;
@@ -93,7 +80,7 @@ void WriteRecording()
     snprintf(name, sizeof name, "best%d.rpl", entry);
     path = ReplayPath(name);
     if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path.c_str()))) {
-        if (WriteReplayFile(path.c_str(), recordedReplay) != 0) Report(HJK_LOG_ERROR, "cannot write %s", path.c_str());
+        if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
     }
 }
 
@@ -102,7 +89,7 @@ void StopAtDifference(int32_t frame, const char* what)
     if (desyncFrame >= 0) return;
     desyncFrame = frame;
     mode = MODE_OFF;
-    Report(HJK_LOG_ERROR, "the replay stops at frame %d: %s", frame, what);
+    GameLog(HJK_LOG_ERROR, "Replay", "the replay stops at frame %d: %s", frame, what);
 }
 
 void CheckPlaybackEnd()
@@ -114,7 +101,7 @@ void CheckPlaybackEnd()
         StopAtDifference(replayFrame, "the game ended with another result than the recorded one");
     if (desyncFrame >= 0) return;
     playbackVerified = true;
-    Report(HJK_LOG_INFO, "played to the end: %d frames, score %d, %d checkpoints matched", h.frames, score,
+    GameLog(HJK_LOG_INFO, "Replay", "played to the end: %d frames, score %d, %d checkpoints matched", h.frames, score,
            playbackReplay.digestCount);
 }
 
@@ -135,17 +122,32 @@ void DrawPlaybackStatus()
 
 }  // namespace
 
-void StartGame(uint32_t seed, int64_t startTime)
+void StartGame(const GameStart& start)
 {
-    srand(seed);
-    SetScriptSeed(seed);
-    gameStartTime = startTime;
-    SetScriptClock(&gameFrame, startTime);
+    srand(start.seed);
+    SetScriptSeed(start.seed);
+    gameStartTime = start.startTime;
+    SetScriptClock(&gameFrame, start.startTime);
+    stageChoice = start.stage;
     NewGame();
     sceneCode = SCENE_IN_GAME;
-    SelectStageMusic();
-    SelectBossMusic();
-    soundModule->Play(SOUND_STAGE_MUSIC, true);
+    mode = MODE_OFF;
+    if (start.demo) {
+        demoPlay = true;
+        lives = 0;
+    } else {
+        SelectStageMusic();
+        SelectBossMusic();
+        soundModule->Play(SOUND_STAGE_MUSIC, true);
+    }
+    if (start.record) BeginRecording(start.seed);
+}
+
+GameStart FreshStart(int32_t stage, bool record, bool demo)
+{
+    int64_t now = static_cast<int64_t>(time(nullptr));
+    uint32_t seed = static_cast<uint32_t>(now) * 2654435761u ^ static_cast<uint32_t>(rand());
+    return GameStart{seed, now, stage, record, demo};
 }
 
 void BeginRecording(uint32_t seed)
@@ -168,14 +170,6 @@ void BeginRecording(uint32_t seed)
     recordingOverflowed = false;
     replayFrame = 0;
     mode = MODE_RECORDING;
-}
-
-void StartRecordedGame()
-{
-    int64_t now = static_cast<int64_t>(time(nullptr));
-    uint32_t seed = static_cast<uint32_t>(now) * 2654435761u ^ static_cast<uint32_t>(rand());
-    StartGame(seed, now);
-    BeginRecording(seed);
 }
 
 namespace {
@@ -224,19 +218,18 @@ void EndReplayGame()
 
 }  // namespace
 
-bool StepGame()
+bool AdvanceGame()
 {
+    rand();
     bool going = StepWorld(TakeFrameInput());
     ReplayCheckpoint();
+    if (!going) EndReplayGame();
     return going;
 }
 
 void InGameFrame()
 {
-    if (StepGame())
-        DrawInGame();
-    else
-        EndReplayGame();
+    if (AdvanceGame()) DrawInGame();
 }
 
 int LoadPlayback(const char* path, bool force, std::string* error)
@@ -248,7 +241,7 @@ int LoadPlayback(const char* path, bool force, std::string* error)
             *error = "the stage's files differ from those the replay was recorded with (--force plays it anyway)";
             return -1;
         }
-        fprintf(stderr, "veltorix: %s: the stage's files differ from the recorded ones; playing anyway\n", path);
+        GameLog(HJK_LOG_INFO, "Replay", "%s: the stage's files differ from the recorded ones; playing anyway", path);
     }
     return 0;
 }
@@ -267,22 +260,18 @@ void StartPlayback()
     LoadImageSet();
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) *kCursors[i] = h.cursors[i];
     columnArmed = h.columnArmed != 0;
-    StartGame(h.seed, h.startTime);
+    StartGame(GameStart{h.seed, h.startTime, stageChoice, false, false});
     replayFrame = 0;
     desyncFrame = -1;
     playbackVerified = false;
     mode = MODE_PLAYING;
     if (currentStage != h.stage) StopAtDifference(0, "the settings chose another stage than the recorded one");
-    Report(HJK_LOG_INFO, "playing a replay of stage %d: %d frames, score %d", h.stage, h.frames, h.score);
+    GameLog(HJK_LOG_INFO, "Replay", "playing a replay of stage %d: %d frames, score %d", h.stage, h.frames, h.score);
 }
 
 bool AdvancePlayback()
 {
-    // The generator advances once per frame in every scene, as the frame callback does.
-    rand();
-    bool going = StepGame();
-    if (!going) EndReplayGame();
-    return going && desyncFrame < 0;
+    return AdvanceGame() && desyncFrame < 0;
 }
 
 int PlaybackFrame()
@@ -290,7 +279,7 @@ int PlaybackFrame()
     drawModule->Clear();
     if (sceneCode == SCENE_IN_GAME) {
         if (desyncFrame < 0) {
-            if (ActionIs(ACTION_BOMB, CONTROL_PRESSED) || inputModule->GetKey(KEY_P) == 1)
+            if (ActionIs(ACTION_BOMB, CONTROL_PRESSED) || PausePressed())
                 playbackPaused = !playbackPaused;
             bool fast = ActionIs(ACTION_SHOT, CONTROL_HELD);
             int steps = playbackPaused ? 0 : fast ? FAST_FORWARD_STEPS : 1;

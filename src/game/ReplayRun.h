@@ -14,27 +14,36 @@
 extern Replay recordedReplay;
 extern Replay playbackReplay;
 
-// The one place where a game's randomness and clocks are fixed: the C generator is seeded with
-// `seed` (before the stage's script runs, so its top level draws from the same stream), and the
-// scripts' clocks count from `startTime` by the frame number. Then the world is reset and the scene
-// and music started.
-void StartGame(uint32_t seed, int64_t startTime);
-// The title menu's game start: a fresh seed, the current time, recording on.
-void StartRecordedGame();
+// How a game starts. Every game starts through StartGame: the title menu's, a replay's, a stage
+// session's and the title's demo.
+struct GameStart {
+    uint32_t seed;      // of the C generator and of the scripts' own (math.random)
+    int64_t startTime;  // the scripts' clocks count from it, seconds since 1970
+    int32_t stage;      // the stage choice: 0..3, -1 a random one, -2 the test stage
+    bool record;        // recorded into "replays\last.rpl"
+    bool demo;          // the title's demo: no ship, no music
+};
+// The one place where a game's randomness and clocks are fixed: the C generator is seeded (before
+// the stage's script runs, so its top level draws from the same stream), and the scripts' clocks
+// count from the start time by the frame number. Then the world is reset and the scene and music
+// started, and the recording begun.
+void StartGame(const GameStart& start);
+// A start now: the current time, a seed drawn from it and from the C generator.
+GameStart FreshStart(int32_t stage, bool record, bool demo);
 // Records the game just started with `seed` from here on: what it starts with goes into the
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
 
-// The scripts' clocks count from this game's start (seconds since 1970).
+// The start time of the game being played (seconds since 1970).
 extern int64_t gameStartTime;
 
-// The in-game scene's frame: the world step on the frame's action bits (live, recorded, or from the
-// replay played back), the checkpoint after it, then the picture, or at the scene's end the
-// recording written or the playback checked.
+// The frame driver, the one place where the rule of a game's frame is written: the C generator draws
+// once, the world steps on the frame's action bits (live, recorded, or from the replay played back),
+// then the observers see the frame: the recording or the checkpoint, and at the scene's end the
+// replay written or checked. False when the in-game scene ended in this frame.
+bool AdvanceGame();
+// The in-game scene's frame: AdvanceGame, then the picture unless the scene ended.
 void InGameFrame();
-// The world step of InGameFrame and the checkpoint after it, without the picture; false when the
-// scene ended in this frame.
-bool StepGame();
 
 // Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when
 // it cannot be played, or when the stage's files differ from those it was recorded with and `force`
@@ -46,11 +55,12 @@ void BeginPlaybackSession();
 bool PlaybackSession();
 // Sets the replay's settings (config.dat is left alone) and starts its game.
 void StartPlayback();
-// One recorded frame: the generator's per-frame draw and the world step. False once the game ended
-// or the playback stopped at a difference.
+// One recorded frame through AdvanceGame. False once the game ended or the playback stopped at a
+// difference.
 bool AdvancePlayback();
 // The frame callback while a replay plays: hold Z (or the shot button) for four frames per frame,
-// X (or the bomb button, or P) pauses, Escape ends; the result screen ends the program.
+// X (or the bomb button, or the pause binding: P, Pause, the pad's pause button) pauses, Escape
+// ends; the result screen ends the program.
 int PlaybackFrame();
 // The frame at which the playback stopped at a difference, or -1; and whether it reached the end of
 // the game with every checkpoint, the frame count and the result matching.

@@ -60,11 +60,8 @@ void DrawTitleWord()
 
 void StartDemo()
 {
-    NewGame();
-    demoPlay = true;
     titleTimer = 0;
-    sceneCode = SCENE_IN_GAME;
-    lives = 0;
+    StartGame(FreshStart(stageChoice, false, true));
 }
 
 void WaitForShot()
@@ -123,7 +120,7 @@ void LeaveForGame()
     if (titleTimer <= 60)
         return;
     titleTimer = 0;
-    StartRecordedGame();
+    StartGame(FreshStart(stageChoice, true, false));
     if (saveData.attemptCount < INT32_MAX)
         saveData.attemptCount += 1;
 }

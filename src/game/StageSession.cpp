@@ -7,6 +7,7 @@
 #include "content/Stage.h"
 #include "content/StageErrors.h"
 #include "game/ErrorOverlay.h"
+#include "game/ReplayRun.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -41,7 +42,6 @@ const char* AbsoluteFolder(const char* folder, std::string* kept)
 // Starts the stage as the title menu does, with the choices of the session; no game is counted.
 void PlayStage(int32_t startPoint)
 {
-    stageChoice = -2;
     if (session.imageSetChoice >= 0)
         imageSetChoice = session.imageSetChoice;
     if (session.imageFolder)
@@ -50,12 +50,8 @@ void PlayStage(int32_t startPoint)
         musicChoice = session.musicChoice;
     SetTestStageStart(startPoint);
     ClearErrorOverlay();
-    NewGame();
+    StartGame(FreshStart(-2, false, false));
     LoadImageSet();
-    sceneCode = SCENE_IN_GAME;
-    SelectStageMusic();
-    SelectBossMusic();
-    soundModule->Play(SOUND_STAGE_MUSIC, true);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "script/Sandbox.h"
 
-#include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
 #include "archive/MTRandom.h"
+#include "content/GameLog.h"
 #include "content/Numbers.h"
 #include "script/ScriptPatterns.h"
 
@@ -619,8 +619,8 @@ void CallScriptFunction(const char* name, int nameRef, int index, int age)
     if (frameBudget <= 0) {
         if (!frameOverrunLogged) {
             frameOverrunLogged = true;
-            CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "LoadScript|: the stage script spends its whole frame budget;"
-                                                  " calls are skipped for the rest of such frames");
+            GameLog(HJK_LOG_LIB_ERROR, "LoadScript", "the stage script spends its whole frame budget;"
+                                                     " calls are skipped for the rest of such frames");
             if (Reporting())
                 Report("the frame's script time is spent: the rest of the frame's calls are skipped");
         }

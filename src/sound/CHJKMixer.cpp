@@ -36,15 +36,38 @@ bool IsSupportedFormat(const HJKWaveFormat& format)
 
 }  // namespace
 
-float HJKSoftLimit(float sample)
+void HJKLimiter::Process(float* samples, int frames)
 {
-    float magnitude = std::fabs(sample);
-    if (!(magnitude > HJK_LIMIT_KNEE))
-        return std::isnan(sample) ? 0.0f : sample;
-    const float room = HJK_LIMIT_CEILING - HJK_LIMIT_KNEE;
-    float limited = HJK_LIMIT_KNEE + room * std::tanh((magnitude - HJK_LIMIT_KNEE) / room);
-    limited = std::min(limited, HJK_LIMIT_CEILING);
-    return sample < 0.0f ? -limited : limited;
+    bool over = false;
+    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) {
+        if (!std::isfinite(samples[i]))
+            samples[i] = 0.0f;
+        over = over || std::fabs(samples[i]) > 1.0f;
+    }
+    if (!over && gain == 1.0f)
+        return;
+    auto needOf = [samples](int frame) {
+        float peak = std::max(std::fabs(samples[2 * frame]), std::fabs(samples[2 * frame + 1]));
+        return peak > 1.0f ? 1.0f / peak : 1.0f;
+    };
+    for (int first = 0; first < frames; first += kChunkFrames) {
+        const int end = std::min(frames, first + kChunkFrames);
+        // allowed[n]: the highest gain from which a ramp of kAttackStep a frame still meets every loud
+        // frame ahead, from the end back; beyond kAttackFrames none can ask for less than 1.
+        float next = 1.0f;
+        for (int k = end; k < std::min(frames, end + kAttackFrames); ++k)
+            next = std::min(next, needOf(k) + static_cast<float>(k - end) * kAttackStep);
+        for (int n = end - 1; n >= first; --n) {
+            next = std::min({needOf(n), next + kAttackStep, 1.0f});
+            allowed[n - first] = next;
+        }
+        for (int n = first; n < end; ++n) {
+            gain = std::min(allowed[n - first], gain + kReleaseStep);
+            // The clamp only takes off the rounding of 1 / peak.
+            samples[2 * n] = std::clamp(samples[2 * n] * gain, -1.0f, 1.0f);
+            samples[2 * n + 1] = std::clamp(samples[2 * n + 1] * gain, -1.0f, 1.0f);
+        }
+    }
 }
 
 // ---- CHJKSoundBuffer ----
@@ -171,6 +194,15 @@ uint32_t CHJKSoundBuffer::GetFrequency()
     return frequency;
 }
 
+int CHJKSoundBuffer::SetGroup(int newGroup)
+{
+    if (newGroup < 0 || newGroup >= CHJKMixer::kGroupCount)
+        return -1;
+    std::lock_guard<std::mutex> lock(mixer->bufferLock);
+    group = newGroup;
+    return 0;
+}
+
 bool CHJKSoundBuffer::IsPlaying()
 {
     std::lock_guard<std::mutex> lock(mixer->bufferLock);
@@ -204,6 +236,9 @@ void CHJKSoundBuffer::MixInto(float* out, int frames, int outputRate)
 {
     const uint64_t step = (static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(outputRate);
     const uint64_t end = static_cast<uint64_t>(frameCount) << 32;
+    // A group gain of 1 multiplies exactly, so the samples stay as the volume and pan make them.
+    const float leftScale = leftGain * mixer->groupGains[group];
+    const float rightScale = rightGain * mixer->groupGains[group];
     for (int i = 0; i < frames; ++i) {
         uint32_t frame = static_cast<uint32_t>(position >> 32);
         float fraction = static_cast<float>(position & 0xFFFFFFFFu) / 4294967296.0f;
@@ -216,8 +251,8 @@ void CHJKSoundBuffer::MixInto(float* out, int frames, int outputRate)
             left += (nextLeft - left) * fraction;
             right += (nextRight - right) * fraction;
         }
-        out[2 * i] += left * leftGain;
-        out[2 * i + 1] += right * rightGain;
+        out[2 * i] += left * leftScale;
+        out[2 * i + 1] += right * rightScale;
         position += step;
         if (position >= end) {
             if (!looping) {
@@ -303,8 +338,7 @@ void CHJKMixer::Render(float* out, int frames)
                 source->MixInto(out, frames, kOutputRate);
         }
     }
-    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i)
-        out[i] = HJKSoftLimit(out[i]);
+    limiter.Process(out, frames);
 }
 
 int CHJKMixer::AttachSource(IHJKMixerSource* source)
@@ -352,6 +386,15 @@ CHJKSoundBuffer* CHJKMixer::CreateBuffer(const HJKWaveFormat& format, uint32_t b
         return nullptr;
     }
     return buffer;
+}
+
+int CHJKMixer::SetGroupGain(int group, float gain)
+{
+    if (group < 0 || group >= kGroupCount || !(gain >= 0.0f && gain <= 1.0f))
+        return -1;
+    std::lock_guard<std::mutex> lock(bufferLock);
+    groupGains[group] = gain;
+    return 0;
 }
 
 void CHJKMixer::ReleaseBuffer(CHJKSoundBuffer* buffer)

@@ -7,12 +7,31 @@
 #include <mutex>
 #include <vector>
 
-// The master limiter every mixed sample goes through: samples up to HJK_LIMIT_KNEE in magnitude pass
-// unchanged; louder ones bend smoothly (same slope at the knee) toward HJK_LIMIT_CEILING, which no
-// output reaches, so a pile of loud effects is squeezed instead of clipped hard at full scale.
-const float HJK_LIMIT_KNEE = 0.85f;     // -1.4 dBFS
-const float HJK_LIMIT_CEILING = 0.98f;  // -0.18 dBFS
-float HJKSoftLimit(float sample);
+// The master limiter every mixed block goes through. A mix within full scale (every sample within
+// -1..1) passes bit for bit: the gain is exactly 1. Where a frame would exceed full scale, one gain for
+// both channels comes down ahead of it along a ramp of at most kAttackStep a frame, just far enough
+// to bring that frame to full scale, and climbs back by kReleaseStep a frame after it, so a pile of
+// loud effects is turned down without a click instead of clipped. The ramp looks ahead within the
+// block, which is mixed whole before it is limited, so it costs no delay; a frame too loud in the
+// first kAttackFrames of a block (the sound started with it) is met with a steeper cut. Samples that
+// are not finite are silence.
+class HJKLimiter {
+public:
+    static constexpr int kAttackFrames = 64;     // 1.5 ms from gain 1 to 0
+    static constexpr int kReleaseFrames = 4410;  // 100 ms from 0 back to 1
+    static constexpr float kAttackStep = 1.0f / kAttackFrames;
+    static constexpr float kReleaseStep = 1.0f / kReleaseFrames;
+
+    // Limits `frames` interleaved stereo frames in place, going on from the previous block's gain.
+    void Process(float* samples, int frames);
+    float GetGain() const { return gain; }
+
+private:
+    static constexpr int kChunkFrames = 4096;  // longer blocks are limited in parts, looking ahead across them
+
+    float gain = 1.0f;
+    float allowed[kChunkFrames];
+};
 
 // A source of sound mixed into the output on the audio thread (the MIDI synthesizer, a movie's
 // sound track). MixInto adds `frames` interleaved stereo float frames at `rate` hertz to `out`
@@ -44,6 +63,7 @@ public:
     int32_t GetPan();
     int SetFrequency(uint32_t hertz);            // 0 restores the format's rate; else 100..200000
     uint32_t GetFrequency();
+    int SetGroup(int group);                     // 0..CHJKMixer::kGroupCount - 1, 0 at creation
     bool IsPlaying();
     const HJKWaveFormat& GetFormat() const { return format; }
     uint32_t GetSize() const { return size; }
@@ -69,6 +89,7 @@ private:
     uint32_t frequency;
     float leftGain = 1.0f;
     float rightGain = 1.0f;
+    int group = 0;
 };
 
 // Our software mixer on SDL's audio output: 44100 Hz stereo. Buffers and sources are mixed on SDL's
@@ -79,6 +100,7 @@ class CHJKMixer : public CHJKBase {
 public:
     static constexpr int kOutputRate = 44100;
     static constexpr int kMaxSources = 8;
+    static constexpr int kGroupCount = 4;
 
     CHJKMixer();
     ~CHJKMixer() override;
@@ -98,6 +120,10 @@ public:
     CHJKSoundBuffer* CreateBuffer(const HJKWaveFormat& format, uint32_t bytes);
     void ReleaseBuffer(CHJKSoundBuffer* buffer);
 
+    // Linear gain (0..1) on every buffer of a group, on top of the buffer's own volume; 1 at first,
+    // and a gain of 1 leaves the buffers' samples exactly as they were.
+    int SetGroupGain(int group, float gain);
+
 private:
     friend class CHJKSoundBuffer;
     static void AudioCallback(void* user, uint8_t* stream, int length);
@@ -105,6 +131,8 @@ private:
     std::mutex bufferLock;  // buffer list and every buffer's playing state
     std::mutex sourceLock;  // source list; held while sources mix
     std::vector<CHJKSoundBuffer*> buffers;
+    float groupGains[kGroupCount] = {1.0f, 1.0f, 1.0f, 1.0f};
     IHJKMixerSource* sources[kMaxSources] = {};
+    HJKLimiter limiter;  // used by the one thread that renders
     uint32_t device = 0;
 };

@@ -186,6 +186,7 @@ bool CHJKWinDirectSound7::LoadSampled(int slot, const char* file, bool stream)
         delete reader;
         return false;
     }
+    buffer->SetGroup(slotGroups[slot]);
     s.reader = reader;
     s.buffer = buffer;
     s.bufferBytes = static_cast<uint32_t>(bytes);
@@ -512,6 +513,24 @@ void CHJKWinDirectSound7::SetFrequency(int slot, int hertz)
     SoundSlot* s = SlotAt(slot);
     if (s && IsSampled(*s))
         s->buffer->SetFrequency(static_cast<uint32_t>(hertz));
+}
+
+static_assert(HJK_SOUND_GROUP_COUNT == CHJKMixer::kGroupCount, "the mixer keeps a gain for every group");
+
+bool CHJKWinDirectSound7::SetSlotGroup(int slot, int group)
+{
+    SoundSlot* s = SlotAt(slot);
+    if (!s || group < 0 || group >= HJK_SOUND_GROUP_COUNT)
+        return false;
+    slotGroups[slot] = group;
+    if (s->buffer)
+        s->buffer->SetGroup(group);
+    return true;
+}
+
+bool CHJKWinDirectSound7::SetGroupGain(int group, int percent)
+{
+    return mixer.SetGroupGain(group, std::clamp(percent, 0, 100) / 100.0f) == 0;
 }
 
 // ---- files and registry ----

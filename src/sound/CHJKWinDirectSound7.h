@@ -59,6 +59,8 @@ public:
     int SetDirectory(const char* path) override;
     int GetFrequency(int slot) override;
     void SetFrequency(int slot, int hertz) override;
+    bool SetSlotGroup(int slot, int group) override;
+    bool SetGroupGain(int group, int percent) override;
 
     // The output mixer; sources attached to it play alongside the slots.
     CHJKMixer* GetMixer() { return &mixer; }
@@ -107,6 +109,7 @@ private:
     bool startedThisFrame[kSlotCount] = {};
     bool initialised = false;
     SoundSlot slots[kSlotCount] = {};
+    int slotGroups[kSlotCount] = {};  // kept apart from the slots: a group outlives loads
     CHJKFluidSynthOutput* midiOutput = nullptr;
     CHJKWinMidi* midi = nullptr;
     bool midiOpenTried = false;  // the first MIDI file has tried to open the MIDI output

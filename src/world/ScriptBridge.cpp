@@ -187,9 +187,7 @@ int RegisterFunctions(lua_State* L)
 
 void LoadScript(int stage)
 {
-    char path[STAGE_PATH_SIZE];
-    StageFilePath(path, stage, "enemy.lua");
-    OpenScript(path, "data\\enemy.lua", RegisterFunctions, kStageErrors);
+    OpenScript(StageFilePath(stage, "enemy.lua").c_str(), "data\\enemy.lua", RegisterFunctions, kStageErrors);
 }
 
 int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT])

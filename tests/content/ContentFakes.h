@@ -56,4 +56,6 @@ public:
     int SetDirectory(const char*) override { return 0; }
     int GetFrequency(int) override { return 0; }
     void SetFrequency(int, int) override {}
+    bool SetSlotGroup(int, int) override { return true; }
+    bool SetGroupGain(int, int) override { return true; }
 };

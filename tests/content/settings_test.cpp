@@ -63,6 +63,38 @@ TEST_F(SettingsTest, WithoutAFileEveryEntryTakesItsDefault)
     EXPECT_EQ(0, extraEnemies);
 }
 
+// The named table and the settings table are one: each entry edits the variable its record names,
+// with the record's range, and a reset gives the record's default. The numeric rules are numbers.
+TEST_F(SettingsTest, EveryEntryEditsTheVariableItsRecordNamesWithItsRangeAndDefault)
+{
+    for (int i = 0; i < SETTINGS_VALUE_COUNT; ++i) {
+        const SettingInfo& info = settingInfo[i];
+        SCOPED_TRACE(info.name);
+        PARAM_SET* entry = settingsTable[i];
+        ASSERT_EQ((info.intValue != nullptr) + (info.doubleValue != nullptr) + (info.flagValue != nullptr), 1);
+        entry->Reset();
+        if (auto* flag = dynamic_cast<BOOL_PARAM_SET*>(entry)) {
+            EXPECT_EQ(flag->target, info.flagValue);
+            EXPECT_EQ(*info.flagValue, info.range.defaultValue);
+            continue;
+        }
+        EXPECT_EQ(entry->range, &info.range);
+        if (auto* real = dynamic_cast<DOUBLE_PARAM_SET*>(entry)) {
+            EXPECT_EQ(real->target, info.doubleValue);
+            EXPECT_EQ(*info.doubleValue, info.range.defaultValue);
+        } else {
+            auto* number = dynamic_cast<INT_PARAM_SET*>(entry);
+            ASSERT_NE(number, nullptr);
+            EXPECT_EQ(number->target, info.intValue);
+            EXPECT_EQ(*info.intValue, info.range.defaultValue);
+        }
+        if (i >= SETTINGS_FIRST_RULE && i <= SETTINGS_LAST_RULE) {
+            EXPECT_EQ(info.flagValue, nullptr);
+        }
+    }
+    EXPECT_STREQ(settingInfo[SETTINGS_LAST_RULE].name, "extraEnemies");
+}
+
 TEST_F(SettingsTest, SteppingWrapsAtBothEnds)
 {
     struct Case {

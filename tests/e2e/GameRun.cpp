@@ -76,6 +76,18 @@ PlayFolder::PlayFolder()
     }
 }
 
+ConfigFile QuickClearRules()
+{
+    ConfigFile config;
+    config.scrollSpeed = 6.0;
+    config.spareLives = 100;
+    config.startPower = 24;
+    config.shotInterval = 4;
+    config.homingStrength = 20.0;
+    config.startOptions = 4;
+    return config;
+}
+
 void ConfigFile::Write(const char* path) const
 {
     std::string bytes;

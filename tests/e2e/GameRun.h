@@ -38,6 +38,9 @@ struct ConfigFile {
     void Write(const char* path) const;
 };
 
+// The rules under which a game clears its stage quickly and surely: a fast scroll and a strong ship.
+ConfigFile QuickClearRules();
+
 // "save.dat" as the game wrote it; `size` is the file's length (-1 when it is missing).
 struct SaveFile {
     long size = -1;

@@ -315,14 +315,7 @@ TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
 {
     PlayFolder folder;
     // The player's own rules: stage 0, a fast scroll and a strong ship, so the clear is certain and quick.
-    ConfigFile config;
-    config.scrollSpeed = 6.0;
-    config.spareLives = 100;
-    config.startPower = 24;
-    config.shotInterval = 4;
-    config.homingStrength = 20.0;
-    config.startOptions = 4;
-    config.Write("config.dat");
+    QuickClearRules().Write("config.dat");
 
     ClearingGame game;
     ASSERT_EQ(0, RunGame(game, 0.0));

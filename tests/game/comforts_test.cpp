@@ -21,6 +21,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // The pause and options overlays and the full-screen toggle, driven through GameFrame as the
@@ -594,30 +595,90 @@ protected:
     CHJKWinDirectSound7* real = nullptr;
 };
 
-TEST_F(VolumeTest, EffectsAndMusicVolumesAreDecibelsOnTheSlots)
+// The level the mixer gives a 16000 sample at the game's slot volume `percent` and the player's
+// volume `player`: the volume in decibels, then the player's share of the amplitude.
+float ExpectedLevel(int percent, int player)
+{
+    float volume = static_cast<float>(std::pow(10.0, (percent - 100) / 20.0));
+    return 16000 / 32768.0f * (volume * (player / 100.0f));
+}
+
+TEST_F(VolumeTest, EffectsVolumeIsAGainOnTopOfTheSlotsOwnVolume)
 {
     ASSERT_TRUE(WritePcm16Wave("level.wav", 1, 44100, std::vector<int16_t>(44100, 16000)));
     ASSERT_TRUE(real->Load(SOUND_SHOT, "level.wav", false));
+    real->SetVolume(SOUND_SHOT, 90);
     ApplyVolumes();
-    EXPECT_EQ(real->GetVolume(SOUND_SHOT), 90);
     real->Play(SOUND_SHOT, true);
-    float full = Level();
-    EXPECT_NEAR(full, 16000 / 32768.0 * std::pow(10.0, -0.5), 1e-4);
+    EXPECT_EQ(Level(), ExpectedLevel(90, 100));
 
     playerOptions.effectsVolume = 50;
     ApplyVolumes();
-    EXPECT_EQ(real->GetVolume(SOUND_SHOT), 84);
-    EXPECT_NEAR(20 * std::log10(Level() / full), -6.0, 0.01);
+    EXPECT_EQ(real->GetVolume(SOUND_SHOT), 90);
+    EXPECT_EQ(Level(), ExpectedLevel(90, 50));
     playerOptions.effectsVolume = 0;
     ApplyVolumes();
     for (int i = 0; i < 10; i++) EXPECT_EQ(Level(), 0.0f);
+    // The music volume is not the effects'.
+    playerOptions.effectsVolume = 100;
+    playerOptions.musicVolume = 0;
+    ApplyVolumes();
+    EXPECT_EQ(Level(), ExpectedLevel(90, 100));
+    // The menus' own cursor sound is one of the effects, as loud as the game's.
+    mkdir("data", 0755);
+    mkdir("data/sound", 0755);
+    ASSERT_TRUE(WritePcm16Wave("data/sound/cursor.wav", 1, 44100, std::vector<int16_t>(441, 16000)));
+    SetUpComforts();
+    EXPECT_EQ(real->GetVolume(SOUND_MENU_CURSOR), 90);
+}
 
+// The game's own fades of its tunes, through whole frames of the program: the slots hold the
+// volumes the game set, and the player's music volume scales what the mixer gives on top of them.
+TEST_F(VolumeTest, MusicFadesKeepTheirVolumesUnderThePlayersMusicVolume)
+{
+    ASSERT_TRUE(WritePcm16Wave("level.wav", 1, 44100, std::vector<int16_t>(44100, 16000)));
     struct Case {
-        int base, option, slot;
+        const char* fade;
+        int playing;                // the tune that sounds
+        void (*start)();            // puts the world at the start of the fade
+        int32_t* timer;
+        int until;                  // frames run until the timer reads this
+        int fadedSlots[2];          // the slots the fade has set by then, and to what
+        int faded;
     };
-    for (Case c : {Case{90, 100, 90}, Case{90, 50, 84}, Case{100, 50, 94}, Case{90, 10, 70}, Case{90, 1, 50},
-                   Case{90, 0, 0}, Case{20, 5, 0}}) {
-        EXPECT_EQ(SlotVolume(c.base, c.option), c.slot) << c.base << " " << c.option;
+    const Case cases[] = {
+        {"boss warning", SOUND_STAGE_MUSIC, [] { SpawnEnemy(300, 240, KIND_BOSS, 0, false); }, &bossTimer, 100,
+         {SOUND_STAGE_MUSIC, SOUND_STAGE_MUSIC}, 75},
+        {"boss's fall", SOUND_BOSS_MUSIC, [] { bossTimer = -BOSS_FALL_FRAMES; }, &bossTimer, -40,
+         {SOUND_BOSS_MUSIC, SOUND_BOSS_MUSIC}, 80},
+        {"stage clear", SOUND_STAGE_MUSIC, [] { clearTimer = 1; }, &clearTimer, 201,
+         {SOUND_STAGE_MUSIC, SOUND_BOSS_MUSIC}, 50},
+    };
+    for (const Case& c : cases) {
+        for (int player : {100, 50}) {
+            SCOPED_TRACE(testing::Message() << c.fade << ", music at " << player << " %");
+            ResetWorldState();
+            ShipReady(100, 40);
+            sceneCode = SCENE_IN_GAME;
+            playerOptions.musicVolume = player;
+            ApplyVolumes();
+            for (int slot : {SOUND_STAGE_MUSIC, SOUND_BOSS_MUSIC}) {
+                ASSERT_TRUE(real->Load(slot, "level.wav", true));
+                real->SetVolume(slot, 100);
+            }
+            real->Play(c.playing, true);
+            EXPECT_EQ(Level(), ExpectedLevel(100, player));
+            c.start();
+            for (int frame = 0; *c.timer != c.until; frame++) {
+                ASSERT_LT(frame, 1000);
+                real->BeginFrame();
+                GameFrame();
+                real->EndFrame();
+                clock.Advance(16);
+            }
+            for (int slot : c.fadedSlots) EXPECT_EQ(real->GetVolume(slot), c.faded) << slot;
+            EXPECT_EQ(Level(), ExpectedLevel(c.faded, player));
+        }
     }
 }
 

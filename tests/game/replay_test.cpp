@@ -2,13 +2,16 @@
 // through the same world steps; desyncs, changed stage files and damaged files.
 #include "app/HJKDebugOut.h"
 #include "game/Controls.h"
-#include "app/ProgramOptions.h"
+#include "game/Options.h"
+#include "game/Scenes.h"
+#include "game/ProgramOptions.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/LogFile.h"
 #include "world/FixtureGame.h"
 #include "content/Game.h"
 #include "world/GameInput.h"
+#include "world/Script.h"
 #include "game/Replay.h"
 #include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
@@ -17,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <string>
@@ -82,10 +86,9 @@ protected:
     // Starts a game as the title menu does and plays it to its end as the frame callback would.
     GameEnd RecordGame(int (*held)(int frame))
     {
-        StartRecordedGame();
+        StartGame(FreshStart(stageChoice, true, false));
         int frames = 0;
         for (; frames < 20000 && sceneCode == SCENE_IN_GAME; frames++) {
-            rand();
             AdvanceCounters(input, held(frames));
             InGameFrame();
             draw.Forget();
@@ -154,7 +157,7 @@ TEST_F(ReplayTest, ScriptUsingMathRandomAndTheClocksPlaysBackToTheSameEnd)
 TEST_F(ReplayTest, ScriptClocksCountTheGamesFramesFromItsStartInUtc)
 {
     SetUpFixtureGame(folder, kClockScript);
-    StartGame(7, 1000000000);  // 2001-09-09 01:46:40 UTC
+    StartGame(GameStart{7, 1000000000, stageChoice, false, false});  // 2001-09-09 01:46:40 UTC
     int checked[4] = {};
     for (int f = 0; f < 600 && sceneCode == SCENE_IN_GAME; f++) {
         StepWorld(ReadLiveInput());
@@ -166,6 +169,72 @@ TEST_F(ReplayTest, ScriptClocksCountTheGamesFramesFromItsStartInUtc)
         }
     }
     for (int kind = 0; kind < 4; kind++) EXPECT_GT(checked[kind], 0) << kind;
+}
+
+TEST_F(ReplayTest, EveryStartSetsTheScriptsClockToItsOwnStart)
+{
+    SetUpFixtureGame(folder, "function Enemy0(id, age) SetParam(id, os.time() - 1000000000) end\n");
+    int32_t choice = stageChoice;
+    struct Case {
+        const char* start;
+        void (*run)(int32_t stage);
+    } cases[] = {
+        {"the title menu's", [](int32_t stage) { StartGame(FreshStart(stage, true, false)); }},
+        {"the demo's", [](int32_t) {
+             sceneCode = SCENE_TITLE;
+             titleTimer = 400;
+             TitleScene();
+         }},
+    };
+    for (const Case& c : cases) {
+        StartGame(GameStart{7, 1000000000, choice, false, false});  // an earlier game, 2001
+        EXPECT_EQ(0, Enemy0Param());
+        int64_t before = time(nullptr);
+        c.run(choice);
+        ASSERT_EQ(SCENE_IN_GAME, sceneCode) << c.start;
+        int64_t seen = Enemy0Param() + int64_t(1000000000);
+        EXPECT_GE(seen, before) << c.start;
+        EXPECT_LE(seen, int64_t(time(nullptr))) << c.start;
+    }
+    EXPECT_TRUE(demoPlay);
+    EXPECT_EQ(0, lives);
+}
+
+TEST_F(ReplayTest, PlaybackPausesOnThePauseBindingAsTheGameDoes)
+{
+    SetUpFixtureGame(folder, kFixtureScript);
+    RecordGame(GiveUpAfterAWhile);
+    ResetSettings(true);
+    input.Clear();
+    std::string error;
+    ASSERT_EQ(0, LoadPlayback(kLastReplay, false, &error)) << error;
+    StartPlayback();
+    struct Case {
+        const char* what;
+        int* counter;
+        bool pauses;
+    } cases[] = {
+        {"P", &input.keys[HJK_KEY_P], true},
+        {"the Pause key", &input.keys[HJK_KEY_PAUSE], true},
+        {"the pad's pause button", &input.pad[PAD_START], true},
+        {"H", &input.keys[HJK_KEY_H], false},
+    };
+    for (const Case& c : cases) {
+        int32_t frame = gameFrame;
+        *c.counter = 1;
+        PlaybackFrame();
+        *c.counter = 0;
+        PlaybackFrame();
+        EXPECT_EQ(c.pauses ? frame : frame + 2, gameFrame) << c.what;
+        if (c.pauses) {
+            *c.counter = 1;
+            PlaybackFrame();  // resumes
+            *c.counter = 0;
+            EXPECT_EQ(frame + 1, gameFrame) << c.what;
+        }
+        draw.Forget();
+    }
+    EXPECT_EQ(-1, PlaybackDesyncFrame());
 }
 
 TEST_F(ReplayTest, OneFlippedInputBitStopsPlaybackAtTheNextCheckpoint)
@@ -279,7 +348,7 @@ TEST_F(ReplayReaderTest, ReplayInfoPrintsTheHeaderWithoutStartingTheGame)
     int status = -1;
     ASSERT_EQ(-1, ParseProgramOptions(3, argv));
     testing::internal::CaptureStdout();
-    bool start = ReplayCommand(&status);
+    bool start = ReplayCommand(nullptr, &status);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(start);
     EXPECT_EQ(0, status);

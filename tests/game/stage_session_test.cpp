@@ -6,12 +6,15 @@
 #include "content/StageText.h"
 #include "game/ErrorOverlay.h"
 #include "world/Script.h"
+#include "game/ReplayRun.h"
 #include "game/StageSession.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -57,21 +60,6 @@ protected:
         CloseScript();
     }
 
-    // The param that the loaded Enemy0 gives a fresh enemy.
-    int32_t Enemy0Param()
-    {
-        for (Enemy& e : enemies)
-            e.life = 0;
-        SpawnEnemy(100, 100, 0, 0, false);
-        for (int i = 0; i < ENEMY_CAPACITY; ++i) {
-            if (enemies[i].life > 0) {
-                CallEnemyScript(0, i, 0);
-                return enemies[i].param;
-            }
-        }
-        return -1;
-    }
-
     void PressF5()
     {
         input.keys[HJK_KEY_F5] = 1;
@@ -97,6 +85,51 @@ TEST_F(StageSessionTest, PlaysTheFoldersTextMapStraightAway)
     for (int r = 0; r < MAP_ROWS; ++r)
         for (int c = 0; c < header.length; ++c)
             ASSERT_EQ(compiled[r][c], tileMap[r][c]) << "row " << r << " column " << c;
+    EXPECT_EQ(1, Enemy0Param());
+}
+
+TEST_F(StageSessionTest, AFolderOfAnyLengthIsPlayedFromItsWholePath)
+{
+    // Six names of 200 letters: longer than any fixed path buffer would hold.
+    std::string folder;
+    for (int i = 0; i < 6; ++i)
+        folder += (i ? "\\" : "") + std::string(200, static_cast<char>('a' + i));
+    scratch.Write((folder + "\\stage.txt").c_str(), MapText('5'));
+    scratch.Write((folder + "\\enemy.lua").c_str(), kScriptV2);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    StageSessionOptions options;
+    options.folder = folder.c_str();
+    SetStageSession(options);
+    StartStageSession();
+    EXPECT_EQ(folder + "/enemy.lua", StageFilePath(-2, "enemy.lua"));
+    EXPECT_EQ(26, section1Column);
+    EXPECT_EQ(2, Enemy0Param()) << "the folder's own script";
+}
+
+TEST_F(StageSessionTest, ScriptClocksCountFromTheSessionsStart)
+{
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age) SetParam(id, os.time() - 1000000000) end\n");
+    StartGame(GameStart{7, 1000000000, 0, false, false});  // an earlier game, 2001
+    int64_t before = time(nullptr);
+    StartStageSession();
+    int64_t seen = Enemy0Param() + int64_t(1000000000);
+    EXPECT_GE(seen, before);
+    EXPECT_LE(seen, int64_t(time(nullptr)));
+}
+
+TEST_F(StageSessionTest, StartUpLoadsOnlyTheSessionsStageAndImageSet)
+{
+    imageSetChoice = 0;
+    StageSessionOptions options;
+    options.folder = "play";
+    options.imageSetChoice = 3;
+    SetStageSession(options);
+    currentImageSet = -10;
+    draw.Forget();
+    ASSERT_EQ(0, GameSetup());
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+    EXPECT_EQ(1u, draw.CallsStartingWith("CreateTexture(0,\"data\\image\\img03.bmp\"").size());
+    EXPECT_EQ(1u, draw.CallsStartingWith("CreateTexture(").size()) << "the configured image set is not loaded first";
     EXPECT_EQ(1, Enemy0Param());
 }
 

@@ -80,8 +80,7 @@ std::vector<int16_t> NoiseSamples(size_t count, uint32_t seed)
     uint32_t state = seed;
     for (int16_t& s : samples) {
         state = state * 1664525u + 1013904223u;
-        // Within the master limiter's knee, so that the mix hands them on unchanged.
-        s = static_cast<int16_t>(static_cast<int16_t>(state >> 16) * 13 / 16);
+        s = static_cast<int16_t>(state >> 16);
     }
     return samples;
 }

@@ -16,8 +16,8 @@
 std::vector<uint8_t> MakeWave(const HJKWaveFormat& format, const std::vector<uint8_t>& extra, const std::vector<uint8_t>& data,
                               bool withList = false);
 std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& samples);
-// Distinct pseudo-random 16-bit samples, so any gap, repeat or shift shows; all below the mixer's
-// limiter knee (about -1.8 dBFS at most).
+// Distinct pseudo-random 16-bit samples over the whole 16-bit range, so any gap, repeat or shift
+// shows, and so does a mix within full scale that does not pass bit for bit.
 std::vector<int16_t> NoiseSamples(size_t count, uint32_t seed);
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WritePcm16Wave(const std::string& path, uint16_t channels, uint32_t rate, const std::vector<int16_t>& samples);

@@ -154,11 +154,11 @@ TEST(Mixer, EightBitAndStereoFormats)
     buffer->Unlock(region, 4, nullptr, 0);
     buffer->Play(false);
     std::vector<float> out = Render(mixer, 2);
-    EXPECT_FLOAT_EQ(out[0], 0.0f);
-    EXPECT_FLOAT_EQ(out[1], 0.5f);
-    // Full scale reaches the output through the limiter.
-    EXPECT_FLOAT_EQ(out[2], HJKSoftLimit(-1.0f));
-    EXPECT_FLOAT_EQ(out[3], HJKSoftLimit(127 / 128.0f));
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 0.5f);
+    // Full scale reaches the output as it is.
+    EXPECT_EQ(out[2], -1.0f);
+    EXPECT_EQ(out[3], 127 / 128.0f);
 }
 
 TEST(Mixer, UnsupportedFormatsAreRefused)
@@ -229,7 +229,7 @@ TEST(Mixer, SourcesAddToTheBuffersAndTheSumIsLimited)
     EXPECT_EQ(source.calls, 1);
     source.value = 2.0f;
     out = Render(mixer, 1);
-    EXPECT_FLOAT_EQ(out[0], HJK_LIMIT_CEILING);
+    EXPECT_EQ(out[0], 1.0f);  // 2.5 turned down to full scale
     EXPECT_EQ(mixer.DetachSource(&source), 0);
     EXPECT_NE(mixer.DetachSource(&source), 0);
     Render(mixer, 1);
@@ -250,38 +250,123 @@ TEST(Mixer, ReleasedBuffersAreNoLongerMixed)
 
 namespace {
 
-// Twenty loud effects at once: no sample reaches full scale, the limiter bends smoothly (louder in
-// stays louder out), and ordinary levels pass exactly as they were mixed.
-TEST(Mixer, LimiterKeepsAPileUpBelowFullScaleAndOrdinaryLevelsUnchanged)
+// A mix within full scale passes bit for bit, whatever the blocks it is rendered in: the loudest
+// samples of both signs alone, and two buffers whose sum stays within full scale.
+TEST(Limiter, MixWithinFullScalePassesBitForBit)
 {
-    CHJKMixer mixer;
-    for (int i = 0; i < 20; ++i) {
-        CHJKSoundBuffer* buffer = MonoBuffer(mixer, NoiseSamples(4410, 30 + i));
-        buffer->SetVolume(-1000);  // the game's effects: 90 %, -10 dB
-        buffer->Play(false);
+    std::vector<int16_t> loud = NoiseSamples(3000, 21);
+    loud[100] = 32767;
+    loud[101] = -32768;
+    std::vector<int16_t> half = NoiseSamples(3000, 22), otherHalf = NoiseSamples(3000, 23);
+    for (size_t i = 0; i < half.size(); ++i) {
+        half[i] /= 2;
+        otherHalf[i] = static_cast<int16_t>(otherHalf[i] / 2 - (i == 7 ? 1 : 0));
     }
-    std::vector<float> out = Render(mixer, 4410);
-    float peak = 0.0f;
-    for (float v : out)
-        peak = std::max(peak, std::fabs(v));
-    EXPECT_LT(peak, 1.0f);
-    EXPECT_LE(peak, HJK_LIMIT_CEILING);
-    EXPECT_GT(peak, HJK_LIMIT_KNEE);
-
-    float last = 0.0f;
-    for (float in = 0.0f; in < 8.0f; in += 0.001f) {
-        float limited = HJKSoftLimit(in);
-        ASSERT_LE(limited, HJK_LIMIT_CEILING);
-        ASSERT_GE(limited, last) << in;
-        ASSERT_EQ(HJKSoftLimit(-in), -limited);
-        if (in <= HJK_LIMIT_KNEE) {
-            ASSERT_EQ(limited, in);
+    half[7] = 16384;  // the pair reaches 32767 there
+    otherHalf[7] = 16383;
+    struct Case {
+        const char* mix;
+        std::vector<std::vector<int16_t>> buffers;
+    };
+    const Case cases[] = {{"one sound at full range", {loud}}, {"two sounds summed", {half, otherHalf}}};
+    for (const Case& c : cases) {
+        for (int block : {1, 7, 441, 1024}) {
+            SCOPED_TRACE(testing::Message() << c.mix << ", blocks of " << block);
+            CHJKMixer mixer;
+            for (const std::vector<int16_t>& samples : c.buffers)
+                MonoBuffer(mixer, samples)->Play(false);
+            std::vector<float> out;
+            while (out.size() < 2 * 3000) {
+                std::vector<float> part = Render(mixer, block);
+                out.insert(out.end(), part.begin(), part.end());
+            }
+            for (size_t i = 0; i < 3000; ++i) {
+                float expected = 0.0f;
+                for (const std::vector<int16_t>& samples : c.buffers)
+                    expected += samples[i] / 32768.0f;
+                ASSERT_EQ(out[2 * i], expected) << i;
+                ASSERT_EQ(out[2 * i + 1], expected) << i;
+            }
         }
-        last = limited;
     }
-    // Just above the knee the gain is still 1 to within 0.1 dB: no audible step.
-    EXPECT_NEAR(HJKSoftLimit(HJK_LIMIT_KNEE + 0.01f) / (HJK_LIMIT_KNEE + 0.01f), 1.0f, 0.012f);
-    EXPECT_EQ(HJKSoftLimit(std::nanf("")), 0.0f);
+}
+
+// A burst above full scale well inside a block (blocks of 1000 frames), or just after the limiter's
+// own parts of a long block (one block of all): the output never leaves full scale, the gain comes
+// down ahead of the burst and goes back up at bounded rates (no click), rests at exactly 1 away from
+// it, brings the burst to full scale and no lower, and the mix after it is exact again.
+TEST(Limiter, LoudMixStaysWithinFullScaleAndTheGainMovesSmoothly)
+{
+    const int burstStart = 4126, burstEnd = 6000, total = 16000;
+    std::vector<float> in(2 * total);
+    for (int n = 0; n < total; ++n) {
+        float level = n >= burstStart && n < burstEnd ? 3.0f : 0.5f;
+        in[2 * n] = n % 2 ? level : -level;
+        in[2 * n + 1] = -in[2 * n];
+    }
+    for (int block : {1000, total}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        HJKLimiter limiter;
+        std::vector<float> out;
+        for (int first = 0; first < total; first += block) {
+            int frames = std::min(block, total - first);
+            std::vector<float> part(in.begin() + 2 * first, in.begin() + 2 * (first + frames));
+            limiter.Process(part.data(), frames);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        float last = 1.0f;
+        int restored = -1;
+        for (int n = 0; n < total; ++n) {
+            ASSERT_LE(std::fabs(out[2 * n]), 1.0f) << n;
+            ASSERT_EQ(out[2 * n + 1], -out[2 * n]) << n;  // one gain for both channels
+            float gain = out[2 * n] / in[2 * n];
+            ASSERT_GE(gain, last - HJKLimiter::kAttackStep * 1.001f) << n;
+            ASSERT_LE(gain, last + HJKLimiter::kReleaseStep * 1.001f) << n;
+            if (n < burstStart - HJKLimiter::kAttackFrames) {
+                ASSERT_EQ(out[2 * n], in[2 * n]) << n;
+            }
+            if (n >= burstStart && n < burstEnd) {
+                ASSERT_NEAR(std::fabs(out[2 * n]), 1.0f, 1e-6f) << n;
+            }
+            if (n >= burstEnd && restored < 0 && gain == 1.0f)
+                restored = n;
+            last = gain;
+        }
+        ASSERT_GT(restored, burstEnd);
+        EXPECT_LE(restored, burstEnd + HJKLimiter::kReleaseFrames);
+        for (int n = restored; n < total; ++n)
+            ASSERT_EQ(out[2 * n], in[2 * n]) << n;
+        EXPECT_EQ(limiter.GetGain(), 1.0f);
+    }
+}
+
+// Twenty loud effects starting together, rendered in the audio thread's blocks and in single frames
+// (no look-ahead at all): never beyond full scale. Samples that are not finite are silence.
+TEST(Limiter, PileUpOfEffectsNeverPassesFullScale)
+{
+    for (int block : {1024, 1}) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << block);
+        CHJKMixer mixer;
+        for (int i = 0; i < 20; ++i) {
+            CHJKSoundBuffer* buffer = MonoBuffer(mixer, NoiseSamples(4410, 30 + i));
+            buffer->SetVolume(-1000);  // the game's effects: 90 %, -10 dB
+            buffer->Play(false);
+        }
+        float peak = 0.0f;
+        for (int done = 0; done < 4410; done += block) {
+            for (float v : Render(mixer, block))
+                peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_LE(peak, 1.0f);
+        EXPECT_GT(peak, 0.99f);  // turned down to full scale, not below it
+    }
+    HJKLimiter limiter;
+    float odd[4] = {std::nanf(""), INFINITY, -INFINITY, 0.25f};
+    limiter.Process(odd, 2);
+    EXPECT_EQ(odd[0], 0.0f);
+    EXPECT_EQ(odd[1], 0.0f);
+    EXPECT_EQ(odd[2], 0.0f);
+    EXPECT_EQ(odd[3], 0.25f);
 }
 
 }  // namespace

@@ -454,6 +454,36 @@ TEST_F(StreamModule, TwoStreamsAreBothRefilled)
     }
 }
 
+// Two streams in the same channels, each of half the range, for longer than their rings: their sum
+// stays within full scale, so the output is exactly the sum of both files, sample for sample.
+TEST_F(StreamModule, TwoStreamsMixedPassBitForBitWithinFullScale)
+{
+    std::vector<int16_t> first = NoiseSamples(44100 * 12, 15), second = NoiseSamples(44100 * 11, 16);
+    for (int16_t& v : first)
+        v /= 2;
+    for (int16_t& v : second)
+        v /= 2;
+    ASSERT_TRUE(WritePcm16Wave("half_a.wav", 1, 44100, first));
+    ASSERT_TRUE(WritePcm16Wave("half_b.wav", 1, 44100, second));
+    ASSERT_TRUE(sound->Load(3, "half_a.wav", true));
+    ASSERT_TRUE(sound->Load(16, "half_b.wav", true));
+    sound->Play(3, true);
+    sound->Play(16, true);
+    std::vector<float> out(2 * kFramesPerStep);
+    size_t frame = 0;
+    for (int s = 0; s < 2000; ++s) {  // 20 s
+        sound->BeginFrame();
+        sound->EndFrame();
+        sound->GetMixer()->Render(out.data(), kFramesPerStep);
+        clock.Advance(kMsPerStep);
+        for (int i = 0; i < kFramesPerStep; ++i, ++frame) {
+            float expected = first[frame % first.size()] / 32768.0f + second[frame % second.size()] / 32768.0f;
+            ASSERT_EQ(out[2 * i], expected) << frame;
+            ASSERT_EQ(out[2 * i + 1], expected) << frame;
+        }
+    }
+}
+
 TEST_F(StreamModule, PauseAndResumeContinueWhereTheyStopped)
 {
     std::vector<int16_t> file = Channel(DecodeAll("wav", "long.wav"), 0);

@@ -172,3 +172,17 @@ uint64_t WorldDigest(const CountingSound& sound)
     d.Bytes(sound.volumes, sizeof sound.volumes);
     return d.value;
 }
+
+int32_t Enemy0Param()
+{
+    for (Enemy& e : enemies)
+        e.life = 0;
+    SpawnEnemy(100, 100, 0, 0, false);
+    for (int i = 0; i < ENEMY_CAPACITY; ++i) {
+        if (enemies[i].life > 0) {
+            CallEnemyScript(0, i, 0);
+            return enemies[i].param;
+        }
+    }
+    return -1;
+}

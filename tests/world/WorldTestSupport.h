@@ -76,6 +76,8 @@ public:
     int SetDirectory(const char*) override { return 0; }
     int GetFrequency(int) override { return 0; }
     void SetFrequency(int, int) override {}
+    bool SetSlotGroup(int, int) override { return true; }
+    bool SetGroupGain(int, int) override { return true; }
 };
 
 // Fixture: fakes installed, settings at their defaults, an empty 500-column map with all-100
@@ -100,6 +102,9 @@ protected:
 
 // Clears every table and the game state as a fresh program would have them.
 void ResetWorldState();
+
+// The param that the loaded script's Enemy0 gives a fresh enemy (the only one in the table), or -1.
+int32_t Enemy0Param();
 
 // FNV-1a digest of every field of the world's tables, its counters and the sounds asked for; any
 // change of the simulation's results changes it.

@@ -6,7 +6,7 @@
 // digest of the world after the last frame, which changes only when the simulation's results change.
 // "fill ENEMIES PERCENT on|off": ENEMIES scripted enemies (a number, or "share" for PERCENT of the
 // table), the other tables PERCENT full, homing on or off.
-// Not a test: run it by hand or through tools/bench.sh, which counts the instructions of StepGame
+// Not a test: run it by hand or through tools/bench.sh, which counts the instructions of AdvanceGame
 // (the world step and the recording after it) under callgrind.
 // Usage: bench_world_frame [worst|busy] [frames] | fill ENEMIES PERCENT on|off [frames]
 
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     const int kWarmUp = 60;
     for (int f = 0; f < kWarmUp; f++) {
         FillTables(load);
-        StepGame();
+        AdvanceGame();
     }
     double seconds = 0;
     long outside = 0, inside = 0;
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
         FillTables(load);
         long a0 = allocations, i0 = interpreterAllocations;
         auto t0 = std::chrono::steady_clock::now();
-        StepGame();
+        AdvanceGame();
         auto t1 = std::chrono::steady_clock::now();
         outside += allocations - a0;
         inside += interpreterAllocations - i0;

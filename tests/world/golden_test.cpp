@@ -2,7 +2,8 @@
 #include "content/Stage.h"
 #include "content/Game.h"
 #include "world/World.h"
-#include "game/ReplayRun.h"
+#include "game/Controls.h"
+#include "world/Display.h"
 #include "world/WorldDigest.h"
 #include "world/FixtureGame.h"
 #include "world/WorldTestSupport.h"
@@ -51,7 +52,9 @@ TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)
     Milestones seen;
     for (int frame = 0; frame < FIXTURE_MAX_FRAMES && sceneCode == SCENE_IN_GAME; frame++) {
         AdvanceCounters(input, HeldInFrame(frame));
-        InGameFrame();
+        // The world alone, without the game's frame driver and its draw of the C generator.
+        if (StepWorld(ReadLiveInput()))
+            DrawInGame();
         draw.Forget();  // what is drawn is the display's tests' business
         digests.push_back(WorldDigest(sound));
         Watch(seen, startLives);

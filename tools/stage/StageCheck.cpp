@@ -22,13 +22,6 @@ namespace {
 
 int32_t rows[MAP_ROWS][MAP_COLUMNS];
 
-// The numeric rules' variable names, entries 6..23 of the settings table (the names rules files use).
-const char* const ruleNames[SETTINGS_LAST_RULE - SETTINGS_FIRST_RULE + 1] = {
-    "startPoint",    "scrollSpeed",   "enemiesPerItem", "shipSpeed",      "shotSpeed",     "shotInterval",
-    "homingStrength", "optionSpacing", "spareLives",     "startPower",     "startBombs",    "startOptions",
-    "enemyLifeBase", "bossLifeBase",  "enemySpeedBase", "enemyShotSpeedBase", "enemyShotIntervalBase",
-    "extraEnemies"};
-
 // Columns 0..19 are on screen when a game starts at the beginning: their markers never spawn.
 const int SCREEN_COLUMNS = 20;
 // A game started at a section starts 15 columns before it, so its first spawning column is the
@@ -263,21 +256,13 @@ void CheckRules(Report& report, const std::string& folder)
         report.Error(path, std::to_string(size) + " bytes, expected 114: the rules the file does not reach keep "
                                                     "the player's values");
     for (int i = SETTINGS_FIRST_RULE; i <= SETTINGS_LAST_RULE; ++i) {
-        PARAM_SET* entry = settingsTable[i];
-        if (!entry || !entry->range)
-            continue;
-        double value;
-        if (auto* number = dynamic_cast<INT_PARAM_SET*>(entry))
-            value = *number->target;
-        else if (auto* real = dynamic_cast<DOUBLE_PARAM_SET*>(entry))
-            value = *real->target;
-        else
-            continue;
-        if (value >= entry->range->min && value <= entry->range->max)
+        const SettingInfo& rule = settingInfo[i];
+        double value = rule.intValue ? *rule.intValue : *rule.doubleValue;
+        if (value >= rule.range.min && value <= rule.range.max)
             continue;
         char message[160];
-        snprintf(message, sizeof message, "%s %g is outside its range %g..%g", ruleNames[i - SETTINGS_FIRST_RULE],
-                 value, entry->range->min, entry->range->max);
+        snprintf(message, sizeof message, "%s %g is outside its range %g..%g", rule.name, value, rule.range.min,
+                 rule.range.max);
         report.Error(path, message);
     }
     ResetSettings(false);

@@ -12,55 +12,33 @@
 #include <vector>
 
 #include "ContentText.h"
+#include "content/Settings.h"
 
 namespace {
 
-struct Rule {
-    const char* name;
-    bool isDouble;
-    double min, max, value;
-};
-
-// The numeric rules in file order, with their ranges and defaults.
-Rule rules[] = {
-    {"startPoint", false, 1, 3, 1},
-    {"scrollSpeed", true, 0.1, 15.0, 1.5},
-    {"enemiesPerItem", false, 0, 100, 5},
-    {"shipSpeed", true, -30.0, 30.0, 4.0},
-    {"shotSpeed", true, -300.0, 300.0, 12.0},
-    {"shotInterval", false, 1, 100, 10},
-    {"homingStrength", true, -100.0, 100.0, 0.0},
-    {"optionSpacing", false, 1, 100, 10},
-    {"spareLives", false, 0, 100, 2},
-    {"startPower", false, 0, 24, 0},
-    {"startBombs", false, 0, 100, 2},
-    {"startOptions", false, 0, 100, 0},
-    {"enemyLifeBase", false, 1, 1000, 10},
-    {"bossLifeBase", false, 10, 10000, 100},
-    {"enemySpeedBase", true, 0.0, 30.0, 2.0},
-    {"enemyShotSpeedBase", true, -16.0, 16.0, 3.0},
-    {"enemyShotIntervalBase", false, 1, 100, 10},
-    {"extraEnemies", false, 0, 16, 0},
-};
+// Every value of the file, the rules as the text sets them and the rest at their defaults.
+double values[SETTINGS_VALUE_COUNT];
 
 bool ApplyRules(const char* path)
 {
     std::vector<ContentLine> lines;
     if (!ReadContentLines(path, &lines)) return false;
+    for (int i = 0; i < SETTINGS_VALUE_COUNT; ++i) values[i] = settingInfo[i].range.defaultValue;
     for (const ContentLine& line : lines) {
-        Rule* rule = nullptr;
-        for (Rule& r : rules)
-            if (line.words[0] == r.name) rule = &r;
+        int rule = -1;
+        for (int i = SETTINGS_FIRST_RULE; i <= SETTINGS_LAST_RULE; ++i)
+            if (line.words[0] == settingInfo[i].name) rule = i;
         double value = 0.0;
-        if (!rule || line.words.size() != 2 || !ParseDouble(line.words[1], &value)) {
+        if (rule < 0 || line.words.size() != 2 || !ParseDouble(line.words[1], &value)) {
             ReportLineError(path, line.number, "expected '<rule name> <number>'");
             return false;
         }
-        if (value < rule->min || value > rule->max) {
-            ReportLineError(path, line.number, std::string(rule->name) + " is outside its range");
+        const ParamRange& range = settingInfo[rule].range;
+        if (value < range.min || value > range.max) {
+            ReportLineError(path, line.number, std::string(settingInfo[rule].name) + " is outside its range");
             return false;
         }
-        rule->value = value;
+        values[rule] = value;
     }
     return true;
 }
@@ -83,14 +61,12 @@ int main(int argc, char** argv)
     }
     if (!ApplyRules(argv[1])) return 1;
     std::vector<uint8_t> out;
-    for (int choice = 0; choice < 4; ++choice) PutLE32(&out, static_cast<uint32_t>(-1));  // random choices
-    out.push_back(1);  // full screen
-    out.push_back(0);  // custom settings off
-    for (const Rule& rule : rules) {
-        if (rule.isDouble) PutDouble(&out, rule.value);
-        else PutLE32(&out, static_cast<uint32_t>(static_cast<int32_t>(rule.value)));
+    for (int i = 0; i < SETTINGS_VALUE_COUNT; ++i) {
+        if (settingInfo[i].flagValue) out.push_back(static_cast<uint8_t>(values[i]));
+        else if (settingInfo[i].doubleValue) PutDouble(&out, values[i]);
+        else PutLE32(&out, static_cast<uint32_t>(static_cast<int32_t>(values[i])));
     }
-    if (out.size() != 114) {
+    if (out.size() != SETTINGS_FILE_SIZE) {
         std::fprintf(stderr, "rulegen: internal size error (%zu bytes)\n", out.size());
         return 1;
     }
