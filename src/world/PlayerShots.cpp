@@ -144,13 +144,12 @@ private:
     void Gather(int from, int to)
     {
         const HomingTargets& t = homingTargets;
-        double keep = Keep();
         for (int n = from; n < to; n++) {
             int k = t.sorted[n];
             double dx = t.x[k] - x_, dy = t.y[k] - y_;
             double square = dx * dx + dy * dy;
             // NaN distances are kept and measured.
-            if (square > keep) continue;
+            if (square > keep_) continue;
             kept_[count_] = static_cast<int16_t>(k);
             square_[count_++] = square;
             if (square < nearestSquare_) {
@@ -158,7 +157,7 @@ private:
                 if (e.life <= 0 || e.defeated) continue;
                 nearestSquare_ = square;
                 nearest_ = k;
-                keep = Keep();
+                keep_ = Keep();
             }
         }
     }
@@ -166,6 +165,7 @@ private:
     double x_, y_;
     double nearestSquare_ = 10000.0 * 10000.0;
     int nearest_ = -1;  // the live target of nearestSquare_
+    double keep_ = 10000.0 * 10000.0;  // Keep() of nearestSquare_
     int count_ = 0;
     int16_t kept_[ENEMY_CAPACITY];
     double square_[ENEMY_CAPACITY];
