@@ -143,7 +143,7 @@ struct Sample {
 
 class Probe {
 public:
-    Probe(Display* display, Window window, const Stamps& stamps) : display(display), window(window), stamps(stamps) {}
+    Probe(Display* display, const Stamps& stamps) : display(display), stamps(stamps) {}
 
     void Tap(KeySym key, int64_t hold = 60 * kMs)
     {
@@ -183,7 +183,6 @@ public:
 
 private:
     Display* display;
-    Window window;
     const Stamps& stamps;
 };
 
@@ -227,7 +226,7 @@ int main(int argc, char** argv)
     XSync(display, False);
     // The title is still until the demo starts (after 400 frames): its word is typed by 120.
     SleepFor(2500 * kMs);
-    Probe probe(display, window, stamps);
+    Probe probe(display, stamps);
     uint32_t titleColor = Grab(display, window, 4, 4, 1, 1).Read()[0];
     probe.Tap(XK_z);
     SleepFor(500 * kMs);
