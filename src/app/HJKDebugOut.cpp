@@ -42,11 +42,13 @@ std::mutex logMutex;
 // The entry written last and how many identical entries followed it unwritten. A repeat costs no
 // file access; the count is written as one entry when a different entry comes, the log is
 // recreated, or the program ends (a fault logged every frame would otherwise grow the log by
-// megabytes a second and open the file for every entry).
+// megabytes a second and open the file for every entry). Repeats are judged on the whole text
+// formatted, not on the part an entry keeps.
 struct LastEntry {
     std::string file;
     int level = 0;
-    std::string text;
+    std::string text;   // as written
+    std::string whole;  // as formatted, when longer than written
     long repeats = 0;
 };
 LastEntry lastEntry;
@@ -175,12 +177,16 @@ int AppendEntry(const char* fileName, int level, const char* text)
 
 int CHJKDebugOut::WriteLog(int level, const char* text)
 {
-    if (!text)
-        text = "";
+    return WriteEntry(level, text ? text : "", "");
+}
+
+int CHJKDebugOut::WriteEntry(int level, const char* text, const char* whole)
+{
     std::lock_guard<std::mutex> lock(logMutex);
     if (!logFileName)
         return -1;
-    if (lastEntry.level == level && lastEntry.text == text && lastEntry.file == logFileName) {
+    if (lastEntry.level == level && lastEntry.text == text && lastEntry.whole == whole &&
+        lastEntry.file == logFileName) {
         lastEntry.repeats += 1;
         return 0;
     }
@@ -188,6 +194,7 @@ int CHJKDebugOut::WriteLog(int level, const char* text)
     lastEntry.file = logFileName;
     lastEntry.level = level;
     lastEntry.text = text;
+    lastEntry.whole = whole;
     int result = AppendEntry(logFileName, level, text);
     if (result != 0)
         lastEntry.file.clear();  // a lost entry is not counted as written
@@ -212,12 +219,22 @@ int CHJKDebugOut::LogInfo(const char* format, ...)
     return result;
 }
 
-// Entries are cut at 255 characters.
+// Entries are cut at 255 characters; the whole text is kept to tell repeats from entries that
+// differ only after the cut.
 int CHJKDebugOut::WriteFormatted(int level, const char* format, va_list args)
 {
     char buffer[256];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    return WriteLog(level, buffer);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(buffer, sizeof buffer, format, args);
+    std::string whole;
+    if (length >= static_cast<int>(sizeof buffer)) {
+        whole.resize(static_cast<size_t>(length) + 1);
+        vsnprintf(&whole[0], whole.size(), format, again);
+        whole.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+    return WriteEntry(level, buffer, whole.c_str());
 }
 
 int CHJKDebugOut::DeleteLog()

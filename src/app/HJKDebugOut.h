@@ -29,6 +29,9 @@ public:
 
 private:
     int WriteFormatted(int level, const char* format, va_list args);
+    // Writes `text` unless it repeats the last entry; `whole` is the text before it was cut ("" when
+    // it was not).
+    int WriteEntry(int level, const char* text, const char* whole);
 
     char* logFileName;
 };

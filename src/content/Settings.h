@@ -128,13 +128,14 @@ extern PARAM_SET* settingsTable[SETTINGS_COUNT];
 
 // What entries 0..23 of settingsTable hold, in the order of "config.dat": the variable's name (the
 // name the replay information, the rules files and the stage checker use), the variable (one of the
-// three pointers), its range and default. The table's entries take their ranges and defaults from here.
+// three pointers), its range, default and meaning. The table's entries take their ranges and defaults from here.
 struct SettingInfo {
     const char* name;
     int32_t* intValue;
     double* doubleValue;
     uint8_t* flagValue;
     ParamRange range;
+    const char* meaning;  // the settings row and, for authors, what the value means, with units
 };
 enum { SETTINGS_VALUE_COUNT = SETTINGS_COUNT - 1 };  // all but the reset entry
 extern const SettingInfo settingInfo[SETTINGS_VALUE_COUNT];

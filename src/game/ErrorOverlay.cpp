@@ -4,16 +4,23 @@
 #include "content/GameLog.h"
 #include "content/StageErrors.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 // A failing Enemy or Boss call fails again every frame: the overlay keeps one line per failure in a
-// row with a count, and the log gets the first of each, so neither scrolls away what matters.
+// row with a count, and the log gets the first of each, so neither scrolls away what matters. A
+// script whose every call fails with a message of its own would still add a line and an entry a
+// call: new failures are shown and logged a few a second, the rest counted in one line.
 
 namespace {
 
+enum { ENTRIES_PER_SECOND = 4 };
+
 struct OverlayLine {
-    char text[OVERLAY_LINE_SIZE];  // the message as it was shown first
+    char text[OVERLAY_LINE_SIZE];  // the message as it was shown first, perhaps cut
+    uint64_t hash;                 // of the whole message: repeats are judged on all of it
+    size_t length;
     int repeats;
 };
 
@@ -21,6 +28,36 @@ OverlayLine lines[OVERLAY_LINES];
 int lineCount = 0;
 char shown[OVERLAY_LINE_SIZE + 16];
 char folderPrefix[1024];
+
+int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The second new failures are counted in: how many were shown and how many only counted.
+int64_t (*overlayClock)() = SteadyMilliseconds;
+int64_t windowStart = 0;
+int windowEntries = 0;
+int suppressed = 0;
+char suppressedLine[OVERLAY_LINE_SIZE];
+
+uint64_t HashText(const char* text, size_t length)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+    return hash;
+}
+
+// Logs how many failures the last second only counted, and starts counting afresh.
+void FlushSuppressed()
+{
+    if (suppressed > 0)
+        GameLog(HJK_LOG_ERROR, "Stage", "%d more stage errors", suppressed);
+    suppressed = 0;
+    windowEntries = 0;
+}
 
 const int LINE_HEIGHT = 16;
 const uint32_t BOX_COLOR = 0xFF301010;
@@ -43,17 +80,30 @@ void Shorten(const char* message, char* out, size_t size)
 
 void OnStageError(const char* message)
 {
-    char text[OVERLAY_LINE_SIZE];
-    Shorten(message, text, sizeof text);
-    if (lineCount > 0 && strcmp(lines[lineCount - 1].text, text) == 0) {
+    size_t length = strlen(message);
+    uint64_t hash = HashText(message, length);
+    if (lineCount > 0 && lines[lineCount - 1].hash == hash && lines[lineCount - 1].length == length) {
         lines[lineCount - 1].repeats += 1;
         return;
     }
+    int64_t now = overlayClock();
+    if (now - windowStart >= 1000) {
+        FlushSuppressed();
+        windowStart = now;
+    }
+    if (windowEntries == ENTRIES_PER_SECOND) {
+        suppressed += 1;
+        snprintf(suppressedLine, sizeof suppressedLine, "%d more stage errors", suppressed);
+        return;
+    }
+    windowEntries += 1;
     if (lineCount == OVERLAY_LINES) {
         memmove(lines, lines + 1, sizeof lines[0] * (OVERLAY_LINES - 1));
         lineCount -= 1;
     }
-    snprintf(lines[lineCount].text, sizeof lines[lineCount].text, "%s", text);
+    Shorten(message, lines[lineCount].text, sizeof lines[lineCount].text);
+    lines[lineCount].hash = hash;
+    lines[lineCount].length = length;
     lines[lineCount].repeats = 1;
     lineCount += 1;
     GameLog(HJK_LOG_ERROR, "Stage", "%s", message);
@@ -75,18 +125,27 @@ void StopErrorOverlay()
     ClearErrorOverlay();
 }
 
+void SetErrorOverlayClock(int64_t (*milliseconds)())
+{
+    overlayClock = milliseconds ? milliseconds : SteadyMilliseconds;
+}
+
 void ClearErrorOverlay()
 {
+    FlushSuppressed();
+    windowStart = overlayClock();
     lineCount = 0;
 }
 
 int ErrorOverlayLineCount()
 {
-    return lineCount;
+    return lineCount + (suppressed > 0 ? 1 : 0);
 }
 
 const char* ErrorOverlayLine(int index)
 {
+    if (index == lineCount && suppressed > 0)
+        return suppressedLine;
     if (index < 0 || index >= lineCount)
         return "";
     const OverlayLine& line = lines[index];
@@ -98,14 +157,15 @@ const char* ErrorOverlayLine(int index)
 
 void DrawErrorOverlay()
 {
-    if (lineCount == 0)
+    int shownLines = ErrorOverlayLineCount();
+    if (shownLines == 0)
         return;
-    int top = 480 - (lineCount + 1) * LINE_HEIGHT - 8;
+    int top = 480 - (shownLines + 1) * LINE_HEIGHT - 8;
     drawModule->Renderer2d->FillRect(0, top, 640, 480 - top, BOX_COLOR);
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_SMALL);
     fonts->DrawText(FONT_SMALL, 6, top + 4, "stage errors (F5 reloads the folder)", TEXT_COLOR);
-    for (int i = 0; i < lineCount; ++i)
+    for (int i = 0; i < shownLines; ++i)
         fonts->DrawText(FONT_SMALL, 6, top + 4 + (i + 1) * LINE_HEIGHT, ErrorOverlayLine(i), TEXT_COLOR);
     fonts->EndText(FONT_SMALL);
 }

@@ -4,6 +4,8 @@
 // budgets, stage text mistakes), drawn over the game screen while a stage folder is played, so that
 // the author sees them where they look. Each new failure is also logged.
 
+#include <cstdint>
+
 enum { OVERLAY_LINES = 4, OVERLAY_LINE_SIZE = 160 };
 
 // Installs the overlay as the script module's error handler; `folder` (a host path, may be null) is
@@ -12,7 +14,12 @@ void StartErrorOverlay(const char* folder);
 void StopErrorOverlay();
 // Forgets the failures shown (a reload starts afresh).
 void ClearErrorOverlay();
-// Lines shown, oldest first; a failure repeated in a row shows once with its count ("(x12)").
+// The clock (milliseconds) that new failures are counted on: at most a few a second get a line and a
+// log entry, the rest one last line ("17 more stage errors") and, when the second is over, one
+// entry. Null restores the monotonic clock.
+void SetErrorOverlayClock(int64_t (*milliseconds)());
+// Lines shown, oldest first; a failure repeated in a row (the whole message the same) shows once with
+// its count ("(x12)").
 int ErrorOverlayLineCount();
 const char* ErrorOverlayLine(int index);
 // Draws the lines at the bottom of the screen, nothing when there are none.

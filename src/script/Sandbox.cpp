@@ -9,37 +9,58 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // Stage folders are content that players swap, so a script is untrusted: it gets only the
 // libraries it needs to steer enemies, source text only, a bounded heap and an instruction budget
-// for every call the game makes into it and for all calls of one frame together. Work done inside
-// C library functions counts against the same budget: bytes allocated, the length of strings and
+// for every call the game makes into it and for all calls of one frame together. The budget is one
+// account for every coroutine of the interpreter and stays spent once spent. Work done inside C
+// library functions counts against the same budget: bytes allocated, the length of strings and
 // tables handed to them, the pieces string.rep copies, the comparisons of table.sort and the steps
-// of the pattern functions (ScriptPatterns.h). A script has a random generator of its own, so it
-// can neither read nor reseed the game's.
+// of the pattern functions (ScriptPatterns.h). What one VM instruction does in C (comparing or
+// joining long strings, walking __index chains) is bounded by the size of any one block and by a
+// time limit on the frame's calls. A script has a random generator of its own, so it can neither
+// read nor reseed the game's.
 
 namespace {
 
 enum {
     HOOK_INTERVAL = 1000,          // instructions between budget checks
+    CLOCK_HOOKS = 8,               // budget checks between reads of the clock (a read is a system call)
     LOAD_BUDGET = 10000000,        // the file's top-level run
     CALL_BUDGET = 250000,          // one Enemy%d / Boss%d call: hundreds of times a real one
     FRAME_BUDGET = 1000000,        // all calls of one frame: a few milliseconds
     ALLOC_BYTES_PER_UNIT = 16,     // bytes allocated during a call that cost one instruction
-    ARG_BYTES_PER_UNIT = 64,       // string bytes a library function is handed per instruction
+    ARG_BYTES_PER_UNIT = 4,        // string bytes a library function is handed per instruction
     LIBRARY_CALL_COST = 4,         // any charged library function
     CLOCK_CALL_COST = 1000,        // an os function: a system call of a microsecond or more
     COMPARE_COST = 16,             // one comparison of table.sort
+    COROUTINE_COST = HOOK_INTERVAL, // what a new coroutine may run before its own hook first charges it
+    DATE_FORMAT_LIMIT = 256,       // longest os.date format
     NAME_SIZE = 32,
 };
 
 const size_t MEMORY_LIMIT = 32u << 20;
+// No one block (a string, a table's array or hash part, a stack) grows past this, so that no one
+// VM instruction compares, copies or walks more: a string holds at most about 256 KB, a table part
+// 16384 array entries or 4096 keys.
+const size_t BLOCK_LIMIT = 256u << 10;
+// What a call may still allocate once its budget is spent: its error message and the unwinding.
+const size_t SPENT_RESERVE = 16u << 10;
+// Time limits in nanoseconds of the script clock: all calls of one frame, from the first one's
+// start (the instruction budget ends plain Lua within about 7 ms; this catches C work it cannot
+// see), and a file's top-level run.
+const int64_t FRAME_TIME_LIMIT = 10000000;
+const int64_t LOAD_TIME_LIMIT = 1000000000;
 
 lua_State* scriptState = nullptr;
 
@@ -71,8 +92,10 @@ const char* ErrorText(lua_State* L)
     return text ? text : "(error value is not a string)";
 }
 
-// Bytes the interpreter holds; the allocator refuses growth beyond MEMORY_LIMIT.
-size_t scriptMemory = 0;
+// Bytes one interpreter holds (its allocator's user data); growth beyond MEMORY_LIMIT is refused.
+struct ScriptHeap {
+    size_t used = 0;
+};
 
 // Instructions the running call may still execute; C library work is charged here too.
 long scriptBudget = 0;
@@ -89,71 +112,186 @@ bool frameOverrunLogged = false;
 MTRandom scriptRandom;
 uint32_t scriptSeed = 0;
 
-// Set once a call's budget is spent: the error message must still be allocated, and every
-// instruction after it fails at once, so growth is no longer charged.
+// Set once a call's budget or time is spent: every instruction after it fails at once, no thread
+// resumes, and growth comes from a small reserve only.
 bool budgetSpent = false;
+size_t spentReserve = 0;
 
-void* ScriptAlloc(void*, void* block, size_t oldSize, size_t newSize)
+// The game thread's CPU time.
+class ThreadCpuClock : public IScriptCpuClock {
+public:
+    int64_t Now() override
+    {
+        timespec now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+};
+ThreadCpuClock threadCpuClock;
+IScriptCpuClock* cpuClock = &threadCpuClock;
+
+// The running call fails once the clock has passed timeStart + timeLimit; timeSpent says it did.
+int64_t timeStart = 0;
+int64_t timeLimit = 0;
+bool timeSpent = false;
+int hooksUntilClock = CLOCK_HOOKS;  // counts on across calls, so that short calls read it too
+
+// The frame's calls share one time limit from the first call's start; once it is spent the
+// frame's remaining calls are skipped, which is logged once for the loaded stage.
+bool frameClockStarted = false;
+int64_t frameStart = 0;
+bool frameTimeSpent = false;
+bool frameTimeLogged = false;
+
+void* ScriptAlloc(void* heapData, void* block, size_t oldSize, size_t newSize)
 {
+    ScriptHeap* heap = static_cast<ScriptHeap*>(heapData);
     if (newSize == 0) {
         free(block);
-        scriptMemory -= oldSize;
+        heap->used -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && scriptMemory - oldSize + newSize > MEMORY_LIMIT)
-        return nullptr;
-    if (inCall && !budgetSpent && newSize > oldSize) {
-        // Growth is refused once the budget is spent; the hook ends the call within its interval.
-        scriptBudget -= static_cast<long>((newSize - oldSize) / ALLOC_BYTES_PER_UNIT);
-        if (scriptBudget <= 0)
+    if (newSize > oldSize) {
+        size_t growth = newSize - oldSize;
+        if (newSize > BLOCK_LIMIT || heap->used + growth > MEMORY_LIMIT)
             return nullptr;
+        if (inCall && budgetSpent) {
+            if (growth > spentReserve)
+                return nullptr;
+            spentReserve -= growth;
+        } else if (inCall) {
+            // Growth is refused once the budget is spent; the hook ends the call within its interval.
+            scriptBudget -= static_cast<long>(growth / ALLOC_BYTES_PER_UNIT);
+            if (scriptBudget <= 0)
+                return nullptr;
+        }
     }
     void* moved = realloc(block, newSize);
     if (!moved && newSize > oldSize)
         return nullptr;
-    scriptMemory = scriptMemory - oldSize + newSize;
+    heap->used = heap->used - oldSize + newSize;
     // The interpreter relies on shrinking never failing: a shrink realloc refused keeps the block.
     return moved ? moved : block;
 }
 
-// Once the budget is spent the hook fires on every instruction, so that a script which catches
-// the error with pcall fails again at once instead of going on.
+// Lua looks for a hook only between instructions, and for the count hook only every HOOK_INTERVAL
+// of them, so C work inside instructions could keep the clock unread for long. While scripts run,
+// this thread makes the running coroutine's hook fire at its next instruction once a millisecond;
+// lua_sethook is the one interpreter call meant to be made from outside (the stand-alone
+// interpreter's Ctrl-C handler does the same).
+struct Watcher {
+    std::mutex mutex;
+    std::condition_variable wake;
+    lua_State* running = nullptr;  // the thread executing script code, if any
+    unsigned long changes = 0;     // of `running`: a tick that sees none goes idle
+    bool idle = true;
+    bool quit = false;
+    std::thread thread;
+
+    ~Watcher()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_one();
+        if (thread.joinable())
+            thread.join();
+    }
+} watcher;
+
 void BudgetHook(lua_State* L, lua_Debug*);
 
-void RaiseBudgetSpent(lua_State* L)
+void WatchScripts()
 {
-    budgetSpent = true;
+    std::unique_lock<std::mutex> lock(watcher.mutex);
+    unsigned long seen = watcher.changes;
+    while (!watcher.quit) {
+        if (watcher.idle) {
+            watcher.wake.wait(lock, [] { return !watcher.idle || watcher.quit; });
+            seen = watcher.changes;
+            continue;
+        }
+        watcher.wake.wait_for(lock, std::chrono::milliseconds(1));
+        if (watcher.running)
+            lua_sethook(watcher.running, BudgetHook, LUA_MASKCOUNT, 1);
+        else if (watcher.changes == seen)
+            watcher.idle = true;
+        seen = watcher.changes;
+    }
+}
+
+// Tells the watcher which thread now executes script code (null: none).
+void SetRunning(lua_State* L)
+{
+    std::lock_guard<std::mutex> lock(watcher.mutex);
+    watcher.running = L;
+    watcher.changes += 1;
+    if (L && watcher.idle) {
+        if (!watcher.thread.joinable())
+            watcher.thread = std::thread(WatchScripts);
+        watcher.idle = false;
+        watcher.wake.notify_one();
+    }
+}
+
+// Once the budget is spent the hook fires on every instruction, so that a script which catches
+// the error with pcall fails again at once instead of going on.
+void RaiseBudgetSpent(lua_State* L, const char* message = "instruction budget spent")
+{
+    if (!budgetSpent) {
+        budgetSpent = true;
+        spentReserve = SPENT_RESERVE;
+    }
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "instruction budget spent");
+    luaL_error(L, "%s", message);
 }
 
 void BudgetHook(lua_State* L, lua_Debug*)
 {
-    scriptBudget -= lua_gethookcount(L);
-    if (scriptBudget <= 0)
+    int count = lua_gethookcount(L);
+    scriptBudget -= count;
+    if (budgetSpent || scriptBudget <= 0)
         RaiseBudgetSpent(L);
+    // A count of 1 is the watcher's: read the clock now, then go back to the interval.
+    if (count == 1 || --hooksUntilClock <= 0) {
+        hooksUntilClock = CLOCK_HOOKS;
+        if (cpuClock->Now() - timeStart >= timeLimit) {
+            timeSpent = true;
+            RaiseBudgetSpent(L, "time limit spent");
+        }
+        if (count == 1)
+            lua_sethook(L, BudgetHook, LUA_MASKCOUNT, static_cast<int>(std::min<long>(scriptBudget, HOOK_INTERVAL)));
+    }
 }
 
 // Work done in C on the script's behalf: `units` instructions' worth.
 void Charge(lua_State* L, long units)
 {
     scriptBudget -= units;
-    if (scriptBudget <= 0)
+    if (budgetSpent || scriptBudget <= 0)
         RaiseBudgetSpent(L);
 }
 
-// Protected call of the function below `argCount` arguments, bounded by `budget` instructions,
-// keeping `resultCount` results (LUA_MULTRET: all). Leaves the stack as it was before the function
-// was pushed. Returns the status and stores the instructions spent (C work included) in *spent. A
-// failure is reported, named after `caller` (the script function's name) when one is given.
-int BudgetedCall(lua_State* L, int argCount, int resultCount, long budget, const char* caller, long* spent)
+// Protected call of the function below `argCount` arguments, bounded by `budget` instructions and
+// by the script clock passing `start` + `limit`, keeping `resultCount` results (LUA_MULTRET: all).
+// Leaves the stack as it was before the function was pushed. Returns the status and stores the
+// instructions spent (C work included) in *spent. A failure is reported, named after `caller` (the
+// script function's name) when one is given.
+int BudgetedCall(lua_State* L, int argCount, int resultCount, long budget, int64_t start, int64_t limit,
+                 const char* caller, long* spent)
 {
     int base = lua_gettop(L) - argCount - 1;
     scriptBudget = budget;
     budgetSpent = false;
+    timeStart = start;
+    timeLimit = limit;
+    timeSpent = false;
     inCall = true;
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, static_cast<int>(std::min<long>(budget, HOOK_INTERVAL)));
+    SetRunning(L);
     int status = lua_pcall(L, argCount, resultCount, 0);
+    SetRunning(nullptr);
     lua_sethook(L, nullptr, 0, 0);
     if (status != 0 && Reporting()) {
         char message[512];
@@ -171,6 +309,89 @@ int BudgetedCall(lua_State* L, int argCount, int resultCount, long budget, const
     return status;
 }
 
+// coroutine.create: a new coroutine inherits its creator's hook with a fresh count, so its first
+// instructions are charged only when its own hook fires; creating one costs that interval at once.
+int CreateCoroutine(lua_State* L)
+{
+    Charge(L, COROUTINE_COST);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// coroutine.resume through the library's own (upvalue 1): nothing resumes once the budget is
+// spent, and a coroutine that spent it fails its resumer too.
+int ResumeCoroutine(lua_State* L)
+{
+    if (budgetSpent)
+        RaiseBudgetSpent(L);
+    lua_State* thread = lua_tothread(L, 1);
+    int count = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (thread)
+        SetRunning(thread);
+    int status = lua_pcall(L, count, LUA_MULTRET, 0);
+    SetRunning(L);
+    if (budgetSpent)
+        RaiseBudgetSpent(L);
+    if (status != 0)
+        return lua_error(L);
+    return lua_gettop(L);
+}
+
+// The function coroutine.wrap returns: resume (upvalue 1) of its coroutine (upvalue 2), raising
+// the coroutine's error as the library's does.
+int ResumeWrapped(lua_State* L)
+{
+    int count = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_insert(L, 1);
+    lua_call(L, count + 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1)) {
+        lua_settop(L, 2);
+        if (lua_isstring(L, -1)) {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        return lua_error(L);
+    }
+    return lua_gettop(L) - 1;
+}
+
+// coroutine.wrap on the charged create (upvalue 1) and resume (upvalue 2).
+int WrapCoroutine(lua_State* L)
+{
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 1);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_insert(L, 1);
+    lua_pushcclosure(L, ResumeWrapped, 2);
+    return 1;
+}
+
+void InstallCoroutines(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, LUA_COLIBNAME);
+    lua_getfield(L, -1, "create");
+    lua_pushcclosure(L, CreateCoroutine, 1);
+    lua_getfield(L, -2, "resume");
+    lua_pushcclosure(L, ResumeCoroutine, 1);
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -4, "create");
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -4, "resume");
+    lua_pushcclosure(L, WrapCoroutine, 2);
+    lua_setfield(L, -2, "wrap");
+    lua_pop(L, 1);
+}
+
 // string.rep in the script's budget: an empty piece or a count below 1 gives "" at once (the
 // library would loop up to 2^31 times appending nothing), a result beyond the heap limit is refused
 // before anything is copied, and every piece copied is charged.
@@ -183,7 +404,7 @@ int Repeat(lua_State* L)
         lua_pushliteral(L, "");
         return 1;
     }
-    if (count * length > MEMORY_LIMIT)
+    if (count * length > BLOCK_LIMIT)
         return luaL_error(L, "string.rep: result too large");
     size_t pieces = static_cast<size_t>(count);
     Charge(L, static_cast<long>((pieces + pieces * length) / 8));
@@ -256,13 +477,14 @@ int Sort(lua_State* L)
     return 0;
 }
 
-// A library function called through this closure is charged for the strings and tables it is
-// handed, whose length bounds the work it does in C (table.insert moves the elements after its
-// position, table.concat visits every element, os.date reads its whole format).
+// A library function called through this closure is charged for its arguments and for the strings
+// and tables among them, whose length bounds the work it does in C (string.upper reads and writes
+// every byte, table.insert moves the elements after its position, table.concat visits every
+// element, select copies the values it is handed).
 int ChargedLibraryCall(lua_State* L)
 {
-    long units = static_cast<long>(lua_tonumber(L, lua_upvalueindex(2)));
     int count = lua_gettop(L);
+    long units = static_cast<long>(lua_tonumber(L, lua_upvalueindex(2))) + count;
     for (int i = 1; i <= count; ++i) {
         int type = lua_type(L, i);
         if (type == LUA_TSTRING)
@@ -434,7 +656,10 @@ int ScriptTime(lua_State* L)
 // os.date through the library's own, always in UTC ("!"), at the game's time unless one is given.
 int ScriptDate(lua_State* L)
 {
-    const char* format = luaL_optstring(L, 1, "%c");
+    size_t length = 0;
+    const char* format = luaL_optlstring(L, 1, "%c", &length);
+    if (length > DATE_FORMAT_LIMIT)
+        return luaL_error(L, "os.date: format longer than %d bytes", static_cast<int>(DATE_FORMAT_LIMIT));
     if (*format == '!')
         format++;
     double when = luaL_optnumber(L, 2, static_cast<double>(ScriptNow()));
@@ -480,6 +705,7 @@ int OpenLibraries(lua_State* L)
         RemoveGlobal(L, *name);
     lua_register(L, "collectgarbage", CountGarbage);
     lua_register(L, "xpcall", HandledCall);
+    InstallCoroutines(L);
     static const char* const osKept[] = {"clock", "time", "date", "difftime", nullptr};
     TrimLibrary(L, LUA_OSLIBNAME, osKept);
     InstallClocks(L);
@@ -576,17 +802,30 @@ int RunScriptFile(lua_State* L, const char* path)
     if (LoadScriptFile(L, path) != 0)
         return -1;
     long spent = 0;
-    return BudgetedCall(L, 0, LUA_MULTRET, LOAD_BUDGET, nullptr, &spent) == 0 ? 0 : -1;
+    return BudgetedCall(L, 0, LUA_MULTRET, LOAD_BUDGET, cpuClock->Now(), LOAD_TIME_LIMIT, nullptr, &spent) == 0
+               ? 0
+               : -1;
 }
 
-// A fresh sandboxed interpreter, or null.
+void CloseSandbox(lua_State* L)
+{
+    void* heap = nullptr;
+    lua_getallocf(L, &heap);
+    lua_close(L);
+    delete static_cast<ScriptHeap*>(heap);
+}
+
+// A fresh sandboxed interpreter with a heap of its own, or null.
 lua_State* NewSandbox()
 {
-    lua_State* L = lua_newstate(ScriptAlloc, nullptr);
-    if (!L)
+    ScriptHeap* heap = new ScriptHeap;
+    lua_State* L = lua_newstate(ScriptAlloc, heap);
+    if (!L) {
+        delete heap;
         return nullptr;
+    }
     if (lua_cpcall(L, OpenLibraries, nullptr) != 0) {
-        lua_close(L);
+        CloseSandbox(L);
         return nullptr;
     }
     return L;
@@ -609,6 +848,17 @@ int CallNamedFunction(lua_State* L)
 int callNamedRef = LUA_NOREF;
 int nameRefs[SCRIPT_FUNCTION_COUNT];
 
+// Says once for the loaded stage why the rest of a frame's calls are skipped: the stage script `why`.
+void SaySkipped(bool* said, const char* why, const char* report)
+{
+    if (*said)
+        return;
+    *said = true;
+    GameLog(HJK_LOG_LIB_ERROR, "LoadScript", "the stage script %s; calls are skipped for the rest of such frames", why);
+    if (Reporting())
+        Report(report);
+}
+
 // Calls the global `name` (its registry reference `nameRef`, or LUA_NOREF) with (index, age).
 void CallScriptFunction(const char* name, int nameRef, int index, int age)
 {
@@ -617,14 +867,18 @@ void CallScriptFunction(const char* name, int nameRef, int index, int age)
     // Once the frame's budget is spent the remaining calls of the frame are skipped: the enemies go
     // on with the values they have.
     if (frameBudget <= 0) {
-        if (!frameOverrunLogged) {
-            frameOverrunLogged = true;
-            GameLog(HJK_LOG_LIB_ERROR, "LoadScript", "the stage script spends its whole frame budget;"
-                                                     " calls are skipped for the rest of such frames");
-            if (Reporting())
-                Report("the frame's script time is spent: the rest of the frame's calls are skipped");
-        }
+        SaySkipped(&frameOverrunLogged, "spends its whole frame budget",
+                   "the frame's script time is spent: the rest of the frame's calls are skipped");
         return;
+    }
+    if (frameTimeSpent) {
+        SaySkipped(&frameTimeLogged, "runs past its frame's time limit",
+                   "the frame's time limit is spent: the rest of the frame's calls are skipped");
+        return;
+    }
+    if (!frameClockStarted) {
+        frameClockStarted = true;
+        frameStart = cpuClock->Now();
     }
     lua_State* L = scriptState;
     long budget = std::min<long>(CALL_BUDGET, frameBudget);
@@ -637,8 +891,9 @@ void CallScriptFunction(const char* name, int nameRef, int index, int age)
         if (lua_isfunction(L, -1)) {
             lua_pushnumber(L, index);
             lua_pushnumber(L, age);
-            BudgetedCall(L, 2, 0, budget, name, &spent);
+            BudgetedCall(L, 2, 0, budget, frameStart, FRAME_TIME_LIMIT, name, &spent);
             frameBudget -= spent;
+            frameTimeSpent = timeSpent;
             return;
         }
         lua_pop(L, 1);
@@ -647,8 +902,9 @@ void CallScriptFunction(const char* name, int nameRef, int index, int age)
     lua_pushlightuserdata(L, const_cast<char*>(name));
     lua_pushnumber(L, index);
     lua_pushnumber(L, age);
-    BudgetedCall(L, 3, 0, budget, name, &spent);
+    BudgetedCall(L, 3, 0, budget, frameStart, FRAME_TIME_LIMIT, name, &spent);
     frameBudget -= spent;
+    frameTimeSpent = timeSpent;
 }
 
 // Calls "<prefix><number>"; `first` is the number's entry in scriptFunctionNames, `count` how many follow.
@@ -696,7 +952,7 @@ int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT], const S
         defined[i] = lua_isfunction(L, -1);
         lua_pop(L, 1);
     }
-    lua_close(L);
+    CloseSandbox(L);
     errorSink = kept;
     return status;
 }
@@ -705,7 +961,7 @@ void CloseScript()
 {
     if (!scriptState)
         return;
-    lua_close(scriptState);
+    CloseSandbox(scriptState);
     scriptState = nullptr;
     callNamedRef = LUA_NOREF;
     std::fill(nameRefs, nameRefs + SCRIPT_FUNCTION_COUNT, LUA_NOREF);
@@ -722,9 +978,16 @@ void SetScriptClock(const int32_t* frames, int64_t startTime)
     clockStart = startTime;
 }
 
+void SetScriptCpuClock(IScriptCpuClock* clock)
+{
+    cpuClock = clock ? clock : &threadCpuClock;
+}
+
 void BeginScriptFrame()
 {
     frameBudget = FRAME_BUDGET;
+    frameClockStarted = false;
+    frameTimeSpent = false;
 }
 
 void OpenScript(const char* path, const char* fallback, lua_CFunction registerFunctions, const ScriptErrorSink& sink)
@@ -732,13 +995,14 @@ void OpenScript(const char* path, const char* fallback, lua_CFunction registerFu
     CloseScript();
     errorSink = sink;
     scriptRandom.Seed(scriptSeed);
-    frameBudget = FRAME_BUDGET;
+    BeginScriptFrame();
     frameOverrunLogged = false;
+    frameTimeLogged = false;
     lua_State* L = NewSandbox();
     if (!L)
         return;
     if (lua_cpcall(L, PrepareCalls, nullptr) != 0) {
-        lua_close(L);
+        CloseSandbox(L);
         return;
     }
 
@@ -747,7 +1011,7 @@ void OpenScript(const char* path, const char* fallback, lua_CFunction registerFu
 
     // Registered only now: the scripts' top level cannot reach the game.
     if (lua_cpcall(L, registerFunctions, nullptr) != 0) {
-        lua_close(L);
+        CloseSandbox(L);
         return;
     }
     scriptState = L;

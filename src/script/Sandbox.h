@@ -32,9 +32,20 @@ void OpenScript(const char* path, const char* fallback, int (*registerFunctions)
                 const ScriptErrorSink& sink);
 void CloseScript();
 
-// Starts a frame: all script calls of one frame share one instruction budget, and once it is spent
-// the frame's remaining calls are skipped.
+// Starts a frame: all script calls of one frame share one instruction budget and one time limit,
+// and once either is spent the frame's remaining calls are skipped.
 void BeginScriptFrame();
+
+// The clock the scripts' time limits are measured on, in nanoseconds. The sandbox's own is the CPU
+// time of the thread running the scripts, so that a busy machine or a stopped process never trips a
+// limit.
+class IScriptCpuClock {
+public:
+    virtual ~IScriptCpuClock() = default;
+    virtual int64_t Now() = 0;
+};
+// Null restores the sandbox's own clock.
+void SetScriptCpuClock(IScriptCpuClock* clock);
 
 // Calls the script's global "Enemy%d" (kind) or "Boss%d" (section) with (index, age). A missing
 // function or an error in the call is ignored; nothing is left on the interpreter's stack.

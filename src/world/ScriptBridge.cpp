@@ -149,7 +149,9 @@ int GetStage(lua_State* L)
     return PushNumber(L, StageSection());
 }
 
-int RegisterFunctions(lua_State* L)
+}  // namespace
+
+int RegisterScriptFunctions(lua_State* L)
 {
     static const luaL_Reg functions[] = {
         {"GetShotInterval", GetKindValue<EnemyShotInterval>},
@@ -183,11 +185,9 @@ int RegisterFunctions(lua_State* L)
     return 0;
 }
 
-}  // namespace
-
 void LoadScript(int stage)
 {
-    OpenScript(StageFilePath(stage, "enemy.lua").c_str(), "data\\enemy.lua", RegisterFunctions, kStageErrors);
+    OpenScript(StageFilePath(stage, "enemy.lua").c_str(), "data\\enemy.lua", RegisterScriptFunctions, kStageErrors);
 }
 
 int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT])

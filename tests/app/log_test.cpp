@@ -141,6 +141,24 @@ TEST_F(LogTest, RepeatedEntriesAreWrittenOnceWithTheirCount)
     EXPECT_LT(counted, other);
 }
 
+// Entries that differ only past the cut are written as they come, not counted as repeats.
+TEST_F(LogTest, RepeatsAreJudgedOnTheWholeText)
+{
+    std::string head(300, 'x');
+    log.Log(0, "%s%d", head.c_str(), 1);
+    log.Log(0, "%s%d", head.c_str(), 2);
+    log.Log(0, "%s%d", head.c_str(), 2);
+    log.Log(0, "other");
+    std::string text = ReadLog();
+    std::string cut = std::string(255, 'x') + "</span>";
+    size_t first = text.find(cut);
+    ASSERT_NE(std::string::npos, first);
+    size_t second = text.find(cut, first + 1);
+    EXPECT_NE(std::string::npos, second) << "the second entry was written";
+    EXPECT_EQ(std::string::npos, text.find(cut, second + 1));
+    EXPECT_NE(std::string::npos, text.find(std::string(255, 'x') + " (repeated 1 times)</span>"));
+}
+
 TEST_F(LogTest, RecreatingTheLogForgetsTheCount)
 {
     log.Log(0, "same");

@@ -53,7 +53,7 @@ TEST_F(Regenerate, EffectsAndRulesAreIdentical)
 {
     Expect(std::string(SFXGEN) + " " + AssetFile("sound/fire.sfx") + " " + folder + "/fire.wav",
            {{"fire.wav", "data/sound/fire.wav"}});
-    Expect(std::string(RULEGEN) + " " + AssetFile("stage/stage03/rules.txt") + " " + folder + "/config.dat",
+    Expect(std::string(STAGEC) + " rules " + AssetFile("stage/stage03/rules.txt") + " " + folder + "/config.dat",
            {{"config.dat", "data/stage/stage03/config.dat"}});
 }
 

@@ -1,9 +1,13 @@
 #include "world/WorldTestSupport.h"
 
+#include "app/HJKDebugOut.h"
+
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "content/StageErrors.h"
 #include "content/StageText.h"
+#include "fakes/LogFile.h"
 #include "game/ErrorOverlay.h"
 #include "world/Script.h"
 #include "game/ReplayRun.h"
@@ -296,6 +300,52 @@ TEST(StageOptionsTest, ReadsTheSessionsOptions)
     StageSessionOptions options;
     ASSERT_EQ(0, ReadStageOptions({absolute, nullptr, nullptr, nullptr, false}, &options));
     EXPECT_STREQ(absolute, options.folder);
+}
+
+}  // namespace
+
+namespace {
+
+int64_t overlayNow = 0;
+
+int64_t OverlayNow()
+{
+    return overlayNow;
+}
+
+// A script whose every call fails with a message of its own: a few a second get a line and a log
+// entry, the rest one counted line and, once the second is over, one entry; messages that differ
+// only past what a line shows are not taken for repeats.
+TEST(ErrorOverlayTest, NewFailuresAreShownAFewASecond)
+{
+    ScratchDirectory scratch;
+    CHJKDebugOut log;
+    ASSERT_EQ(0, log.CreateLog());
+    SetErrorOverlayClock(OverlayNow);
+    overlayNow = 5000;
+    StartErrorOverlay(nullptr);
+    for (int i = 0; i < 100; ++i)
+        ReportStageError(("Enemy0: enemy.lua:2: failure " + std::to_string(i)).c_str());
+    EXPECT_EQ(OVERLAY_LINES + 1, ErrorOverlayLineCount());
+    EXPECT_EQ("96 more stage errors", std::string(ErrorOverlayLine(OVERLAY_LINES)));
+    overlayNow += 1000;
+    ReportStageError("Enemy0: enemy.lua:2: failure 100");
+    std::string text = ReadWholeFile("report.html");
+    EXPECT_NE(std::string::npos, text.find("failure 3</span>"));
+    EXPECT_EQ(std::string::npos, text.find("failure 4</span>"));
+    EXPECT_NE(std::string::npos, text.find("96 more stage errors"));
+    EXPECT_NE(std::string::npos, text.find("failure 100</span>"));
+    EXPECT_EQ(OVERLAY_LINES, ErrorOverlayLineCount()) << "the count line goes with its second";
+
+    ClearErrorOverlay();
+    std::string head(200, 'x');
+    ReportStageError((head + "1").c_str());
+    ReportStageError((head + "2").c_str());
+    ReportStageError((head + "2").c_str());
+    ASSERT_EQ(2, ErrorOverlayLineCount());
+    EXPECT_EQ(std::string(ErrorOverlayLine(0)) + " (x2)", std::string(ErrorOverlayLine(1)));
+    StopErrorOverlay();
+    SetErrorOverlayClock(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@ game=$2
 fixtures=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# A lock folder of its own: a game running elsewhere on the machine must not answer for these runs.
+mkdir -m 0700 "$scratch/run"
+export XDG_RUNTIME_DIR="$scratch/run"
 failed=0
 
 # expect STATUS WHAT [OPTION...] FILE: runs the verification on the game data in $data.

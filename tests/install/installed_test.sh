@@ -185,6 +185,14 @@ options)
   grep -q 'Usage' <<<"$out" || fail "no usage after an unknown option"
   out=$("$game" --data 2>&1 >/dev/null); status=$?
   [ "$status" -eq 2 ] || fail "--data without its folder ended with $status"
+  # The installed tools: --help prints the usage under the installed name; the rules' list works.
+  for tool in veltorix-stagec veltorix-pack; do
+    out=$("$root/usr/bin/$tool" --help 2>"$player/err"); status=$?
+    [ "$status" -eq 0 ] || fail "$tool --help ended with $status"
+    grep -q "^usage: $tool " <<<"$out" || fail "$tool --help: $out"
+    [ ! -s "$player/err" ] || fail "$tool --help wrote to standard error"
+  done
+  "$root/usr/bin/veltorix-stagec" rules --list | grep -q '^scrollSpeed ' || fail "veltorix-stagec rules --list"
 
   # No data anywhere: a copy of the program with nothing beside it.
   mkdir -p "$player/lonely/bin"

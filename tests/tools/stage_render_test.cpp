@@ -122,6 +122,59 @@ TEST(StageRenderTest, DrawsTilesMarkersSectionsAndRuler)
     EXPECT_EQ(RENDER_RULER_BACK, picture.At(CellX(5) + 16, RENDER_RULER - 1));
 }
 
+TEST(StageRenderTest, ColumnsAndScaleSetThePictureSize)
+{
+    struct Case {
+        int first, last;  // -1: to the end
+        double scale;
+        int width, height;
+    };
+    const int fullHeight = RENDER_RULER + MAP_ROWS * RENDER_TILE;  // 496
+    const Case cases[] = {
+        {0, -1, 1.0, 24 * 32, fullHeight},
+        {3, 10, 1.0, 8 * 32, fullHeight},
+        {23, 23, 1.0, 32, fullHeight},
+        {0, -1, 0.25, 24 * 8, fullHeight / 4},
+        {0, -1, 2.0, 24 * 64, fullHeight * 2},
+        {4, 13, 0.5, 10 * 16, fullHeight / 2},
+        {0, 0, 0.0625, 2, 31},
+    };
+    ScratchDirectory scratch;
+    StageMapHeader header;
+    TestMap(&header, rows);
+    for (const Case& c : cases) {
+        RenderOptions options;
+        options.firstColumn = c.first;
+        options.lastColumn = c.last;
+        options.scale = c.scale;
+        ASSERT_EQ(0, RenderStageMap(header, rows, options, "map.png", stderr));
+        Picture picture("map.png");
+        ASSERT_TRUE(picture.Loaded());
+        EXPECT_EQ(c.width, picture.Width()) << c.first << "-" << c.last << " x" << c.scale;
+        EXPECT_EQ(c.height, picture.Height()) << c.first << "-" << c.last << " x" << c.scale;
+    }
+}
+
+TEST(StageRenderTest, ColumnsStartAtTheLeftEdge)
+{
+    ScratchDirectory scratch;
+    StageMapHeader header;
+    TestMap(&header, rows);
+    RenderOptions options;
+    options.firstColumn = 3;
+    options.lastColumn = 12;
+    ASSERT_EQ(0, RenderStageMap(header, rows, options, "map.png", stderr));
+    Picture picture("map.png");
+    ASSERT_TRUE(picture.Loaded());
+    // Section 1 starts at column 3, the first drawn; the enemy of column 4 is the second cell.
+    EXPECT_EQ(RENDER_SECTION, picture.At(1, CellY(10)));
+    EXPECT_EQ(renderKindColors[1], picture.At(CellX(1) + 16 - 8, CellY(7) + 16));
+    EXPECT_EQ(RENDER_BOSS, picture.At(CellX(5) + 5, CellY(7) + 5));
+    // The ruler keeps the map's column numbers: the long tick of column 10 is at cell 7.
+    EXPECT_EQ(RENDER_RULER_INK, picture.At(CellX(7), 2));
+    EXPECT_EQ(RENDER_RULER_BACK, picture.At(CellX(6), 2));
+}
+
 TEST(StageRenderTest, FlatColoursWithoutAnImageSet)
 {
     ScratchDirectory scratch;

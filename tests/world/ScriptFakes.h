@@ -1,7 +1,17 @@
 #pragma once
 
+#include "script/Sandbox.h"
+
 #include <cstdint>
 #include <vector>
+
+// A script clock that moves `step` nanoseconds at every read (0: stopped, so that only the
+// instruction budget ends a call).
+struct FakeScriptCpuClock : IScriptCpuClock {
+    int64_t now = 0;
+    int64_t step = 0;
+    int64_t Now() override { return now += step; }
+};
 
 // A small in-memory world behind the script functions (ScriptWorld.h).
 struct FakeEnemy {

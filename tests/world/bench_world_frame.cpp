@@ -150,10 +150,18 @@ void FillTables(const Load& load)
 
 int Share(int capacity, int percent) { return capacity * std::min(std::max(percent, 0), 100) / 100; }
 
+// Under callgrind the interpreter runs some fifty times slower than the game would: the scripts'
+// time limit would skip calls and change the results, so their clock stands still here.
+struct StoppedClock : IScriptCpuClock {
+    int64_t Now() override { return 0; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    StoppedClock stoppedClock;
+    SetScriptCpuClock(&stoppedClock);
     bool busy = argc > 1 && strcmp(argv[1], "busy") == 0;
     bool fill = argc > 4 && strcmp(argv[1], "fill") == 0;
     Load load = busy ? kBusyFrame : kWorstCase;

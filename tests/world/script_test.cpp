@@ -13,12 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
 
 // Script functions report what they see through the enemy's param (SetParam), which the fake
-// world keeps.
+// world keeps. The script clock stands still unless a test moves it, so that the instruction
+// budget alone ends calls.
 class ScriptTest : public testing::Test {
 protected:
     void SetUp() override
@@ -26,13 +28,19 @@ protected:
         world.Reset();
         for (FakeEnemy& e : world.enemies)
             e = FakeEnemy{100, 0.0, 0.0, -2.0, 0.0, 0, 0};
+        SetScriptCpuClock(&clock);
     }
-    void TearDown() override { CloseScript(); }
+    void TearDown() override
+    {
+        CloseScript();
+        SetScriptCpuClock(nullptr);
+    }
 
     void StageScript(const std::string& text) { scratch.Write("data\\stage\\stage00\\enemy.lua", text); }
     void SharedScript(const std::string& text) { scratch.Write("data\\enemy.lua", text); }
 
     ScratchDirectory scratch;
+    FakeScriptCpuClock clock;
 };
 
 TEST_F(ScriptTest, CallsTheKindsFunctionWithIndexAndAge)
@@ -348,6 +356,31 @@ TEST_F(ScriptTest, OnlyTheSteeringLibrariesAreOpen)
 
 std::string lastStageError;
 
+// Calls Enemy<first>..Enemy<last> for enemies of their numbers, each in a frame of its own; each sets
+// its param to 1, then must fail on a spent budget before it sets it again. Failures must reach
+// KeepStageError.
+void ExpectKindsSpendTheBudget(int first, int last)
+{
+    for (int kind = first; kind <= last; ++kind) {
+        SCOPED_TRACE(kind);
+        lastStageError.clear();
+        BeginScriptFrame();
+        CallEnemyScript(kind, kind, 0);
+        EXPECT_EQ(1, world.enemies[kind].param);
+        EXPECT_NE(std::string::npos, lastStageError.find("instruction budget spent")) << lastStageError;
+    }
+}
+
+// The params of enemies 0, 1, ... as the script set them.
+void ExpectParams(std::initializer_list<int32_t> expected)
+{
+    int index = 0;
+    for (int32_t value : expected) {
+        EXPECT_EQ(value, world.enemies[index].param) << "enemy " << index;
+        index += 1;
+    }
+}
+
 void KeepStageError(const char* message)
 {
     lastStageError = message;
@@ -376,14 +409,7 @@ TEST_F(ScriptTest, PatternFunctionsWorkWithinTheBudget)
     CallEnemyScript(0, 0, 0);
     EXPECT_EQ(677, world.enemies[0].param);
     EXPECT_EQ(62, world.enemies[1].param);
-    for (int kind = 1; kind <= 3; ++kind) {
-        SCOPED_TRACE(kind);
-        lastStageError.clear();
-        BeginScriptFrame();
-        CallEnemyScript(kind, kind, 0);
-        EXPECT_EQ(1, world.enemies[kind].param);
-        EXPECT_NE(std::string::npos, lastStageError.find("instruction budget spent")) << lastStageError;
-    }
+    ExpectKindsSpendTheBudget(1, 3);
     SetStageErrorHandler(nullptr);
 }
 
@@ -515,14 +541,13 @@ TEST_F(ScriptTest, StallingScriptsSpendOnlyTheFramesBudget)
 {
     const char* const bodies[] = {
         "local t = os.clock() while os.clock() - t < 1 do end",
-        "keep = keep or {} keep[#keep + 1] = string.rep('y', 4 * 1024 * 1024)",
+        "local keep = {} for i = 1, 8 do keep[i] = string.rep('y', 200 * 1024 + i) end",
         "while true do local s = string.rep('ab', 100000) end",
         "local t = {} for i = 1, 60000 do t[i] = (i * 7919) % 60013 end while true do table.sort(t) end",
         "local t = {} for i = 1, 2000 do t[i] = i end "
         "while true do table.sort(t, function(a, b) return a > b end) end",
         "big = big or {} while true do table.insert(big, 1, 0) end",
-        "local s = string.rep('x', 1000000) while true do local u = s:upper() end",
-        "local s = string.rep('x', 4000000) while true do local u = s .. s end",
+        "local s = string.rep('x', 200000) while true do local u = s:upper() end",
         "while true do print(string.rep('p', 1000)) end",
         "while true do local d = os.date(string.rep('%c', 10000)) end",
         "string.find(string.rep('a', 40), 'a-a-a-a-a-a-a-a-b')",
@@ -551,6 +576,181 @@ TEST_F(ScriptTest, HostileSetScriptsEndEveryCall)
         CallEnemyScript(0, 0, 0);
         CallEnemyScript(1, 1, 0);
         EXPECT_EQ(1, world.enemies[1].param) << "the game goes on calling";
+        CloseScript();
+    }
+}
+
+// Every coroutine draws on the one budget: creating one is charged, and once a coroutine has spent
+// the budget its resumer fails at once, also under pcall.
+TEST_F(ScriptTest, CoroutinesShareTheCallsBudget)
+{
+    StageScript("function Enemy0(id)\n"  // 300 coroutines of about 900 instructions each
+                "  SetParam(id, 1)\n"
+                "  for i = 1, 300 do coroutine.wrap(function() for j = 1, 450 do end end)() end\n"
+                "  SetParam(id, 2)\n"
+                "end\n"
+                "function Enemy1(id)\n"
+                "  SetParam(id, 1)\n"
+                "  pcall(coroutine.wrap(function() while true do end end))\n"
+                "  SetParam(id, 2)\n"
+                "end\n"
+                "function Enemy2(id)\n"
+                "  SetParam(id, 1)\n"
+                "  local co = coroutine.create(function() while true do end end)\n"
+                "  for i = 1, 1e9 do pcall(coroutine.resume, co) pcall(coroutine.create, print) end\n"
+                "  SetParam(id, 2)\n"
+                "end\n"
+                "function Enemy3(id)\n"
+                "  local function f() for i = 1, 300 do end pcall(coroutine.wrap(f)) pcall(coroutine.wrap(f)) end\n"
+                "  SetParam(id, 1) f()\n"
+                "end\n");
+    SetStageErrorHandler(KeepStageError);
+    LoadScript(0);
+    ExpectKindsSpendTheBudget(0, 3);
+    SetStageErrorHandler(nullptr);
+}
+
+TEST_F(ScriptTest, CoroutinesKeepTheirResults)
+{
+    StageScript("function Enemy0(id)\n"
+                "  local gen = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) coroutine.yield(b * 2) end)\n"
+                "  SetParam(0, gen(4) * 100 + gen(5))\n"
+                "  local co = coroutine.create(function(x) error('inner') end)\n"
+                "  local ok, message = coroutine.resume(co, 1)\n"
+                "  local again, dead = coroutine.resume(co)\n"
+                "  SetParam(1, (ok and 1 or 0) + (message:find('inner') and 10 or 0) + (again and 100 or 0)\n"
+                "              + (dead == 'cannot resume dead coroutine' and 1000 or 0))\n"
+                "  local wrapped = coroutine.wrap(function() error('in wrap') end)\n"
+                "  local ok2, m2 = pcall(wrapped)\n"
+                "  SetParam(2, (ok2 and 1 or 0) + (m2:find('in wrap') and 10 or 0))\n"
+                "  SetParam(3, coroutine.status(co) == 'dead' and 1 or 0)\n"
+                "  SetParam(4, select('#', coroutine.resume(coroutine.create(function() return 1, 2, 3 end))))\n"
+                "end\n");
+    LoadScript(0);
+    CallEnemyScript(0, 0, 0);
+    ExpectParams({510, 1010, 10, 1, 4});
+}
+
+// C work is charged by what it touches: each of these stays under the call's instruction count
+// but not under its charges.
+TEST_F(ScriptTest, LibraryWorkInCIsChargedByItsSize)
+{
+    const char* const bodies[] = {
+        "local s = string.rep('x', 200000) for i = 1, 5 do local u = s:upper() end",
+        "local t = {} for i = 1, 4000 do t[i] = i end for i = 1, 40 do local n = select('#', unpack(t)) end",
+        "local s = string.rep('ab', 100000) for i = 1, 5 do local n = tonumber(s) end",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        StageScript(std::string("function Enemy0(id) SetParam(id, 1) ") + body + " SetParam(id, 2) end\n");
+        LoadScript(0);
+        BeginScriptFrame();
+        CallEnemyScript(0, 0, 0);
+        EXPECT_EQ(1, world.enemies[0].param);
+    }
+}
+
+// No one string or table part grows past 256 KB, and an os.date format is short.
+TEST_F(ScriptTest, BlocksAreBounded)
+{
+    StageScript("function Enemy0(id)\n"
+                "  local big = string.rep('x', 200000)\n"
+                "  SetParam(0, pcall(string.rep, 'x', 300000) and 1 or 0)\n"
+                "  SetParam(1, pcall(function() return big .. big end) and 1 or 0)\n"
+                "  SetParam(2, pcall(function() local t = {} for i = 1, 16384 do t[i] = i end end) and 1 or 0)\n"
+                "  SetParam(3, pcall(function() local t = {} for i = 1, 40000 do t[i] = i end end) and 1 or 0)\n"
+                "  SetParam(4, pcall(os.date, string.rep('%c', 200)) and 1 or 0)\n"
+                "  SetParam(5, pcall(os.date, '%Y-%m-%d') and 1 or 0)\n"
+                "end\n");
+    LoadScript(0);
+    CallEnemyScript(0, 0, 0);
+    ExpectParams({0, 0, 1, 0, 0, 1});
+}
+
+// The frame's calls share one time limit on the script clock (here 1 ms a read): the call that
+// passes it fails, the frame's remaining calls are skipped (said once), and the next frame runs.
+TEST_F(ScriptTest, FramesTimeLimitSkipsTheRestOfTheFrame)
+{
+    StageScript("function Enemy0(id) SetParam(id, GetParam(id) + 1) for i = 1, 2000 do end end\nBoss0 = Enemy0\n");
+    SetStageErrorHandler(KeepStageError);
+    LoadScript(0);
+    clock.step = 1000000;
+    int reports = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        lastStageError.clear();
+        int ran = CallsRunInOneFrame();
+        EXPECT_GE(ran, 2);
+        EXPECT_LT(ran, 60) << "the clock is read about every fourth call";
+        reports += lastStageError.find("the frame's time limit is spent") != std::string::npos;
+    }
+    EXPECT_EQ(1, reports) << "the skipping is said once";
+    clock.step = 0;
+    EXPECT_EQ(129, CallsRunInOneFrame());
+    SetStageErrorHandler(nullptr);
+}
+
+// The hook reads the clock only every few thousand instructions; the watcher thread makes it read
+// it between any two instructions of a call that runs on, so C work inside instructions cannot
+// hide from the limit. Each call here is a few hundred instructions of long concatenations whose
+// result exists (nothing is allocated), so no count hook ever fires.
+TEST_F(ScriptTest, WatcherMakesShortCallsReadTheClock)
+{
+    StageScript("a = string.rep('x', 100000) b = a .. a\n"
+                "function Enemy0(id) SetParam(id, GetParam(id) + 1) for i = 1, 120 do local c = a .. a end end\n"
+                "Boss0 = Enemy0\n");
+    LoadScript(0);
+    clock.step = 1000000;
+    EXPECT_LT(CallsRunInOneFrame(), 129);
+}
+
+TEST_F(ScriptTest, TopLevelHasATimeLimit)
+{
+    StageScript("function Enemy0(id) SetParam(id, 1) end\nwhile true do end\n");
+    SharedScript("function Enemy1(id) SetParam(id, 2) end");
+    SetStageErrorHandler(KeepStageError);
+    clock.step = 200000000;  // 0.2 s a read: the 1 s limit passes long before the 10 M instructions
+    lastStageError.clear();
+    LoadScript(0);
+    EXPECT_NE(std::string::npos, lastStageError.find("time limit spent")) << lastStageError;
+    clock.step = 0;
+    CallEnemyScript(0, 0, 0);
+    CallEnemyScript(1, 1, 0);
+    EXPECT_EQ(1, world.enemies[0].param);
+    EXPECT_EQ(2, world.enemies[1].param);
+    SetStageErrorHandler(nullptr);
+}
+
+// Work inside single instructions and trees of coroutines, on the real clock: every frame ends with
+// its calls cut short by the budget or the time limit, and the game goes on calling.
+TEST_F(ScriptTest, HostileScriptsEndWithinTheFrame)
+{
+    const char* const bodies[] = {
+        "local function f() for i = 1, 300 do end pcall(coroutine.wrap(f)) pcall(coroutine.wrap(f)) end f()",
+        "local a = string.rep('x', 120000) local b = a .. a while true do local c = a .. a end",
+        "local a = string.rep('\\0', 200000) local b = a .. '' while true do local c = a < b end",
+        "if not emptied then emptied = {} for i = 1, 4000 do emptied['k' .. i] = i end "
+        "for k in pairs(emptied) do emptied[k] = nil end end while true do local k = next(emptied) end",
+        "local t = {} for i = 1, 4000 do t[i] = i end local function f(...) return select('#', ...) end "
+        "while true do f(unpack(t)) end",
+        "while true do pcall(os.date, string.rep('%c', 100000)) end",
+        "local t = {} for i = 1, 99 do t = setmetatable({}, {__index = t}) end while true do local x = t.missing end",
+        "local s = string.rep('x', 250000) while true do local u = s:upper() end",
+        "keep = {} for i = 1, 1e6 do keep[i] = 'k' .. i end",
+    };
+    SetScriptCpuClock(nullptr);
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        StageScript(std::string("function Enemy0(id) SetParam(id, GetParam(id) + 1) ") + body +
+                    " end\nBoss0 = Enemy0\nfunction Enemy1(id) SetParam(id, 7) end\n");
+        LoadScript(0);
+        for (int frame = 0; frame < 2; ++frame) {
+            int ran = CallsRunInOneFrame();
+            EXPECT_GE(ran, 1);
+            EXPECT_LT(ran, 129);
+        }
+        BeginScriptFrame();
+        CallEnemyScript(1, 3, 0);
+        EXPECT_EQ(7, world.enemies[3].param) << "the game goes on calling";
         CloseScript();
     }
 }
@@ -586,13 +786,7 @@ TEST_F(ScriptTest, LibraryFunctionsKeepTheirResults)
                 "end\n");
     LoadScript(0);
     CallEnemyScript(0, 0, 0);
-    EXPECT_EQ(133579, world.enemies[0].param);
-    EXPECT_EQ(975331, world.enemies[1].param);
-    EXPECT_EQ(1200, world.enemies[2].param);
-    EXPECT_EQ(0, world.enemies[3].param);
-    EXPECT_EQ(47, world.enemies[4].param);
-    EXPECT_EQ(1, world.enemies[5].param);
-    EXPECT_EQ(3, world.enemies[6].param);
+    ExpectParams({133579, 975331, 1200, 0, 47, 1, 3});
 }
 
 // The scripts' generator is their own: reseeding it leaves the game's rand() alone, the same seed

@@ -20,14 +20,19 @@
 #include <vector>
 
 namespace {
-int Usage()
+const char* programName = "hjkpack";
+
+// The usage on `out`, returning `status`: standard output and 0 when asked for, else standard error and 2.
+int Usage(FILE* out = stderr, int status = 2)
 {
-    fprintf(stderr,
-            "usage: hjkpack [-C dir] add [-b | -n name] <pack> <key> <file>...\n"
-            "       hjkpack [-C dir] list\n"
-            "       hjkpack [-C dir] extract <key> <name> <outfile | ->\n"
-            "       hjkpack [-C dir] verify <key>\n");
-    return 2;
+    fprintf(out,
+            "usage: %s [-C dir] add [-b | -n name] <pack> <key> <file>...\n"
+            "       %s [-C dir] list\n"
+            "       %s [-C dir] extract <key> <name> <outfile | ->\n"
+            "       %s [-C dir] verify <key>\n"
+            "       %s --help\n",
+            programName, programName, programName, programName, programName);
+    return status;
 }
 
 bool ParseNumber(const char* text, unsigned long max, unsigned long* value)
@@ -187,10 +192,16 @@ int Verify(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (argc > 0) {
+        const char* slash = strrchr(argv[0], '/');
+        programName = slash ? slash + 1 : argv[0];
+    }
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0))
+        return Usage(stdout, 0);
     int arg = 1;
     if (arg + 1 < argc && strcmp(argv[arg], "-C") == 0) {
         if (chdir(argv[arg + 1]) != 0) {
-            fprintf(stderr, "hjkpack: cannot enter %s\n", argv[arg + 1]);
+            fprintf(stderr, "%s: cannot enter %s\n", programName, argv[arg + 1]);
             return 2;
         }
         arg += 2;

@@ -1,5 +1,6 @@
-// The whole map as one picture, for checking a stage without playing it: the image set's tiles (or
-// flat colours), markers drawn so they read at a glance, section lines and a column ruler.
+// The map (or some of its columns, at some scale) as one picture, for checking a stage without
+// playing it: the image set's tiles (or flat colours), markers drawn so they read at a glance,
+// section lines and a column ruler.
 
 #include "StageTools.h"
 
@@ -8,6 +9,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 const uint32_t renderKindColors[4] = {0xFF30A0FF, 0xFF40D040, 0xFFFF8020, 0xFFC060FF};
@@ -124,6 +127,23 @@ bool LoadLayout(const char* path, FILE* errors)
     return true;
 }
 
+// The picture at `scale` (smoothed, so that a reduced map still reads), or the picture itself at 1;
+// null on failure.
+SDL_Surface* ScaledPicture(SDL_Surface* picture, double scale, FILE* errors)
+{
+    if (scale == 1.0)
+        return picture;
+    int width = std::max(1, static_cast<int>(std::lround(picture->w * scale)));
+    int height = std::max(1, static_cast<int>(std::lround(picture->h * scale)));
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!scaled || SDL_SoftStretchLinear(picture, nullptr, scaled, nullptr) != 0) {
+        fprintf(errors, "scaling the picture: %s\n", SDL_GetError());
+        SDL_FreeSurface(scaled);
+        return nullptr;
+    }
+    return scaled;
+}
+
 }  // namespace
 
 int RenderStageMap(const StageMapHeader& header, const int32_t (*rows)[MAP_COLUMNS], const RenderOptions& options,
@@ -136,7 +156,11 @@ int RenderStageMap(const StageMapHeader& header, const int32_t (*rows)[MAP_COLUM
         return -1;
 
     const int t = RENDER_TILE;
-    int width = header.length > 0 ? header.length * t : 1;
+    // Drawn at full size over the chosen columns only, then scaled: column c lands at (c - first) * t.
+    int first = std::max(0, options.firstColumn);
+    int last = options.lastColumn < 0 ? header.length - 1 : std::min(options.lastColumn, header.length - 1);
+    int count = last >= first ? last - first + 1 : 0;
+    int width = count > 0 ? count * t : 1;
     int height = RENDER_RULER + MAP_ROWS * t;
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!picture) {
@@ -146,11 +170,11 @@ int RenderStageMap(const StageMapHeader& header, const int32_t (*rows)[MAP_COLUM
     }
 
     // Tiles: markers stand on background, as the game draws them (codes 8 and above show tile 0).
-    for (int c = 0; c < header.length; ++c) {
+    for (int c = first; c <= last; ++c) {
         for (int r = 0; r < MAP_ROWS; ++r) {
             int32_t code = rows[r][c];
             int shown = code >= 0 && code < TILE_ENEMY_FIRST ? code : 0;
-            int x = c * t, y = RENDER_RULER + r * t;
+            int x = (c - first) * t, y = RENDER_RULER + r * t;
             Fill(picture, x, y, t, t, shown >= TILE_GROUND_FIRST ? RENDER_GROUND : RENDER_BACKGROUND);
             if (atlas) {
                 SDL_Rect from = {tileSheetX + shown * t, tileSheetY, t, t};
@@ -164,31 +188,36 @@ int RenderStageMap(const StageMapHeader& header, const int32_t (*rows)[MAP_COLUM
     const int32_t sections[2] = {header.section1Column, header.section2Column};
     for (int i = 0; i < 2; ++i) {
         int c = sections[i];
-        if (c < 0 || c >= header.length)
+        if (c < first || c > last)
             continue;
-        Fill(picture, c * t, RENDER_RULER, 3, MAP_ROWS * t, RENDER_SECTION);
+        int x = (c - first) * t;
+        Fill(picture, x, RENDER_RULER, 3, MAP_ROWS * t, RENDER_SECTION);
         std::string label = "S" + std::to_string(i + 1);
-        Fill(picture, c * t + 3, RENDER_RULER, TextWidth(label) + 4, 14, RENDER_SECTION);
-        DrawText(picture, c * t + 5, RENDER_RULER + 2, label, RENDER_MARK_INK);
+        Fill(picture, x + 3, RENDER_RULER, TextWidth(label) + 4, 14, RENDER_SECTION);
+        DrawText(picture, x + 5, RENDER_RULER + 2, label, RENDER_MARK_INK);
     }
 
-    for (int c = 0; c < header.length; ++c)
+    for (int c = first; c <= last; ++c)
         for (int r = 0; r < MAP_ROWS; ++r)
             if (rows[r][c] >= TILE_ENEMY_FIRST)
-                DrawMarker(picture, c * t, RENDER_RULER + r * t, rows[r][c]);
+                DrawMarker(picture, (c - first) * t, RENDER_RULER + r * t, rows[r][c]);
 
     // Ruler: a tick at every column, a long tick and the number every ten.
     Fill(picture, 0, 0, width, RENDER_RULER, RENDER_RULER_BACK);
-    for (int c = 0; c < header.length; ++c) {
+    for (int c = first; c <= last; ++c) {
         bool tenth = c % 10 == 0;
-        Fill(picture, c * t, tenth ? 0 : RENDER_RULER - 4, tenth ? 2 : 1, tenth ? RENDER_RULER : 4, RENDER_RULER_INK);
+        int x = (c - first) * t;
+        Fill(picture, x, tenth ? 0 : RENDER_RULER - 4, tenth ? 2 : 1, tenth ? RENDER_RULER : 4, RENDER_RULER_INK);
         if (tenth)
-            DrawText(picture, c * t + 4, 3, std::to_string(c), RENDER_RULER_INK);
+            DrawText(picture, x + 4, 3, std::to_string(c), RENDER_RULER_INK);
     }
 
-    int status = IMG_SavePNG(picture, pngPath);
-    if (status != 0)
+    SDL_Surface* scaled = ScaledPicture(picture, options.scale, errors);
+    int status = scaled ? IMG_SavePNG(scaled, pngPath) : -1;
+    if (scaled && status != 0)
         fprintf(errors, "%s: %s\n", pngPath, IMG_GetError());
+    if (scaled != picture)
+        SDL_FreeSurface(scaled);
     SDL_FreeSurface(picture);
     SDL_FreeSurface(atlas);
     return status == 0 ? 0 : -1;

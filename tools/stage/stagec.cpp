@@ -1,13 +1,17 @@
 // stagec: compiles the text form of a stage map (StageText.h) into "stage.dat", dumps a
-// "stage.dat" as text, draws a map as a picture and checks a stage folder.
+// "stage.dat" as text, draws a map as a picture, checks a stage folder and turns the rules' text
+// form (RulesText.h) into "config.dat" and back.
 //
 //   stagec compile <stage.txt> <stage.dat>
 //   stagec dump <stage.dat> [stage.txt]
 //   stagec render <stage.txt|stage.dat> <out.png> [--image N|FILE.bmp] [--layout FILE.csv]
+//                 [--columns A-B] [--scale S]
 //   stagec check <folder>
+//   stagec rules <rules.txt> <config.dat> | <config.dat> | --list
 
 #include "StageTools.h"
 
+#include "content/RulesText.h"
 #include "content/StageText.h"
 
 #include <cerrno>
@@ -18,7 +22,7 @@
 
 namespace {
 
-int Usage();
+int Usage(FILE* out, int status);
 
 int32_t rows[MAP_ROWS][MAP_COLUMNS];
 
@@ -88,20 +92,51 @@ bool FileExists(const std::string& path)
     return file != nullptr;
 }
 
+// "A-B": two column numbers, A at most B.
+bool ParseColumns(const char* text, int* first, int* last)
+{
+    char* end = nullptr;
+    long a = strtol(text, &end, 10);
+    if (end == text || *end != '-')
+        return false;
+    const char* second = end + 1;
+    long b = strtol(second, &end, 10);
+    if (end == second || *end != '\0' || a < 0 || b < a || b >= MAP_COLUMNS)
+        return false;
+    *first = static_cast<int>(a);
+    *last = static_cast<int>(b);
+    return true;
+}
+
 // --image N names the numbered image set of the working directory's data folder, with its layout;
 // --image FILE.bmp an atlas whose layout is --layout, or the ".csv" of the same name when there is one.
 int Render(int argc, char** argv)
 {
     std::string atlas, layout;
+    RenderOptions options;
     for (int i = 4; i < argc; i += 2) {
         if (i + 1 >= argc)
-            return Usage();
-        if (strcmp(argv[i], "--image") == 0)
+            return Usage(stderr, 2);
+        if (strcmp(argv[i], "--image") == 0) {
             atlas = argv[i + 1];
-        else if (strcmp(argv[i], "--layout") == 0)
+        } else if (strcmp(argv[i], "--layout") == 0) {
             layout = argv[i + 1];
-        else
-            return Usage();
+        } else if (strcmp(argv[i], "--columns") == 0) {
+            if (!ParseColumns(argv[i + 1], &options.firstColumn, &options.lastColumn)) {
+                fprintf(stderr, "--columns: two column numbers A-B, A at most B, below 2000\n");
+                return 2;
+            }
+        } else if (strcmp(argv[i], "--scale") == 0) {
+            char* end = nullptr;
+            options.scale = strtod(argv[i + 1], &end);
+            if (*end != '\0' || !(options.scale >= RENDER_MIN_SCALE && options.scale <= RENDER_MAX_SCALE)) {
+                fprintf(stderr, "--scale: a factor from %g to %g (0.25 draws a tile as 8 pixels)\n",
+                        static_cast<double>(RENDER_MIN_SCALE), static_cast<double>(RENDER_MAX_SCALE));
+                return 2;
+            }
+        } else {
+            return Usage(stderr, 2);
+        }
     }
     char* end = nullptr;
     long number = atlas.empty() ? -1 : strtol(atlas.c_str(), &end, 10);
@@ -126,23 +161,85 @@ int Render(int argc, char** argv)
     StageMapHeader header;
     if (LoadMapFile(argv[2], stderr, &header, rows) != 0)
         return 1;
-    RenderOptions options;
+    if (options.lastColumn >= header.length) {
+        fprintf(stderr, "--columns %d-%d: the map has %d columns (0-%d)\n", options.firstColumn, options.lastColumn,
+                header.length, header.length - 1);
+        return 1;
+    }
     options.atlasPath = atlas.empty() ? nullptr : atlas.c_str();
     options.layoutPath = layout.empty() ? nullptr : layout.c_str();
     return RenderStageMap(header, rows, options, argv[3], stderr) == 0 ? 0 : 1;
 }
 
+// rules --list: the table; rules TEXT OUT: the text form into "config.dat"; rules FILE: a
+// "config.dat" as text on standard output.
+int Rules(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[2], "--help") == 0)
+        return Usage(stdout, 0);
+    if (argc == 3 && strcmp(argv[2], "--list") == 0) {
+        WriteRuleList(stdout);
+        return 0;
+    }
+    RulesValues values;
+    uint8_t bytes[SETTINGS_FILE_SIZE];
+    if (argc == 4) {
+        FILE* in = fopen(argv[2], "r");
+        if (!in) {
+            fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
+            return 1;
+        }
+        int status = ReadRulesText(in, argv[2], stderr, &values);
+        fclose(in);
+        if (status != 0)
+            return 1;
+        RulesToBytes(values, bytes);
+        FILE* out = fopen(argv[3], "wb");
+        bool written = out && fwrite(bytes, sizeof bytes, 1, out) == 1;
+        written = out && fclose(out) == 0 && written;
+        if (!written) {
+            fprintf(stderr, "%s: cannot be written\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
+    if (argc != 3 || argv[2][0] == '-')
+        return Usage(stderr, 2);
+    FILE* in = fopen(argv[2], "rb");
+    if (!in) {
+        fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
+        return 1;
+    }
+    // One byte more than the layout tells a longer file from a whole one.
+    size_t size = fread(bytes, 1, sizeof bytes, in);
+    bool longer = size == sizeof bytes && fgetc(in) != EOF;
+    fclose(in);
+    if (size != sizeof bytes || longer) {
+        fprintf(stderr, "%s: not a rules file: %s than the %d bytes of config.dat\n", argv[2],
+                longer ? "longer" : "shorter", SETTINGS_FILE_SIZE);
+        return 1;
+    }
+    RulesFromBytes(bytes, &values);
+    return WriteRulesText(stdout, values) == 0 ? 0 : 1;
+}
+
 const char* programName = "stagec";
 
-int Usage()
+// The usage on `out`, returning `status`: standard output and 0 when asked for, else standard error and 2.
+int Usage(FILE* out, int status)
 {
-    fprintf(stderr,
+    fprintf(out,
             "usage: %s compile <stage.txt> <stage.dat>\n"
             "       %s dump <stage.dat> [stage.txt]\n"
             "       %s render <stage.txt|stage.dat> <out.png> [--image N|FILE.bmp] [--layout FILE.csv]\n"
-            "       %s check <stage folder>\n",
-            programName, programName, programName, programName);
-    return 2;
+            "              [--columns A-B] [--scale S]\n"
+            "       %s check <stage folder>\n"
+            "       %s rules <rules.txt> <config.dat>   write a stage's rules from their text form\n"
+            "       %s rules <config.dat>               print a config.dat's rules as text\n"
+            "       %s rules --list                     every rule: name, range, default, meaning\n"
+            "       %s --help\n",
+            programName, programName, programName, programName, programName, programName, programName, programName);
+    return status;
 }
 
 }  // namespace
@@ -161,5 +258,9 @@ int main(int argc, char** argv)
         return Render(argc, argv);
     if (argc == 3 && strcmp(argv[1], "check") == 0)
         return CheckStageFolder(argv[2], stdout);
-    return Usage();
+    if (argc >= 3 && strcmp(argv[1], "rules") == 0)
+        return Rules(argc, argv);
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0))
+        return Usage(stdout, 0);
+    return Usage(stderr, 2);
 }
