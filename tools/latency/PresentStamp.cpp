@@ -49,7 +49,8 @@ void Stamp()
     __atomic_store_n(&stamps[0], n + 1, __ATOMIC_RELEASE);
 }
 
-template <typename Function> Function Next(const char* name)
+template <typename Function>
+Function Next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -61,8 +62,9 @@ extern "C" {
 Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int sx, int sy, int dx, int dy,
                   unsigned int w, unsigned int h, Bool sendEvent)
 {
-    static auto real = Next<Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int,
-                                      Bool)>("XShmPutImage");
+    static auto real =
+        Next<Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int, Bool)>(
+            "XShmPutImage");
     if (!inRenderPresent)
         Stamp();
     return real(display, drawable, gc, image, sx, sy, dx, dy, w, h, sendEvent);

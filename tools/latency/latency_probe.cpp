@@ -157,7 +157,8 @@ public:
         XSync(display, False);
     }
     // Presses `key` and reads `grab` every millisecond until `shown` holds for its pixels; false on a miss.
-    template <typename Shown> bool Measure(KeySym key, Grab& grab, Shown shown, Sample* sample)
+    template <typename Shown>
+    bool Measure(KeySym key, Grab& grab, Shown shown, Sample* sample)
     {
         int64_t pressed = Now();
         Key(key, true);
@@ -186,7 +187,8 @@ private:
     const Stamps& stamps;
 };
 
-template <typename T> T Median(std::vector<T> values)
+template <typename T>
+T Median(std::vector<T> values)
 {
     std::sort(values.begin(), values.end());
     size_t n = values.size();
@@ -253,11 +255,12 @@ int main(int argc, char** argv)
         for (int i = 0; i < presses; ++i) {
             bool opening = i % 2 == 0;
             Sample sample;
-            bool ok = probe.Measure(XK_p, panel,
-                                    [&](const std::vector<uint32_t>& pixels) {
-                                        return opening ? share(pixels) > 0.95 : share(pixels) < 0.5;
-                                    },
-                                    &sample);
+            bool ok = probe.Measure(
+                XK_p, panel,
+                [&](const std::vector<uint32_t>& pixels) {
+                    return opening ? share(pixels) > 0.95 : share(pixels) < 0.5;
+                },
+                &sample);
             ok ? samples.push_back(sample) : void(++misses);
             SleepFor(pause(random) * kMs);
         }
@@ -267,8 +270,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < presses; ++i) {
             std::vector<uint32_t> before = cursor.Read();
             Sample sample;
-            bool ok = probe.Measure(XK_Down, cursor, [&](const std::vector<uint32_t>& pixels) { return pixels != before; },
-                                    &sample);
+            bool ok = probe.Measure(
+                XK_Down, cursor, [&](const std::vector<uint32_t>& pixels) { return pixels != before; }, &sample);
             ok ? samples.push_back(sample) : void(++misses);
             SleepFor(pause(random) * kMs);
         }
