@@ -4,9 +4,6 @@
 # machine's load; the frame wait and the draw-module ratio are timed and are only meaningful on an
 # idle machine. Nothing here fails on a missed target: these are figures, not tests.
 # Usage: tools/bench.sh [build directory, default build]   (BENCH_SECONDS=30 sets the demo's length)
-# The game's own figures (input latency, instructions per play frame, CPU per second of play) run it
-# under xvfb on a recorded game: tests/fixtures/replays/*.rpl when there is one, otherwise the game the
-# end-to-end test clears, recorded afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,8 +11,7 @@ build=${1:-build}
 seconds=${BENCH_SECONDS:-30}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics veltorix veltorix_data \
-    test_e2e_playthrough >/dev/null
+cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics bench_present veltorix veltorix_data >/dev/null
 # The latency probe needs XTest (libxtst-dev); without it its rows say so.
 cmake --build "$build" -j2 --target latency_probe present_stamp >/dev/null 2>&1 || true
 build=$(cd "$build" && pwd)
@@ -66,50 +62,9 @@ run_default() {  # command line to run inside the game's folder (the game is "./
 }
 run_game() { SDL_RENDER_DRIVER=software run_default "$1"; }
 
-# The recorded game played back for the per-frame figures.
-replay=$(ls "$root"/tests/fixtures/replays/*.rpl 2>/dev/null | head -1 || true)
-if [ -z "$replay" ]; then
-    replay="$scratch/cleared.rpl"
-    (cd "$build/tests/e2e" && VELTORIX_KEEP_REPLAY="$replay" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        ./test_e2e_playthrough --gtest_filter='PlayThrough.StageCleared*' >/dev/null 2>&1) || true
-fi
-
 # Every present's start is stamped into a shared file by a preloaded library (tools/latency).
 stamp_lib="$build/tools/latency/libpresent_stamp.so"
 new_stamps() { rm -f "$1"; truncate -s $(((65536 + 1) * 8)) "$1"; }
-
-# Instructions per play frame over presents FIRST to LAST of the replay, the game under callgrind with
-# instrumentation switched on only for them (the frames are counted by the present stamps).
-cat >"$scratch/frames.sh" <<'EOF'
-#!/bin/sh
-# Usage: frames.sh STAMPS FIRST LAST OUT command...   (inside the game's folder); prints the frames.
-stamps=$1 first=$2 last=$3 out=$4
-shift 4
-count() { od -An -t d8 -N8 "$stamps" | tr -d ' '; }
-VELTORIX_PRESENT_STAMPS=$stamps LD_PRELOAD=$STAMP_LIB valgrind --tool=callgrind --instr-atstart=no \
-    --callgrind-out-file="$out" "$@" >/dev/null 2>&1 &
-pid=$!
-while [ "$(count)" -lt "$first" ] && kill -0 $pid 2>/dev/null; do sleep 0.1; done
-callgrind_control -i on $pid >/dev/null 2>&1
-c1=$(count)
-while [ "$(count)" -lt "$last" ] && kill -0 $pid 2>/dev/null; do sleep 0.1; done
-callgrind_control -d $pid >/dev/null 2>&1
-c2=$(count)
-kill $pid 2>/dev/null; wait $pid
-echo $((c2 - c1))
-EOF
-chmod +x "$scratch/frames.sh"
-play_frame() {  # --windowed|--fullscreen: millions of instructions per frame, or "-"
-    local out="$scratch/play$1.cg" frames total
-    new_stamps "$scratch/play.stamps"
-    frames=$(STAMP_LIB="$stamp_lib" run_game "$scratch/frames.sh $scratch/play.stamps 600 900 $out ./veltorix $1 --replay $replay" 2>/dev/null | tail -1)
-    total=$({ cat "$out".1 2>/dev/null || true; } | sed -n 's/^totals: \([0-9]*\).*/\1/p' | head -1)
-    if [ -n "$total" ] && [ "${frames:-0}" -gt 0 ]; then
-        awk -v t="$total" -v f="$frames" 'BEGIN { printf "%.2f", t / f / 1e6 }'
-    else
-        echo "-"
-    fi
-}
 
 # Counts the process's heap allocations; SIGUSR1 writes the count so far to standard error.
 cat >"$scratch/heapcount.c" <<'EOF'
@@ -270,22 +225,62 @@ for mode in play menu; do
     fi
 done
 
-# Instructions per play frame on the software renderer: presents 601 to 900 of the recorded game.
-if [ $have_valgrind = 1 ] && [ -e "$replay" ]; then
-    windowed=$(play_frame --windowed)
-    row "instructions per play frame, software, 640 x 480 window (millions)" "$windowed" "<= 6.0" "$(met "${windowed/-/99}" 6.0)"
-    full=$(play_frame --fullscreen)
-    row "instructions per play frame, software, full screen 1024 x 768 (millions)" "$full" "<= 25" "$(met "${full/-/99}" 25)"
+# The software renderer's frame as a player runs it: frames 601 to 900 of the game from its start
+# (the title, then from frame 400 the attract demo), in a 640 x 480 window and full screen on the
+# 1024 x 768 virtual screen (sharp scaling, the default). Callgrind dumps before every present, so
+# each dump is one frame. Then the present alone (bench_present: 300 sprites a frame).
+# play_frames MODE: millions of instructions a frame.
+play_frames() {
+    local mode=$1 out="$scratch/play-$1"
+    mkdir -p "$scratch/run-$mode"
+    cp -a "$build/game" "$scratch/game-$mode"
+    (cd "$scratch/game-$mode" && XDG_RUNTIME_DIR="$scratch/run-$mode" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+        xvfb-run -a -s "-screen 0 1024x768x24" sh -c "valgrind --tool=callgrind --dump-before='CHJKRenderDevice::Present(*' \
+            --dump-instr=no --callgrind-out-file=$out ./veltorix --$mode >/dev/null 2>&1 & pid=\$!; echo \$pid >$out.pid; wait \$pid" \
+        >/dev/null 2>&1 &)
+    local sum=0 frames=0 i=1 waited=0
+    while [ $i -le 900 ] && [ $waited -lt 6000 ]; do
+        if [ -e "$out.$((i + 1))" ]; then
+            if [ $i -ge 601 ]; then
+                sum=$((sum + $(sed -n 's/^\(summary\|totals\): \([0-9]*\).*/\2/p' "$out.$i" | head -1)))
+                frames=$((frames + 1))
+            fi
+            rm -f "$out.$i"
+            i=$((i + 1))
+        else
+            sleep 0.1
+            waited=$((waited + 1))
+        fi
+    done
+    kill "$(cat "$out.pid")" 2>/dev/null || true
+    sleep 2
+    rm -f "$out".*
+    awk -v s=$sum -v n=$frames 'BEGIN { if (n > 0) printf "%.2f", s / n / 1e6; else print "-" }'
+}
+if [ $have_valgrind = 1 ]; then
+    windowed=$(play_frames windowed)
+    fullscreen=$(play_frames fullscreen)
+    row "instructions per play frame, software, 640 x 480 window (millions)" "$windowed" "<= 6.0" "$(met "$windowed" 6.0)"
+    row "instructions per play frame, software, full screen 1024 x 768 sharp (millions)" "$fullscreen" "<= 25" "$(met "$fullscreen" 25)"
+    for size in "640 480" "1024 768"; do
+        present=$(cd "$scratch" && xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_VIDEODRIVER=x11 valgrind --tool=callgrind \
+            --callgrind-out-file="$scratch/present.cg" --toggle-collect='*PresentFrame*' "$build/tests/graphics/bench_present" $size 30 2>&1 |
+            sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | awk '$1 > 0 { printf "%.2f", $1 / 30 / 1e6 }')
+        row "present of 300 sprites, software, ${size/ / x } window (millions of instructions)" "${present:--}" "-" "-"
+    done
 fi
 
-# Processor time per second over the first 60 s of the recorded game played back with the default
-# settings (the display mode and renderer the game's own): its 51 s of play, then its result screen.
-if [ -e "$replay" ]; then
-    run_default "./veltorix --replay $replay >/dev/null 2>&1 & pid=\$!; sleep 60;
-        cut -d' ' -f14,15 /proc/\$pid/stat >$scratch/cpu.txt; kill \$pid; wait \$pid" >/dev/null 2>&1 || true
-    cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($1 + $2) / hz / 60 }' "$scratch/cpu.txt" 2>/dev/null || echo "-")
-    row "CPU seconds per second of play, default settings (60 s)" "$cpu" "<= 0.25" "$(met "${cpu/-/99}" 0.25)"
-fi
+# Processor time per second of play with the default settings (full screen, the renderer the device
+# chooses: without a GPU OpenGL is Mesa's rasteriser, so SDL's software renderer) over 60 s of the
+# title and attract demo under xvfb, after 10 s of start-up.
+mkdir -p "$scratch/run-default"
+cp -a "$build/game" "$scratch/game-default"
+(cd "$scratch/game-default" && XDG_RUNTIME_DIR="$scratch/run-default" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
+    sh -c "./veltorix >/dev/null 2>&1 & pid=\$!; sleep 10; a=\$(awk '{ print \$14 + \$15 }' /proc/\$pid/stat); sleep 60;
+        b=\$(awk '{ print \$14 + \$15 }' /proc/\$pid/stat); kill \$pid; wait \$pid;
+        echo \"\$a \$b \$(getconf CLK_TCK)\" >$scratch/cpu.txt") >/dev/null 2>&1 || true
+cpu=$(awk '{ if (NF == 3) printf "%.3f", ($2 - $1) / $3 / 60; else print "-" }' "$scratch/cpu.txt" 2>/dev/null || echo "-")
+row "processor seconds per second of play, default settings, no GPU (xvfb)" "$cpu" "<= 0.25" "$(met "$cpu" 0.25)"
 
 if [ -s "${fills:-}" ]; then
     echo

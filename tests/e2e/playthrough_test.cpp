@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -301,14 +300,6 @@ void ExpectOneGameRecorded(const OneGame& game)
     EXPECT_EQ(SCENE_RESULT, game.replay.scene);
     EXPECT_EQ(game.gameFrames, game.replay.frames);
     EXPECT_EQ(ReadWholeFile("replays/last.rpl"), ReadWholeFile("replays/best1.rpl")) << "the first game is the best";
-    // tools/bench.sh plays this game again under callgrind: it asks for a copy by naming a file.
-    if (const char* keep = std::getenv("VELTORIX_KEEP_REPLAY")) {
-        std::string bytes = ReadWholeFile("replays/last.rpl");
-        if (FILE* out = std::fopen(keep, "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
-            std::fclose(out);
-        }
-    }
 }
 
 TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
