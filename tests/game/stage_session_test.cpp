@@ -137,7 +137,9 @@ TEST_F(StageSessionTest, StartUpLoadsOnlyTheSessionsStageAndImageSet)
     EXPECT_EQ(1, Enemy0Param());
 }
 
-TEST_F(StageSessionTest, SectionOptionStartsThereAndF5RestartsInTheSectionInPlay)
+// F5 keeps the column on screen (the start column of a section shows where the section's does),
+// and restarts in the section in play when the reloaded map no longer has the column.
+TEST_F(StageSessionTest, SectionOptionStartsThereAndF5KeepsTheColumnOnScreen)
 {
     StageSessionOptions options;
     options.folder = "play";
@@ -146,10 +148,19 @@ TEST_F(StageSessionTest, SectionOptionStartsThereAndF5RestartsInTheSectionInPlay
     StartStageSession();
     EXPECT_EQ((36 - 15) * CELL_SIZE, scrollX);
 
-    scrollX = (26 - 20) * CELL_SIZE + 1;  // section 1
+    scrollX = (26 - 20) * CELL_SIZE + 40;  // section 1, column 22 where a start column shows
     PressF5();
-    EXPECT_EQ((26 - 15) * CELL_SIZE, scrollX);
+    EXPECT_EQ((22 - 15) * CELL_SIZE, scrollX);
     EXPECT_EQ(1, StageSection());
+
+    std::string shorter = "section1 16\nsection2 20\n";
+    for (int r = 0; r < MAP_ROWS; ++r)
+        shorter += "row " + std::string(25, r == MAP_ROWS - 1 ? '5' : '.') + "\n";
+    scratch.Write("play\\stage.txt", shorter);
+    scrollX = (30 - 15) * CELL_SIZE;  // column 30 on screen, in section 1
+    PressF5();
+    ASSERT_EQ(25, stageLength);
+    EXPECT_EQ((16 - 15) * CELL_SIZE, scrollX) << "the map lost column 30: section 1 of the new map";
 }
 
 TEST_F(StageSessionTest, ImageFolderOptionLoadsTheTestSetFromThere)
@@ -260,27 +271,37 @@ struct OptionCase {
     StageCommandLine given;
     int status;
     const char* folder;  // relative to the working directory
-    int32_t image, music, startPoint;
+    int32_t image, music, startPoint, startColumn;
     bool watch;
     const char* imageFolder;
 };
 
 TEST(StageOptionsTest, ReadsTheSessionsOptions)
 {
+    ScratchDirectory scratch;
+    scratch.Write("my stage\\stage.txt", "section1 5\n");
+    scratch.Write("s\\stage.dat", "");
     char cwd[1024];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
     const std::string here = std::string(cwd) + "/";
     const OptionCase cases[] = {
-        {{nullptr, nullptr, nullptr, nullptr, false}, 0, nullptr, -1, -1, 0, true, nullptr},
-        {{"my stage", nullptr, nullptr, nullptr, false}, 0, "my stage", -1, -1, 0, true, nullptr},
-        {{"s", "3", "2", "2", true}, 0, "s", 3, 2, 3, false, nullptr},
-        {{"s", nullptr, nullptr, "1", false}, 0, "s", -1, -1, 2, true, nullptr},
-        {{"s", "my images", nullptr, nullptr, false}, 0, "s", -1, -1, 0, true, "my images"},
-        {{"s", nullptr, nullptr, "3", false}, -1, "s", -1, -1, 0, true, nullptr},
-        {{"s", "10", nullptr, nullptr, false}, -1, "s", -1, -1, 0, true, nullptr},
-        {{"s", nullptr, "x", nullptr, false}, -1, "s", -1, -1, 0, true, nullptr},
-        {{nullptr, "1", nullptr, nullptr, false}, -1, nullptr, -1, -1, 0, true, nullptr},
-        {{nullptr, nullptr, nullptr, nullptr, true}, -1, nullptr, -1, -1, 0, true, nullptr},
+        {{nullptr, nullptr, nullptr, nullptr, nullptr, false}, 0, nullptr, -1, -1, 0, -1, true, nullptr},
+        {{"my stage", nullptr, nullptr, nullptr, nullptr, false}, 0, "my stage", -1, -1, 0, -1, true, nullptr},
+        {{"s", "3", "2", "2", nullptr, true}, 0, "s", 3, 2, 3, -1, false, nullptr},
+        {{"s", nullptr, nullptr, "1", "120", false}, 0, "s", -1, -1, 2, 120, true, nullptr},
+        {{"s", "my images", nullptr, nullptr, nullptr, false}, 0, "s", -1, -1, 0, -1, true, "my images"},
+        {{"s", nullptr, nullptr, "3", nullptr, false}, -1, "s", -1, -1, 0, -1, true, nullptr},
+        {{"s", "10", nullptr, nullptr, nullptr, false}, -1, "s", -1, -1, 0, -1, true, nullptr},
+        {{"s", nullptr, "x", nullptr, nullptr, false}, -1, "s", -1, -1, 0, -1, true, nullptr},
+        {{"s", nullptr, nullptr, nullptr, "2000", false}, -1, "s", -1, -1, 0, -1, true, nullptr},
+        {{"s", nullptr, nullptr, nullptr, "12x", false}, -1, "s", -1, -1, 0, -1, true, nullptr},
+        {{nullptr, "1", nullptr, nullptr, nullptr, false}, -1, nullptr, -1, -1, 0, -1, true, nullptr},
+        {{nullptr, nullptr, nullptr, nullptr, "5", false}, -1, nullptr, -1, -1, 0, -1, true, nullptr},
+        {{nullptr, nullptr, nullptr, nullptr, nullptr, true}, -1, nullptr, -1, -1, 0, -1, true, nullptr},
+        // A folder that cannot be played: missing, a file, empty or without a map.
+        {{"missing", nullptr, nullptr, nullptr, nullptr, false}, -2, "missing", -1, -1, 0, -1, true, nullptr},
+        {{"s/stage.dat", nullptr, nullptr, nullptr, nullptr, false}, -2, "s/stage.dat", -1, -1, 0, -1, true, nullptr},
+        {{".", nullptr, nullptr, nullptr, nullptr, false}, -2, ".", -1, -1, 0, -1, true, nullptr},
     };
     for (const OptionCase& c : cases) {
         StageSessionOptions options;
@@ -293,13 +314,14 @@ TEST(StageOptionsTest, ReadsTheSessionsOptions)
         EXPECT_EQ(c.image, options.imageSetChoice) << name;
         EXPECT_EQ(c.music, options.musicChoice) << name;
         EXPECT_EQ(c.startPoint, options.startPoint) << name;
+        EXPECT_EQ(c.startColumn, options.startColumn) << name;
         EXPECT_EQ(c.watch, options.watch) << name;
         EXPECT_EQ(c.imageFolder ? here + c.imageFolder : "", options.imageFolder ? options.imageFolder : "") << name;
     }
-    const char* absolute = "/abs/stage";
+    const std::string absolute = here + "s";
     StageSessionOptions options;
-    ASSERT_EQ(0, ReadStageOptions({absolute, nullptr, nullptr, nullptr, false}, &options));
-    EXPECT_STREQ(absolute, options.folder);
+    ASSERT_EQ(0, ReadStageOptions({absolute.c_str(), nullptr, nullptr, nullptr, nullptr, false}, &options));
+    EXPECT_EQ(absolute, options.folder);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST_F(SandboxTest, FailuresGoToTheSinkNamedAfterTheFunctionOnlyWhileItListens)
 TEST_F(SandboxTest, TheTopLevelCannotReachTheRegisteredFunctions)
 {
     Open("function Enemy0() Note(2) end\nNote(1)\n");
-    ASSERT_EQ(1u, failures.size()) << "the top level's call of Note fails";
+    ASSERT_EQ(2u, failures.size()) << "the top level's call of Note fails, and the fallback runs";
+    EXPECT_NE(std::string::npos, failures[1].find("runs instead")) << failures[1];
     CallEnemyScript(0, 0, 0);
     EXPECT_EQ(std::vector<double>{2}, noted);
 }
