@@ -208,13 +208,17 @@ TEST_F(StageSessionTest, ScriptErrorsAppearInTheOverlayWithTheirLine)
     EXPECT_EQ("Enemy0: enemy.lua:3: attempt to index local 't' (a nil value) (x2)", std::string(ErrorOverlayLine(0)));
 }
 
-TEST_F(StageSessionTest, BudgetOverrunsNameTheFunction)
+// A spent budget names the line that was running: in the script, or calling the library function
+// that spent it.
+TEST_F(StageSessionTest, BudgetOverrunsNameTheFunctionAndTheLine)
 {
     const struct {
         const char* script;
         const char* message;
     } cases[] = {
-        {"function Enemy0(id, age)\n  while true do end\nend\n", "instruction budget spent"},
+        {"function Enemy0(id, age)\n  while true do end\nend\n", " enemy.lua:2: instruction budget spent"},
+        {"function Enemy0(id, age)\n  local s\n  while true do s = string.rep('x', 64) end\nend\n",
+         " enemy.lua:3: instruction budget spent"},
         {"local t = {}\nfunction Enemy0(id, age)\n  for i = 1, 1000 do t[i] = string.rep('x', 100000) .. i end\nend\n",
          "not enough memory"},
     };
@@ -265,6 +269,166 @@ TEST_F(StageSessionTest, NoWatchLeavesSavedFilesForF5)
     EXPECT_EQ(1, Enemy0Param());
     PressF5();
     EXPECT_EQ(2, Enemy0Param());
+}
+
+// print reaches the overlay and the log in a session, a line per call, charged and at the overlay's
+// rate; in the log it is one entry per line shown.
+TEST_F(StageSessionTest, PrintWritesToTheOverlayAtItsRate)
+{
+    CHJKDebugOut log;
+    ASSERT_EQ(0, log.CreateLog());
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  print('life', 3, nil, {} ~= nil)\nend\n");
+    StartStageSession();
+    Enemy0Param();
+    Enemy0Param();
+    ASSERT_EQ(1, ErrorOverlayLineCount());
+    EXPECT_EQ("enemy.lua:2: print: life 3 nil true (x2)", std::string(ErrorOverlayLine(0)));
+    EXPECT_NE(std::string::npos, ReadWholeFile("report.html").find("enemy.lua:2: print: life 3 nil true"));
+
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  for i = 1, 10 do print(i) end\nend\n");
+    PressF5();
+    Enemy0Param();
+    ASSERT_EQ(OVERLAY_LINES + 1, ErrorOverlayLineCount());
+    EXPECT_EQ("6 more stage errors", std::string(ErrorOverlayLine(OVERLAY_LINES)));
+
+    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  SetParam(id, 1)\n  while true do print(string.rep('x', 5000)) end\nend\n");
+    PressF5();
+    ClearErrorOverlay();
+    EXPECT_EQ(1, Enemy0Param());
+    ASSERT_GE(ErrorOverlayLineCount(), 2);
+    std::string last = ErrorOverlayLine(ErrorOverlayLineCount() - 1);
+    EXPECT_NE(std::string::npos, last.find("budget spent")) << last;
+    EXPECT_LE(std::string(ErrorOverlayLine(0)).size(), 240u) << "a print line is cut";
+}
+
+// The files' mistakes as the game says them at load and at every reload: the file change, then the
+// line the overlay shows.
+TEST_F(StageSessionTest, MistakesInTheFilesAreShownAtEveryReload)
+{
+    const struct {
+        const char* file;
+        const char* text;  // null: the file is deleted
+        const char* line;
+    } cases[] = {
+        {"enemy.lua", nullptr, "enemy.lua: cannot be opened; data\\enemy.lua runs instead"},
+        {"enemy.lua", "function Enemy0(\n", "enemy.lua: failed; data\\enemy.lua runs instead"},
+        {"enemy.lua", "error('no')\n", "enemy.lua: failed; data\\enemy.lua runs instead"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        scratch.Write("play\\enemy.lua", kScriptV1);
+        StartStageSession();
+        EXPECT_EQ(0, ErrorOverlayLineCount());
+        std::string path = std::string("play/") + c.file;
+        if (c.text)
+            scratch.Write(("play\\" + std::string(c.file)).c_str(), c.text);
+        else
+            unlink(path.c_str());
+        for (int reload = 0; reload < 2; ++reload) {
+            PressF5();
+            std::vector<std::string> lines;
+            for (int i = 0; i < ErrorOverlayLineCount(); ++i)
+                lines.push_back(ErrorOverlayLine(i));
+            EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.line)) << (lines.empty() ? "" : lines.back());
+        }
+        EndStageSession();
+    }
+}
+
+// A map with the boss's marker at column 34 of 40.
+std::string BossMapText()
+{
+    std::string text = MapText('5');
+    size_t row7 = text.find("row ", 0);
+    for (int r = 0; r < 7; ++r)
+        row7 = text.find("row ", row7 + 1);
+    text[row7 + 4 + 34] = 'c';
+    return text;
+}
+
+// The aids, driven by the session's keys: invincibility, the start column, the boss jump, slow
+// motion and the frame step, the retry from the result screen.
+TEST_F(StageSessionTest, AidsForTestPlay)
+{
+    scratch.Write("play\\stage.txt", BossMapText());
+    StageSessionOptions options;
+    options.folder = "play";
+    options.startColumn = 22;
+    SetStageSession(options);
+    StartStageSession();
+    EXPECT_EQ((22 - 15) * CELL_SIZE, scrollX);
+    EXPECT_EQ(AID_COLUMN, StageSessionAids());
+
+    auto press = [this](int key) {
+        input.keys[key] = 1;
+        StageSessionFrame();
+        input.keys[key] = 0;
+    };
+    // Invincibility: a hit costs nothing while it is on.
+    press(HJK_KEY_F6);
+    EXPECT_TRUE(shipInvincible);
+    int32_t before = lives;
+    HitShip();
+    EXPECT_EQ(before, lives);
+    EXPECT_NE(std::string::npos, std::string(StageSessionHelp()).find("invincible (on)"));
+    press(HJK_KEY_F6);
+    HitShip();
+    EXPECT_EQ(before - 1, lives);
+    EXPECT_EQ(AID_COLUMN | AID_INVINCIBLE, StageSessionAids()) << "an aid used stays counted for the game";
+
+    // The boss jump: the boss's column enters a few columns after the start.
+    press(HJK_KEY_F7);
+    EXPECT_EQ((34 - 8 - 15) * CELL_SIZE, scrollX);
+    EXPECT_EQ(AID_BOSS, StageSessionAids() & AID_BOSS);
+    for (int frame = 0; frame < 300 && bossTimer == 0; ++frame)
+        AdvanceGame();
+    EXPECT_NE(0, bossTimer) << "the boss appears";
+
+    // Slow motion: the world steps every second, then every fourth frame; F9 stops it, each press
+    // steps a frame; F8 goes on at full speed.
+    const struct {
+        int key;
+        const char* steps;  // of eight frames, with F9 pressed on the frames marked 'p'
+    } speeds[] = {{HJK_KEY_F8, "-x-x-x-x"}, {HJK_KEY_F8, "---x---x"}, {HJK_KEY_F8, "xxxxxxxx"},
+                  {HJK_KEY_F9, "--p--p--"}, {HJK_KEY_F8, "xxxxxxxx"}};
+    for (const auto& speed : speeds) {
+        press(speed.key);
+        std::string seen;
+        for (const char* step = speed.steps; *step; ++step) {
+            input.keys[HJK_KEY_F9] = *step == 'p' ? 1 : 0;
+            seen += StageSessionStepsWorld() ? (*step == 'p' ? 'p' : 'x') : '-';
+            input.keys[HJK_KEY_F9] = 0;
+        }
+        EXPECT_EQ(speed.steps, seen) << speed.key;
+    }
+    EXPECT_EQ(AID_SLOW, StageSessionAids() & AID_SLOW);
+
+    // The retry starts the last game's start again: the boss jump.
+    sceneCode = SCENE_RESULT;
+    EXPECT_FALSE(StageSessionRetries());
+    input.keys[HJK_KEY_Z] = 1;
+    EXPECT_TRUE(StageSessionRetries());
+    input.keys[HJK_KEY_Z] = 0;
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+    EXPECT_EQ((34 - 8 - 15) * CELL_SIZE, scrollX);
+    EXPECT_EQ(nullptr, HiScoreSlot()) << "no game of a session is scored";
+
+    EndStageSession();
+    EXPECT_FALSE(shipInvincible);
+    EXPECT_TRUE(StageSessionStepsWorld()) << "outside a session the world steps every frame";
+}
+
+// Random is drawn once a session: the reloads keep the set.
+TEST_F(StageSessionTest, RandomImageSetStaysTheSameAcrossReloads)
+{
+    imageSetChoice = -1;
+    StartStageSession();
+    int32_t chosen = currentImageSet;
+    EXPECT_GE(chosen, 0);
+    for (int i = 0; i < 20; ++i) {
+        PressF5();
+        ASSERT_EQ(chosen, currentImageSet);
+    }
 }
 
 struct OptionCase {
@@ -368,6 +532,33 @@ TEST(ErrorOverlayTest, NewFailuresAreShownAFewASecond)
     EXPECT_EQ(std::string(ErrorOverlayLine(0)) + " (x2)", std::string(ErrorOverlayLine(1)));
     StopErrorOverlay();
     SetErrorOverlayClock(nullptr);
+}
+
+// Long lines are drawn in rows that fit the screen, cut at spaces, the repeat count on the last.
+TEST(ErrorOverlayTest, LongLinesWrapAndKeepTheirCount)
+{
+    StartErrorOverlay("/stages/mine");
+    std::string message = "Enemy2: /stages/mine/enemy.lua:7: bad argument #1 to 'SetShot'";
+    for (int i = 0; message.size() < 150; ++i)
+        message += " word" + std::to_string(i);
+    for (int i = 0; i < 3; ++i)
+        ReportStageError(message.c_str());
+    ReportStageError(std::string(120, 'y').c_str());
+    int rows = ErrorOverlayRowCount("help");
+    ASSERT_EQ(1 + 2 + 2, rows);
+    EXPECT_STREQ("help", ErrorOverlayRow(0));
+    std::string joined;
+    for (int i = 1; i < 3; ++i) {
+        std::string row = ErrorOverlayRow(i);
+        EXPECT_LE(row.size(), size_t(OVERLAY_ROW_SIZE));
+        joined += (i > 1 ? " " : "") + row;
+    }
+    EXPECT_EQ(std::string(ErrorOverlayLine(0)), joined);
+    EXPECT_EQ(0u, joined.find("Enemy2: enemy.lua:7: ")) << "the folder is cut from the name";
+    EXPECT_NE(std::string::npos, std::string(ErrorOverlayRow(2)).find(" (x3)"));
+    EXPECT_EQ(std::string(OVERLAY_ROW_SIZE, 'y'), ErrorOverlayRow(3)) << "a word longer than a row is cut";
+    EXPECT_EQ(std::string(120 - OVERLAY_ROW_SIZE, 'y'), ErrorOverlayRow(4));
+    StopErrorOverlay();
 }
 
 }  // namespace
