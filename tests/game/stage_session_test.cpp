@@ -313,10 +313,18 @@ TEST_F(StageSessionTest, MistakesInTheFilesAreShownAtEveryReload)
         {"enemy.lua", nullptr, "enemy.lua: cannot be opened; data\\enemy.lua runs instead"},
         {"enemy.lua", "function Enemy0(\n", "enemy.lua: failed; data\\enemy.lua runs instead"},
         {"enemy.lua", "error('no')\n", "enemy.lua: failed; data\\enemy.lua runs instead"},
+        {"stage.txt", nullptr, "stage.txt: missing (and no stage.dat): the previous map stays"},
+        {"edit.csv", "heading\nk0,100,100,100,100\n", "edit.csv:2: enemy kind 0: 4 values, expected 8 (the missing ones stay 100 %)"},
+        {"edit.csv", "heading\nk0,abc,100,100,100,100,0,0,0\n", "edit.csv:2: enemy kind 0: life 'abc' is not a whole number (the game reads 0)"},
+        {"edit.csv", "heading\nk0,100,1e9,100,100,100,0,0,0\n", "edit.csv:2: enemy kind 0: speed '1e9' is not a whole number (the game reads 1)"},
+        {"edit.csv", "heading\nk0,100,100,50abc,100,100,0,0,0\n", "edit.csv:2: enemy kind 0: shotSpeed '50abc' is not a whole number (the game reads 50)"},
+        {"edit.csv", "k0,100,100,100,100,100,0,0,0\n", "edit.csv:1: the first line holds numbers, not the heading: the game skips it as the heading and reads every line one up"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         scratch.Write("play\\enemy.lua", kScriptV1);
+        scratch.Write("play\\stage.txt", MapText('5'));
+        unlink("play/edit.csv");
         StartStageSession();
         EXPECT_EQ(0, ErrorOverlayLineCount());
         std::string path = std::string("play/") + c.file;

@@ -7,6 +7,7 @@
 #include "content/Csv.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "content/StageParamsCheck.h"
 #include "content/StageErrors.h"
 #include "content/StageText.h"
 #include "world/Script.h"
@@ -225,17 +226,11 @@ void CheckParams(Report& report, const std::string& folder)
     }
     int counts[9];
     ReadStageParams(file, counts);
+    std::vector<StageParamsFinding> findings;
+    CheckStageParams(file, counts, &findings);
     fclose(file);
-    static const char* const labels[9] = {"enemy kind 0", "enemy kind 1", "enemy kind 2", "enemy kind 3", "boss in section 0",
-                                          "boss in section 1", "boss in section 2", "section 1", "section 2"};
-    for (int line = 0; line < 9; ++line) {
-        if (counts[line] == 8)
-            continue;
-        std::string message = labels[line] + std::string(": ") + std::to_string(counts[line]) +
-                              " values, expected 8 (" +
-                              (counts[line] < 8 ? "the missing ones stay 100 %" : "the extra ones are ignored") + ")";
-        report.Error(path + ":" + std::to_string(line + 2), message);
-    }
+    for (const StageParamsFinding& finding : findings)
+        report.Error(path + ":" + std::to_string(finding.line), finding.message);
 }
 
 void CheckRules(Report& report, const std::string& folder)
