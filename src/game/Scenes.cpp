@@ -1,11 +1,14 @@
 #include "game/Scenes.h"
 
+#include "game/StageChoice.h"
+
 #include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
 #include "game/Controls.h"
+#include "game/StageChoice.h"
 #include "world/World.h"
 
 #include <cstring>
@@ -147,6 +150,7 @@ void LeaveSettings()
     settingsScroll = 0;
     sceneCode = SCENE_TITLE;
     SaveSettings();
+    KeepStageChoice();
     NewGame();
     LoadImageSet();
 }
@@ -240,7 +244,7 @@ void DrawSettingsDescription(int count)
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     if (settingsCursor < count)
-        fonts->Print(FONT_MENU, 20, 435, "%s", Tr(settingsTable[settingsCursor]->description));
+        fonts->Print(FONT_MENU, 20, 435, "%s", settingsTable[settingsCursor]->Describe());
     fonts->EndText(FONT_MENU);
 }
 

@@ -3,6 +3,7 @@
 
 #include "graphics/CHJKDxDrawGraphics.h"
 
+#include "archive/Tarnwisp.h"  // the kept pack reader is destroyed with the core
 #include "graphics/HJKImage.h"
 
 #include <SDL.h>
