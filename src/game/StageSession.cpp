@@ -113,7 +113,7 @@ void ReadAidKeys()
 }
 
 // A folder that can be played: there, a folder, with a map in it. 0, or -2 after saying why not.
-int CheckStageFolder(const char* given, const char* folder)
+int PlayableFolder(const char* given, const char* folder)
 {
     struct stat info;
     if (stat(folder, &info) != 0) {
@@ -179,7 +179,7 @@ int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options
         }
         options->startColumn = number;
     }
-    return CheckStageFolder(given.stage, options->folder);
+    return PlayableFolder(given.stage, options->folder);
 }
 
 void SetStageSession(const StageSessionOptions& options)
