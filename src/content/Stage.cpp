@@ -5,7 +5,6 @@
 #include "content/Settings.h"
 #include "content/StageErrors.h"
 #include "content/StageFile.h"
-#include "content/StageParamsCheck.h"
 #include "content/StageText.h"
 #include "content/Game.h"
 
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 int32_t currentStage = -10;
 int32_t currentImageSet = -10;
@@ -111,15 +109,9 @@ void LoadMap(int stage)
 {
     if (stage < 0 && !testStageFolder.empty() && LoadMapText(stage))
         return;
-    std::string path = StageFilePath(stage, "stage.dat");
-    FILE* file = HJKOpenFile(path.c_str(), "rb");
-    if (!file) {
-        if (stage < 0 && !testStageFolder.empty())
-            ReportStageError((HJKHostPath(StageFilePath(stage, "stage.txt").c_str()) +
-                              ": missing (and no stage.dat): the previous map stays")
-                                 .c_str());
+    FILE* file = HJKOpenFile(StageFilePath(stage, "stage.dat").c_str(), "rb");
+    if (!file)
         return;
-    }
     StageMapHeader header;
     if (ReadStageMap(file, &header, tileMap) == 0)
         SetMapHeader(header);
@@ -155,16 +147,7 @@ void LoadParams(int stage)
         ResetParams();
         return;
     }
-    int counts[9];
-    ReadStageParams(file, counts);
-    // The test stage's mistakes are said where its author looks; a shipped stage is checked by the build.
-    if (stage < 0 && HasStageErrorHandler()) {
-        std::vector<StageParamsFinding> findings;
-        CheckStageParams(file, counts, &findings);
-        std::string path = HJKHostPath(StageFilePath(stage, "edit.csv").c_str());
-        for (const StageParamsFinding& finding : findings)
-            ReportStageError((path + ":" + std::to_string(finding.line) + ": " + finding.message).c_str());
-    }
+    ReadStageParams(file, nullptr);
     fclose(file);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // A failing Enemy or Boss call fails again every frame: the overlay keeps one line per failure in a
 // row with a count, and the log gets the first of each, so neither scrolls away what matters. A
@@ -109,7 +110,41 @@ void OnStageError(const char* message)
     GameLog(HJK_LOG_ERROR, "Stage", "%s", message);
 }
 
+// The check's findings, shortened as the lines are, and how many more the log has.
+char findings[OVERLAY_FINDINGS + 1][OVERLAY_LINE_SIZE];
+int findingCount = 0;
+
 }  // namespace
+
+void SetErrorOverlayFindings(const char* report)
+{
+    findingCount = 0;
+    int more = 0;
+    for (const char* start = report; start && *start;) {
+        const char* end = strchr(start, '\n');
+        std::string line(start, end ? end - start : strlen(start));
+        start = end ? end + 1 : start + line.size();
+        if (line.empty())
+            continue;
+        GameLog(line.compare(0, 6, "error:") == 0 ? HJK_LOG_ERROR : HJK_LOG_INFO, "Stage", "%s", line.c_str());
+        if (findingCount < OVERLAY_FINDINGS)
+            Shorten(line.c_str(), findings[findingCount++], sizeof findings[0]);
+        else
+            more += 1;
+    }
+    if (more > 0)
+        snprintf(findings[findingCount++], sizeof findings[0], "%d more findings in the log", more);
+}
+
+int ErrorOverlayFindingCount()
+{
+    return findingCount;
+}
+
+const char* ErrorOverlayFinding(int index)
+{
+    return index >= 0 && index < findingCount ? findings[index] : "";
+}
 
 void StartErrorOverlay(const char* folder)
 {
@@ -123,6 +158,7 @@ void StopErrorOverlay()
 {
     SetStageErrorHandler(nullptr);
     ClearErrorOverlay();
+    findingCount = 0;
 }
 
 void SetErrorOverlayClock(int64_t (*milliseconds)())
@@ -158,7 +194,7 @@ const char* ErrorOverlayLine(int index)
 namespace {
 
 // Rows as drawn: the small font is 7 pixels a character, 88 of them fit the screen's width.
-enum { ROW_CAPACITY = 20 };
+enum { ROW_CAPACITY = 24 };
 char rows[ROW_CAPACITY][OVERLAY_ROW_SIZE + 1];
 int rowCount = 0;
 
@@ -199,6 +235,8 @@ int ErrorOverlayRowCount(const char* heading)
     rowCount = 0;
     if (heading)
         AddRows(heading);
+    for (int i = 0; i < findingCount; ++i)
+        AddRows(findings[i]);
     for (int i = 0; i < ErrorOverlayLineCount(); ++i)
         AddRows(ErrorOverlayLine(i));
     return rowCount;
@@ -211,7 +249,7 @@ const char* ErrorOverlayRow(int index)
 
 void DrawErrorOverlay(const char* heading, bool always)
 {
-    if (ErrorOverlayLineCount() == 0 && !always)
+    if (ErrorOverlayLineCount() == 0 && findingCount == 0 && !always)
         return;
     int shownRows = ErrorOverlayRowCount(heading);
     if (shownRows == 0)

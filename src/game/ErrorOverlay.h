@@ -22,7 +22,15 @@ void SetErrorOverlayClock(int64_t (*milliseconds)());
 // its count ("(x12)").
 int ErrorOverlayLineCount();
 const char* ErrorOverlayLine(int index);
-// The heading and the lines as drawn, each cut into rows of at most OVERLAY_ROW_SIZE bytes (at a
+// The stage check's findings of the files as loaded (one "error: file:line: message" or "warning:
+// ..." a line of `report`), shown above the failures until the next call, each logged; no rate
+// limit applies, and past OVERLAY_FINDINGS one line says how many more the log has.
+enum { OVERLAY_FINDINGS = 6 };
+void SetErrorOverlayFindings(const char* report);
+int ErrorOverlayFindingCount();
+const char* ErrorOverlayFinding(int index);
+
+// The heading, the findings and the lines as drawn, each cut into rows of at most OVERLAY_ROW_SIZE bytes (at a
 // space where one is near), so that a long message and its repeat count stay on the screen; the
 // oldest rows go when more than fit. ErrorOverlayRow reads the rows the last count made.
 enum { OVERLAY_ROW_SIZE = 88 };

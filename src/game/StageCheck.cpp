@@ -298,14 +298,24 @@ void CollectStageError(const char* message)
         scriptReport->Error(text.substr(0, split), text.substr(split + 2));
 }
 
+// What the script prints while it loads is its author's, not a finding.
+void ShowPrint(const char* line)
+{
+    fprintf(scriptReport->out, "%s\n", line);
+}
+
+bool Listening()
+{
+    return true;
+}
+
 void CheckScript(Report& report, const std::string& folder, const bool kindUsed[4], const bool bossSections[3])
 {
     std::string path = folder + "/enemy.lua";
     scriptReport = &report;
-    SetStageErrorHandler(CollectStageError);
     bool defined[SCRIPT_FUNCTION_COUNT];
-    int status = TryScriptFile(path.c_str(), defined);
-    SetStageErrorHandler(nullptr);
+    // A sink of its own: a stage session's overlay keeps the stage error handler.
+    int status = TryScriptFile(path.c_str(), defined, ScriptErrorSink{Listening, CollectStageError, ShowPrint});
     scriptReport = nullptr;
     if (status == 1) {
         report.Warning(path, "missing: the shared data/enemy.lua steers the enemies");

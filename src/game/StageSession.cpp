@@ -9,6 +9,7 @@
 #include "game/Controls.h"
 #include "game/ErrorOverlay.h"
 #include "game/ReplayRun.h"
+#include "game/StageCheck.h"
 #include "world/World.h"
 
 #include <sys/stat.h>
@@ -54,6 +55,25 @@ int32_t helpFrames = 0;
 enum { HELP_FRAMES = 300 };
 char help[160];
 
+// The stage checker's report of the folder as it is now. The check reads rules into the settings:
+// the player's are kept round it.
+std::string CheckFolder()
+{
+    uint8_t settings[SETTINGS_FILE_SIZE];
+    WriteSettingsBytes(settings);
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&report, &size);
+    if (out) {
+        CheckStageFolder(session.folder, out);
+        fclose(out);
+    }
+    ReadSettingsBytes(settings);
+    std::string text = report ? report : "";
+    free(report);
+    return text;
+}
+
 // Starts the stage as the title menu does, with the choices of the session; no game is counted.
 void PlayStage(int32_t startPoint, int32_t startColumn)
 {
@@ -67,9 +87,14 @@ void PlayStage(int32_t startPoint, int32_t startColumn)
     SetTestStageColumn(startColumn);
     lastStartPoint = startPoint;
     lastStartColumn = startColumn;
-    ClearErrorOverlay();
+    // The loaders' own reports would repeat the check's findings: the check alone says them, on the
+    // overlay and in the log.
+    std::string findings = CheckFolder();
+    SetStageErrorHandler(nullptr);
     StartGame(FreshStart(-2, false, false));
     LoadImageSet();
+    StartErrorOverlay(session.folder);
+    SetErrorOverlayFindings(findings.c_str());
     aidsUsed = (shipInvincible ? AID_INVINCIBLE : 0) | (slowDivisor > 1 || stopped ? AID_SLOW : 0);
     helpFrames = HELP_FRAMES;
 }
@@ -203,10 +228,9 @@ void StartStageSession()
     // Random is drawn once: every reload shows the same set.
     if (!session.imageFolder && session.imageSetChoice < 0)
         session.imageSetChoice = imageSetChoice >= 0 ? imageSetChoice : rand() % 10;
-    StartErrorOverlay(session.folder);
+    PlayStage(session.startPoint, session.startColumn);
     if (session.watch && folderWatch.Watch(session.folder) != 0)
         ReportStageError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());
-    PlayStage(session.startPoint, session.startColumn);
     if (session.startColumn >= 0)
         aidsUsed |= AID_COLUMN;
 }

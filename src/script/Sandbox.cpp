@@ -588,7 +588,10 @@ int Print(lua_State* L)
         line.append(text, std::min(length, PRINT_SIZE - std::min(line.size(), PRINT_SIZE)));
         lua_pop(L, 1);
     }
-    Report(line.c_str());
+    if (errorSink.print)
+        errorSink.print(line.c_str());
+    else
+        Report(line.c_str());
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "game/ErrorOverlay.h"
 #include "world/Script.h"
 #include "game/ReplayRun.h"
+#include "game/StageCheck.h"
 #include "game/StageSession.h"
 #include "world/World.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -195,7 +197,7 @@ TEST_F(StageSessionTest, ScriptErrorsAppearInTheOverlayWithTheirLine)
     StageSessionFrame();
     bool found = false;
     for (const std::string& text : draw.Texts())
-        found = found || text.find("enemy.lua:3:") == 0;
+        found = found || text.find("error: enemy.lua:3:") == 0;
     EXPECT_TRUE(found) << "overlay lines: " << ErrorOverlayLineCount();
 
     // A failing call every frame shows once, with its count, and names the function.
@@ -241,8 +243,9 @@ TEST_F(StageSessionTest, MistakeInTheMapTextIsShownAndKeepsThePreviousMap)
     scratch.Write("play\\stage.txt", "section1 5\nrow ..\nrow ...\n");
     PressF5();
     EXPECT_EQ(length, stageLength);
-    ASSERT_EQ(1, ErrorOverlayLineCount());
-    EXPECT_EQ("stage.txt:3: every row must have as many columns as the first", std::string(ErrorOverlayLine(0)));
+    ASSERT_LE(1, ErrorOverlayFindingCount());
+    EXPECT_EQ("error: stage.txt:3: every row must have as many columns as the first",
+              std::string(ErrorOverlayFinding(0)));
 }
 
 TEST_F(StageSessionTest, SavingAFileOfTheWatchedFolderReloads)
@@ -301,44 +304,110 @@ TEST_F(StageSessionTest, PrintWritesToTheOverlayAtItsRate)
     EXPECT_LE(std::string(ErrorOverlayLine(0)).size(), 240u) << "a print line is cut";
 }
 
-// The files' mistakes as the game says them at load and at every reload: the file change, then the
-// line the overlay shows.
-TEST_F(StageSessionTest, MistakesInTheFilesAreShownAtEveryReload)
+// A stage the check finds nothing in: 60 columns, ground along the bottom, an enemy of kind 0 at
+// row 7 column 25, the boss at row 7 column 45 in section 2, full edit.csv, default rules, every
+// function.
+struct CleanStage {
+    std::vector<std::string> rows;
+    std::string edit = "row,life,speed,shotSpeed,shotInterval,itemWeight,a,b,c\n";
+    std::string script;
+    std::string config;
+    CleanStage()
+    {
+        for (int r = 0; r < MAP_ROWS; ++r)
+            rows.push_back(std::string(60, r == MAP_ROWS - 1 ? '5' : '.'));
+        rows[7][25] = '8';
+        rows[7][45] = 'c';
+        for (int line = 0; line < 9; ++line)
+            edit += "row,100,100,100,100,100,0,0,0\n";
+        for (const char* name : {"Enemy0", "Enemy1", "Enemy2", "Enemy3", "Boss0", "Boss1", "Boss2"})
+            script += std::string("function ") + name + "(id, age) SetParam(id, 1) end\n";
+        uint8_t bytes[SETTINGS_FILE_SIZE];
+        ResetSettings(true);
+        WriteSettingsBytes(bytes);
+        config.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    std::string Map() const
+    {
+        std::string text = "section1 25\nsection2 35\n";
+        for (const std::string& row : rows)
+            text += "row " + row + "\n";
+        return text;
+    }
+    void Write(const ScratchDirectory& scratch) const
+    {
+        scratch.Write("play\\stage.txt", Map());
+        scratch.Write("play\\edit.csv", edit);
+        scratch.Write("play\\enemy.lua", script);
+        scratch.Write("play\\config.dat", config);
+    }
+};
+
+// The mistakes of a stage folder, each as the file change and the finding: the overlay shows it at
+// load and at every reload, and the stage check says the same of the folder.
+TEST_F(StageSessionTest, MistakesInTheFilesAreShownAtEveryReloadAsTheCheckSaysThem)
 {
     const struct {
-        const char* file;
-        const char* text;  // null: the file is deleted
-        const char* line;
+        const char* name;
+        std::function<void(CleanStage&)> change;
+        const char* removed;  // a file deleted, or null
+        const char* finding;  // without the folder: "<kind>: <file>..."
     } cases[] = {
-        {"enemy.lua", nullptr, "enemy.lua: cannot be opened; data\\enemy.lua runs instead"},
-        {"enemy.lua", "function Enemy0(\n", "enemy.lua: failed; data\\enemy.lua runs instead"},
-        {"enemy.lua", "error('no')\n", "enemy.lua: failed; data\\enemy.lua runs instead"},
-        {"stage.txt", nullptr, "stage.txt: missing (and no stage.dat): the previous map stays"},
-        {"edit.csv", "heading\nk0,100,100,100,100\n", "edit.csv:2: enemy kind 0: 4 values, expected 8 (the missing ones stay 100 %)"},
-        {"edit.csv", "heading\nk0,abc,100,100,100,100,0,0,0\n", "edit.csv:2: enemy kind 0: life 'abc' is not a whole number (the game reads 0)"},
-        {"edit.csv", "heading\nk0,100,1e9,100,100,100,0,0,0\n", "edit.csv:2: enemy kind 0: speed '1e9' is not a whole number (the game reads 1)"},
-        {"edit.csv", "heading\nk0,100,100,50abc,100,100,0,0,0\n", "edit.csv:2: enemy kind 0: shotSpeed '50abc' is not a whole number (the game reads 50)"},
-        {"edit.csv", "k0,100,100,100,100,100,0,0,0\n", "edit.csv:1: the first line holds numbers, not the heading: the game skips it as the heading and reads every line one up"},
+        {"boss before section 2", [](CleanStage& s) { std::swap(s.rows[7][45], s.rows[7][30]); }, nullptr,
+         "error: stage.txt: row 7 column 30: the boss is met in section 1, not in section 2"},
+        {"marker inside ground", [](CleanStage& s) { s.rows[7][24] = s.rows[7][26] = '4'; }, nullptr,
+         "error: stage.txt: row 7 column 25: enemy marker inside ground"},
+        {"column closed by ground",
+         [](CleanStage& s) {
+             for (int r = 0; r < MAP_ROWS; ++r)
+                 s.rows[r][40] = '4';
+         },
+         nullptr, "error: stage.txt: column 40: no passage left for the ship"},
+        {"edit.csv line with too few values", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100,100,100,100,0,0,0\n"), 31, "\nrow,100,100\n"); },
+         nullptr, "error: edit.csv:2: enemy kind 0: 2 values, expected 8 (the missing ones stay 100 %)"},
+        {"edit.csv value that is a word", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100"), 8, "\nrow,abc"); },
+         nullptr, "error: edit.csv:2: enemy kind 0: life 'abc' is not a whole number (the game reads 0)"},
+        {"edit.csv value 1e9", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100"), 12, "\nrow,100,1e9"); },
+         nullptr, "error: edit.csv:2: enemy kind 0: speed '1e9' is not a whole number (the game reads 1)"},
+        {"edit.csv value 50abc", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100,100"), 16, "\nrow,100,100,50abc"); },
+         nullptr, "error: edit.csv:2: enemy kind 0: shotSpeed '50abc' is not a whole number (the game reads 50)"},
+        {"edit.csv without its heading", [](CleanStage& s) { s.edit.erase(0, s.edit.find('\n') + 1); }, nullptr,
+         "error: edit.csv:1: the first line holds numbers, not the heading: the game skips it as the heading and "
+         "reads every line one up"},
+        {"cut config.dat", [](CleanStage& s) { s.config.resize(50); }, nullptr, "error: config.dat: 50 bytes, expected 114"},
+        {"deleted enemy.lua", [](CleanStage&) {}, "enemy.lua", "warning: enemy.lua: missing: the shared data/enemy.lua steers the enemies"},
+        {"enemy.lua that fails", [](CleanStage& s) { s.script += "error('no')\n"; }, nullptr,
+         "error: enemy.lua: fails to load: the game runs data/enemy.lua as well"},
+        {"deleted stage.txt", [](CleanStage&) {}, "stage.txt",
+         "error: stage.dat: missing (and no stage.txt): the game keeps the previous stage's map"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        scratch.Write("play\\enemy.lua", kScriptV1);
-        scratch.Write("play\\stage.txt", MapText('5'));
-        unlink("play/edit.csv");
+        SCOPED_TRACE(c.name);
+        CleanStage clean;
+        clean.Write(scratch);
         StartStageSession();
-        EXPECT_EQ(0, ErrorOverlayLineCount());
-        std::string path = std::string("play/") + c.file;
-        if (c.text)
-            scratch.Write(("play\\" + std::string(c.file)).c_str(), c.text);
-        else
-            unlink(path.c_str());
+        EXPECT_EQ(0, ErrorOverlayFindingCount()) << ErrorOverlayFinding(0);
+        CleanStage changed;
+        c.change(changed);
+        changed.Write(scratch);
+        if (c.removed)
+            unlink((std::string("play/") + c.removed).c_str());
         for (int reload = 0; reload < 2; ++reload) {
             PressF5();
-            std::vector<std::string> lines;
-            for (int i = 0; i < ErrorOverlayLineCount(); ++i)
-                lines.push_back(ErrorOverlayLine(i));
-            EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), c.line)) << (lines.empty() ? "" : lines.back());
+            bool shown = false;
+            for (int i = 0; i < ErrorOverlayFindingCount(); ++i)
+                shown = shown || std::string(ErrorOverlayFinding(i)).find(c.finding) == 0;
+            EXPECT_TRUE(shown) << ErrorOverlayFinding(0);
         }
+        char* report = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&report, &size);
+        CheckStageFolder("play", out);
+        fclose(out);
+        std::string finding = c.finding;
+        finding.insert(finding.find(": ") + 2, "play/");
+        EXPECT_NE(std::string::npos, std::string(report).find(finding)) << report;
+        free(report);
         EndStageSession();
     }
 }
