@@ -5,6 +5,7 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
+#include "content/GameLog.h"
 #include "content/RulesText.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -266,6 +268,9 @@ void CheckRules(Report& report, const std::string& folder)
     fseek(file, 0, SEEK_END);
     long size = ftell(file);
     fseek(file, 0, SEEK_SET);
+    // The rules are read into the settings, which a running game plays by: they are put back after.
+    uint8_t kept[SETTINGS_FILE_SIZE];
+    WriteSettingsBytes(kept);
     ResetSettings(false);
     ReadSettingsFile(file, false);
     fclose(file);
@@ -282,7 +287,7 @@ void CheckRules(Report& report, const std::string& folder)
                  rule.range.max);
         report.Error(path, message);
     }
-    ResetSettings(false);
+    ReadSettingsBytes(kept);
 }
 
 Report* scriptReport = nullptr;
@@ -354,6 +359,30 @@ int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t 
     if (status != 0 && !text)
         fprintf(errors, "%s: not a stage map (length outside 0..2000 or file shorter than its header says)\n", path);
     return status;
+}
+
+void LogFailingStageCheck(const char* folder)
+{
+    static std::set<std::string> checked;
+    if (!checked.insert(folder).second)
+        return;
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&report, &size);
+    if (!out)
+        return;
+    int status = CheckStageFolder(folder, out);
+    fclose(out);
+    if (status != 0) {
+        GameLog(HJK_LOG_ERROR, "Stage", "%s: the stage check fails; the game plays it with its fallbacks:", folder);
+        for (const char* line = report; *line;) {
+            const char* end = strchr(line, '\n');
+            int length = static_cast<int>(end ? end - line : strlen(line));
+            GameLog(HJK_LOG_ERROR, "Stage", "%.*s", length, line);
+            line += length + (end ? 1 : 0);
+        }
+    }
+    free(report);
 }
 
 int CheckStageFolder(const char* folder, FILE* out)

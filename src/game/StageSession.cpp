@@ -55,12 +55,9 @@ int32_t helpFrames = 0;
 enum { HELP_FRAMES = 300 };
 char help[160];
 
-// The stage checker's report of the folder as it is now. The check reads rules into the settings:
-// the player's are kept round it.
+// The stage checker's report of the folder as it is now.
 std::string CheckFolder()
 {
-    uint8_t settings[SETTINGS_FILE_SIZE];
-    WriteSettingsBytes(settings);
     char* report = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&report, &size);
@@ -68,7 +65,6 @@ std::string CheckFolder()
         CheckStageFolder(session.folder, out);
         fclose(out);
     }
-    ReadSettingsBytes(settings);
     std::string text = report ? report : "";
     free(report);
     return text;

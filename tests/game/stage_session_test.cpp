@@ -412,6 +412,31 @@ TEST_F(StageSessionTest, MistakesInTheFilesAreShownAtEveryReloadAsTheCheckSaysTh
     }
 }
 
+// Outside a session a stage whose check fails is logged once a run with the reasons, plays with
+// the fallbacks, and keeps the settings the game plays by.
+TEST_F(StageSessionTest, OutsideASessionAFailingCheckIsLoggedOnce)
+{
+    CHJKDebugOut log;
+    ASSERT_EQ(0, log.CreateLog());
+    SetStageSession(StageSessionOptions());
+    CleanStage stage;
+    stage.config.resize(50);
+    stage.Write(scratch);
+    SetTestStageFolder("play");
+    scrollSpeed = 7.5;
+    customSettings = 1;
+    StartGame(GameStart{1, 1000000000, -2, false, false});
+    StartGame(GameStart{2, 1000000000, -2, false, false});
+    EXPECT_EQ(7.5, scrollSpeed) << "the check puts the rules back";
+    EXPECT_EQ(1, Enemy0Param()) << "the stage plays";
+    std::string text = ReadWholeFile("report.html");
+    size_t first = text.find("play: the stage check fails; the game plays it with its fallbacks:</span>");
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_EQ(std::string::npos, text.find("the stage check fails", first + 10)) << "once a run";
+    EXPECT_NE(std::string::npos, text.find("error: play/config.dat: 50 bytes, expected 114"));
+    customSettings = 0;
+}
+
 // A map with the boss's marker at column 34 of 40.
 std::string BossMapText()
 {
