@@ -12,6 +12,7 @@
 #include "world/Script.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
+#include "game/StageDryRun.h"
 #include "game/StageSession.h"
 #include "world/World.h"
 
@@ -435,6 +436,40 @@ TEST_F(StageSessionTest, OutsideASessionAFailingCheckIsLoggedOnce)
     EXPECT_EQ(std::string::npos, text.find("the stage check fails", first + 10)) << "once a run";
     EXPECT_NE(std::string::npos, text.find("error: play/config.dat: 50 bytes, expected 114"));
     customSettings = 0;
+}
+
+// The dry run plays the functions the map uses against the world: an Enemy2 that fails once it has
+// flown a while, a Boss2 that loops once the fight starts; a clean stage gives nothing.
+TEST_F(StageSessionTest, DryRunFindsRuntimeErrorsOfTheFunctionsTheMapUses)
+{
+    CleanStage stage;
+    stage.Write(scratch);
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&report, &size);
+    EXPECT_EQ(0, DryRunStageFolder("play", out));
+    fclose(out);
+    EXPECT_STREQ("", report);
+    free(report);
+
+    stage.rows[5][30] = 'a';
+    stage.script += "function Enemy2(id, age)\n  if age > 100 then\n    local t = nil\n    t.x = age\n  end\nend\n"
+                    "function Enemy3(id, age)\n  local t = nil\n  t.y = 1\nend\n"
+                    "function Boss2(id, age)\n  if age > 200 then while true do end end\nend\n";
+    stage.Write(scratch);
+    out = open_memstream(&report, &size);
+    EXPECT_EQ(2, DryRunStageFolder("play", out));
+    fclose(out);
+    std::string text = report;
+    free(report);
+    EXPECT_NE(std::string::npos,
+              text.find("error: play/enemy.lua:11: Enemy2: attempt to index local 't' (a nil value) (dry run from column 20, x"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("error: play/enemy.lua:19: Boss2: instruction budget spent (dry run from column 37, x"))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find("Enemy3")) << "the map places no such enemy";
+    EXPECT_EQ(nullptr, TestStageFolder());
+    EXPECT_FALSE(shipInvincible);
 }
 
 // A map with the boss's marker at column 34 of 40.
