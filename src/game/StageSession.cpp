@@ -253,7 +253,7 @@ int StageSessionAids()
 const char* StageSessionHelp()
 {
     static const char* const speeds[] = {"", "", " x1/2", "", " x1/4"};
-    snprintf(help, sizeof help, "F5 reload at this column, F6 invincible%s, F7 boss, F8 slow%s, F9 step%s",
+    snprintf(help, sizeof help, "F5 reload at this column, F6 invincible%s, F7 boss, F8 slow%s, F9 step%s; shot retries after a game",
              shipInvincible ? " (on)" : "", stopped ? "" : speeds[slowDivisor], stopped ? " (stopped)" : "");
     return help;
 }
