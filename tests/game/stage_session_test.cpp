@@ -67,6 +67,14 @@ protected:
         CloseScript();
     }
 
+    // A session of the folder "play" with `options` otherwise.
+    void StartSession(StageSessionOptions options)
+    {
+        options.folder = "play";
+        SetStageSession(options);
+        StartStageSession();
+    }
+
     void PressF5()
     {
         input.keys[HJK_KEY_F5] = 1;
@@ -145,10 +153,8 @@ TEST_F(StageSessionTest, StartUpLoadsOnlyTheSessionsStageAndImageSet)
 TEST_F(StageSessionTest, SectionOptionStartsThereAndF5KeepsTheColumnOnScreen)
 {
     StageSessionOptions options;
-    options.folder = "play";
     options.startPoint = 3;
-    SetStageSession(options);
-    StartStageSession();
+    StartSession(options);
     EXPECT_EQ((36 - 15) * CELL_SIZE, scrollX);
 
     scrollX = (26 - 20) * CELL_SIZE + 40;  // section 1, column 22 where a start column shows
@@ -489,10 +495,8 @@ TEST_F(StageSessionTest, AidsForTestPlay)
 {
     scratch.Write("play\\stage.txt", BossMapText());
     StageSessionOptions options;
-    options.folder = "play";
     options.startColumn = 22;
-    SetStageSession(options);
-    StartStageSession();
+    StartSession(options);
     EXPECT_EQ((22 - 15) * CELL_SIZE, scrollX);
     EXPECT_EQ(AID_COLUMN, StageSessionAids());
 
