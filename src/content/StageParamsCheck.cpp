@@ -20,8 +20,8 @@ enum {
 const char* const recordLabels[RECORDS] = {"enemy kind 0",      "enemy kind 1",      "enemy kind 2",
                                            "enemy kind 3",      "boss in section 0", "boss in section 1",
                                            "boss in section 2", "section 1",         "section 2"};
-const char* const columnNames[COLUMNS] = {"life", "speed", "shotSpeed", "shotInterval", "itemWeight",
-                                          "unused", "unused", "unused"};
+const char* const columnNames[COLUMNS] = {"life",       "speed",  "shotSpeed", "shotInterval",
+                                          "itemWeight", "unused", "unused",    "unused"};
 // The smallest value each column plays with: no life or item weight below 0, no interval below 1.
 const long columnMinimum[COLUMNS] = {0, INT32_MIN, INT32_MIN, 1, 0, INT32_MIN, INT32_MIN, INT32_MIN};
 
@@ -113,10 +113,10 @@ void CheckStageParams(FILE* file, const int valueCounts[9], std::vector<StagePar
     for (int record = 0; record < RECORDS && !noHeading; ++record) {
         if (valueCounts[record] == COLUMNS)
             continue;
-        findings->push_back({record + 2, recordLabels[record] + std::string(": ") +
-                                             std::to_string(valueCounts[record]) + " values, expected 8" +
-                                             (valueCounts[record] < COLUMNS ? " (the missing ones stay 100 %)"
-                                                                            : " (the extra ones are ignored)")});
+        findings->push_back(
+            {record + 2,
+             recordLabels[record] + std::string(": ") + std::to_string(valueCounts[record]) + " values, expected 8" +
+                 (valueCounts[record] < COLUMNS ? " (the missing ones stay 100 %)" : " (the extra ones are ignored)")});
     }
     std::stable_sort(findings->begin(), findings->end(),
                      [](const StageParamsFinding& a, const StageParamsFinding& b) { return a.line < b.line; });
