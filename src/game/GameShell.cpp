@@ -10,6 +10,7 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/Screenshot.h"
 #include "game/StageChoice.h"
 #include "game/StageCommands.h"
 #include "game/StageSession.h"
@@ -124,9 +125,15 @@ int GameSetup()
 
 int GameFrame()
 {
-    if (PlaybackSession()) return PlaybackFrame();
-    if (ComfortsFrame())
+    if (PlaybackSession()) {
+        int result = PlaybackFrame();
+        ScreenshotFrame();
+        return result;
+    }
+    if (ComfortsFrame()) {
+        ScreenshotFrame();
         return quitGame ? 1 : 0;
+    }
     drawModule->Clear();
     if (sceneCode / 8 == 1) {
         if (StageSessionStepsWorld())
@@ -146,6 +153,7 @@ int GameFrame()
         }
     }
     StageSessionFrame();
+    ScreenshotFrame();
     return quitGame ? 1 : 0;
 }
 

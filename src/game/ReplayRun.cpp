@@ -1,5 +1,7 @@
 #include "game/ReplayRun.h"
 
+#include "game/HitCircle.h"
+
 #include "app/HJKFile.h"
 #include "game/ProgramOptions.h"
 #include "game/Scenes.h"
@@ -248,7 +250,10 @@ bool AdvanceGame()
 
 void InGameFrame()
 {
-    if (AdvanceGame()) DrawInGame();
+    if (AdvanceGame()) {
+        DrawInGame();
+        DrawHitCircle();
+    }
 }
 
 int UseReplayStage(const ReplayHeader& h, std::string* error)
@@ -325,6 +330,7 @@ int PlaybackFrame()
         }
         if (sceneCode == SCENE_IN_GAME) {
             DrawInGame();
+            DrawHitCircle();
             DrawPlaybackStatus();
         }
     } else {
