@@ -47,7 +47,6 @@ const char* AbsoluteFolder(const char* folder, std::string* kept)
 int slowDivisor = 1;
 bool stopped = false;
 int32_t slowFrames = 0;
-int aidsUsed = 0;
 // Where the game in play started (a retry starts there again), and how long the help line stays.
 int32_t lastStartPoint = 0;
 int32_t lastStartColumn = -1;
@@ -91,7 +90,6 @@ void PlayStage(int32_t startPoint, int32_t startColumn)
     LoadImageSet();
     StartErrorOverlay(session.folder);
     SetErrorOverlayFindings(findings.c_str());
-    aidsUsed = (shipInvincible ? AID_INVINCIBLE : 0) | (slowDivisor > 1 || stopped ? AID_SLOW : 0);
     helpFrames = HELP_FRAMES;
 }
 
@@ -110,16 +108,12 @@ void JumpToBoss()
     }
     // A few columns before the boss's enters the screen's edge.
     PlayStage(session.startPoint, column > 8 ? column - 8 : 0);
-    aidsUsed |= AID_BOSS;
 }
 
 void ReadAidKeys()
 {
-    if (inputModule->GetKey(HJK_KEY_F6) == 1) {
+    if (inputModule->GetKey(HJK_KEY_F6) == 1)
         shipInvincible = !shipInvincible;
-        if (shipInvincible)
-            aidsUsed |= AID_INVINCIBLE;
-    }
     if (inputModule->GetKey(HJK_KEY_F7) == 1)
         JumpToBoss();
     if (inputModule->GetKey(HJK_KEY_F8) == 1) {
@@ -129,8 +123,6 @@ void ReadAidKeys()
     }
     if (inputModule->GetKey(HJK_KEY_F9) == 1)
         stopped = true;
-    if (slowDivisor > 1 || stopped)
-        aidsUsed |= AID_SLOW;
 }
 
 // A folder that can be played: there, a folder, with a map in it. 0, or -2 after saying why not.
@@ -227,8 +219,6 @@ void StartStageSession()
     PlayStage(session.startPoint, session.startColumn);
     if (session.watch && folderWatch.Watch(session.folder) != 0)
         ReportStageError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());
-    if (session.startColumn >= 0)
-        aidsUsed |= AID_COLUMN;
 }
 
 void ReloadStage()
@@ -240,20 +230,14 @@ void ReloadStage()
         return;
     }
     int32_t section = StageSection();
-    int kept = aidsUsed;
     PlayStage(section == 0 ? 1 : section + 1, ColumnOnScreen());
-    aidsUsed |= kept & (AID_COLUMN | AID_BOSS);
-}
-
-int StageSessionAids()
-{
-    return aidsUsed;
 }
 
 const char* StageSessionHelp()
 {
     static const char* const speeds[] = {"", "", " x1/2", "", " x1/4"};
-    snprintf(help, sizeof help, "F5 reload at this column, F6 invincible%s, F7 boss, F8 slow%s, F9 step%s; shot retries after a game",
+    snprintf(help, sizeof help,
+             "F5 reload at this column, F6 invincible%s, F7 boss, F8 slow%s, F9 step%s; shot retries after a game",
              shipInvincible ? " (on)" : "", stopped ? "" : speeds[slowDivisor], stopped ? " (stopped)" : "");
     return help;
 }
@@ -272,9 +256,7 @@ bool StageSessionRetries()
 {
     if (!StageSessionActive() || !ActionIs(ACTION_SHOT, CONTROL_PRESSED))
         return false;
-    int kept = aidsUsed;
     PlayStage(lastStartPoint, lastStartColumn);
-    aidsUsed |= kept & (AID_COLUMN | AID_BOSS);
     return true;
 }
 

@@ -50,9 +50,7 @@ void ReloadStage();
 // Aids for test play, on the keys the overlay's help line lists: F6 invincibility on and off, F7
 // a restart just before the boss's column, F8 slow motion (x1, x1/2, x1/4), F9 stops the game and
 // steps it a frame a press (F8 goes on); on the result screen the shot button plays the game again
-// from where it started. The aids used in the game in play, as AID_ bits:
-enum { AID_INVINCIBLE = 1, AID_BOSS = 2, AID_COLUMN = 4, AID_SLOW = 8 };
-int StageSessionAids();
+// from where it started.
 // The help line the overlay heads its lines with, naming the aids on.
 const char* StageSessionHelp();
 // From GameFrame in the in-game scene: whether the world steps in this frame (slow motion, frame

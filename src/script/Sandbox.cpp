@@ -50,8 +50,9 @@ enum {
 };
 
 const size_t MEMORY_LIMIT = 32u << 20;
-// The longest line one print call reports.
+// The longest text one print call reports, after the file name and line (cut at PRINT_PLACE_SIZE).
 const size_t PRINT_SIZE = 200;
+const size_t PRINT_PLACE_SIZE = 1024;
 // No one block (a string, a table's array or hash part, a stack) grows past this, so that no one
 // VM instruction compares, copies or walks more: a string holds at most about 256 KB, a table part
 // 16384 array entries or 4096 keys.
@@ -571,11 +572,19 @@ int Print(lua_State* L)
     if (!Reporting())
         return 0;
     int count = lua_gettop(L);
-    luaL_where(L, 1);
-    std::string line = lua_tostring(L, -1);
-    line += "print:";
-    lua_pop(L, 1);
-    for (int i = 1; i <= count && line.size() < PRINT_SIZE; ++i) {
+    // A plain buffer: an error raised below unwinds past this frame without destructors. The
+    // caller's whole file name, as a spent budget names it.
+    char line[PRINT_PLACE_SIZE + PRINT_SIZE];
+    size_t used = 0;
+    lua_Debug where;
+    if (lua_getstack(L, 1, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
+        used = std::min<size_t>(PRINT_PLACE_SIZE - 1,
+                                snprintf(line, PRINT_PLACE_SIZE, "%s:%d: ",
+                                         where.source[0] == '@' ? where.source + 1 : where.short_src,
+                                         where.currentline));
+    size_t limit = used + PRINT_SIZE;
+    used += snprintf(line + used, sizeof line - used, "print:");
+    for (int i = 1; i <= count && used + 1 < limit; ++i) {
         lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
@@ -584,14 +593,17 @@ int Print(lua_State* L)
         if (!text)
             return luaL_error(L, "'tostring' must return a string to 'print'");
         Charge(L, LIBRARY_CALL_COST + static_cast<long>(length / ARG_BYTES_PER_UNIT));
-        line += ' ';  // a tab would draw as a box on the overlay
-        line.append(text, std::min(length, PRINT_SIZE - std::min(line.size(), PRINT_SIZE)));
+        line[used++] = ' ';  // a tab would draw as a box on the overlay
+        size_t taken = std::min(length, limit - 1 - used);
+        memcpy(line + used, text, taken);
+        used += taken;
         lua_pop(L, 1);
     }
+    line[used] = '\0';
     if (errorSink.print)
-        errorSink.print(line.c_str());
+        errorSink.print(line);
     else
-        Report(line.c_str());
+        Report(line);
     return 0;
 }
 

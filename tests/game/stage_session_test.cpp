@@ -498,7 +498,6 @@ TEST_F(StageSessionTest, AidsForTestPlay)
     options.startColumn = 22;
     StartSession(options);
     EXPECT_EQ((22 - 15) * CELL_SIZE, scrollX);
-    EXPECT_EQ(AID_COLUMN, StageSessionAids());
 
     auto press = [this](int key) {
         input.keys[key] = 1;
@@ -515,12 +514,10 @@ TEST_F(StageSessionTest, AidsForTestPlay)
     press(HJK_KEY_F6);
     HitShip();
     EXPECT_EQ(before - 1, lives);
-    EXPECT_EQ(AID_COLUMN | AID_INVINCIBLE, StageSessionAids()) << "an aid used stays counted for the game";
 
     // The boss jump: the boss's column enters a few columns after the start.
     press(HJK_KEY_F7);
     EXPECT_EQ((34 - 8 - 15) * CELL_SIZE, scrollX);
-    EXPECT_EQ(AID_BOSS, StageSessionAids() & AID_BOSS);
     for (int frame = 0; frame < 300 && bossTimer == 0; ++frame)
         AdvanceGame();
     EXPECT_NE(0, bossTimer) << "the boss appears";
@@ -542,7 +539,6 @@ TEST_F(StageSessionTest, AidsForTestPlay)
         }
         EXPECT_EQ(speed.steps, seen) << speed.key;
     }
-    EXPECT_EQ(AID_SLOW, StageSessionAids() & AID_SLOW);
 
     // The retry starts the last game's start again: the boss jump.
     sceneCode = SCENE_RESULT;
