@@ -25,7 +25,7 @@ test_packages=(
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream man-db dpkg-dev
   clang libclang-rt-14-dev clang-format
-  valgrind
+  valgrind libxtst-dev
 )
 
 case "${1:-}" in

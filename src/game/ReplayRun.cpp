@@ -5,6 +5,8 @@
 #include "app/HJKFile.h"
 #include "game/ProgramOptions.h"
 #include "game/Scenes.h"
+#include "game/StageCheck.h"
+#include "game/StageSession.h"
 #include "world/Script.h"
 #include "world/ScriptWorld.h"
 #include "content/Settings.h"
@@ -145,6 +147,8 @@ void StartGame(const GameStart& start)
     SetScriptClock(&gameFrame, start.startTime);
     stageChoice = start.stage;
     NewGame();
+    if (currentStage < 0 && TestStageFolder() && !StageSessionActive() && !playbackSession)
+        LogFailingStageCheck(TestStageFolder());
     sceneCode = SCENE_IN_GAME;
     mode = MODE_OFF;
     if (start.demo) {

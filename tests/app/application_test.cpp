@@ -25,6 +25,8 @@ int gameInitResult = 0;
 int slowFrame = -1;
 std::vector<double> ratesSeenByFrames;
 CHJKWinApp* app = nullptr;
+// Runs in the frame wait (the modules' idle hook), standing in for input that arrives while the loop sleeps.
+void (*duringWait)() = nullptr;
 
 // Replaces the factory's modules with recording fakes; kind 2 stays empty when asked.
 void InstallFakes(int failingKind = -1, bool leaveMovieEmpty = false)
@@ -33,6 +35,10 @@ void InstallFakes(int failingKind = -1, bool leaveMovieEmpty = false)
         delete moduleTable[kind];
         moduleTable[kind] = (leaveMovieEmpty && kind == 2) ? nullptr : new RecordingModule(calls, kind, kind != failingKind);
     }
+    static_cast<RecordingModule*>(moduleTable[0])->onIdle = [] {
+        if (duringWait)
+            duringWait();
+    };
 }
 
 std::string Joined(const std::vector<std::string>& list)
@@ -213,6 +219,27 @@ TEST_F(AppTest, CloseRequestEndsTheLoopAfterTheFrame)
     EXPECT_EQ(0, Start("hjk_close_test"));
     EXPECT_EQ(1, framesRun);
     EXPECT_EQ("GameShutdown", calls.back());
+}
+
+TEST_F(AppTest, EventArrivingDuringTheWaitIsSeenBeforeTheNextFrame)
+{
+    // The events are pumped after the wait, just before the devices are read: a close request that
+    // arrives while the tenth frame's wait sleeps ends the loop before an eleventh frame runs. (The
+    // window's events from showing it, one a frame, are gone by then.)
+    framesBeforeQuit = 1000000;
+    duringWait = [] {
+        static bool sent = false;
+        if (sent || framesRun != 10)
+            return;
+        sent = true;
+        SDL_Event close;
+        SDL_zero(close);
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    };
+    EXPECT_EQ(0, Start("hjk_wait_event_test"));
+    duringWait = nullptr;
+    EXPECT_EQ(10, framesRun);
 }
 
 TEST_F(AppTest, ObjectsRegisterByTheirKind)

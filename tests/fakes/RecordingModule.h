@@ -1,10 +1,12 @@
 #pragma once
 
-// A module (IHJKModule) that writes each hook it is called for, with its kind, into the test's call
-// list ("Initialize0", "BeginFrame2"...), and fails Initialize when told to.
+// A module (IHJKModule) that writes each frame hook it is called for, with its kind, into the test's
+// call list ("Initialize0", "BeginFrame2"...), fails Initialize when told to, and runs onIdle (when
+// set) from the frame wait's idle hook.
 
 #include "app/IHJKModule.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,14 @@ public:
     bool SecondInitialize() override { return Record("SecondInitialize", true); }
     bool BeginFrame() override { return Record("BeginFrame", true); }
     bool EndFrame() override { return Record("EndFrame", true); }
+    bool OnIdle() override
+    {
+        if (onIdle)
+            onIdle();
+        return true;
+    }
+
+    std::function<void()> onIdle;
 
 private:
     bool Record(const char* hook, bool result)
