@@ -2,6 +2,7 @@
 // scaling, and the key and pad maps that put the player's bindings under the game's own keys).
 #include "game/Options.h"
 
+#include "content/Difficulty.h"
 #include "content/KeyValueFile.h"
 #include "content/Game.h"
 #include "content/GameLog.h"
@@ -150,6 +151,7 @@ void ResetPlayerOptions()
 void LoadPlayerOptions(const char* path)
 {
     ResetPlayerOptions();
+    difficulty = DIFFICULTY_NORMAL;
     KeyValueFile file;
     if (!file.Load(path))
         return;
@@ -181,6 +183,13 @@ void LoadPlayerOptions(const char* path)
             playerOptions.language = language;
         else
             LogBadValue(path, "language", value);
+    }
+    if (const char* value = file.Get("difficulty")) {
+        int preset = DifficultyFromFileName(value);
+        if (preset >= 0)
+            difficulty = preset;
+        else
+            LogBadValue(path, "difficulty", value);
     }
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         const char* value = file.Get(kKeyNames[a]);
@@ -224,6 +233,7 @@ int SavePlayerOptions(const char* path)
     // Only a language the player chose: without the line the locale keeps deciding.
     if (playerOptions.language >= 0)
         file.Set("language", playerOptions.language == LANGUAGE_ENGLISH ? "en" : "ja");
+    file.Set("difficulty", DifficultyFileName(difficulty));
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         KeyText(playerOptions.keys[a], text, sizeof text);
         file.Set(kKeyNames[a], text);

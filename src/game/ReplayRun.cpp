@@ -5,6 +5,7 @@
 #include "game/Scenes.h"
 #include "world/Script.h"
 #include "world/ScriptWorld.h"
+#include "content/Difficulty.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
@@ -129,6 +130,8 @@ void StartGame(const GameStart& start)
     gameStartTime = start.startTime;
     SetScriptClock(&gameFrame, start.startTime);
     stageChoice = start.stage;
+    // The player's preset is for the player's own games; the others play the rules they are given.
+    difficultyInPlay = start.record ? difficulty : DIFFICULTY_NORMAL;
     NewGame();
     sceneCode = SCENE_IN_GAME;
     mode = MODE_OFF;
@@ -161,6 +164,7 @@ void BeginRecording(uint32_t seed)
     h.contentHash = StageContentHash(currentStage);
     h.imageSet = currentImageSet;
     WriteSettingsBytes(h.settings);
+    MarkCustomRules(h.settings);
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
     h.columnArmed = columnArmed ? 1 : 0;
     h.digestInterval = REPLAY_DIGEST_INTERVAL;

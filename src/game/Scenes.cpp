@@ -1,11 +1,14 @@
 #include "game/Scenes.h"
 
+#include "app/HJKFile.h"
+#include "content/Difficulty.h"
 #include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
 #include "game/Controls.h"
+#include "game/Options.h"
 #include "world/World.h"
 
 #include <cstring>
@@ -135,9 +138,16 @@ void LeaveForSettings()
     LoadSettings(-1);
 }
 
+// With the stage's own rules the difficulty row follows the general options; with custom rules the
+// player's rules are played as they are and every entry is listed.
 int SettingsRowCount()
 {
-    return customSettings ? SETTINGS_COUNT : SETTINGS_FIRST_RULE;
+    return customSettings ? SETTINGS_COUNT : SETTINGS_FIRST_RULE + 1;
+}
+
+PARAM_SET* SettingsEntry(int row)
+{
+    return !customSettings && row == SETTINGS_FIRST_RULE ? &difficultyRow : settingsTable[row];
 }
 
 void LeaveSettings()
@@ -147,6 +157,7 @@ void LeaveSettings()
     settingsScroll = 0;
     sceneCode = SCENE_TITLE;
     SaveSettings();
+    SavePlayerOptions(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
     NewGame();
     LoadImageSet();
 }
@@ -187,7 +198,7 @@ bool EditSelectedEntry(int count)
 {
     if (settingsCursor >= count)
         return ActionIs(ACTION_SHOT, CONTROL_PRESSED);
-    PARAM_SET* entry = settingsTable[settingsCursor];
+    PARAM_SET* entry = SettingsEntry(settingsCursor);
     if (ActionIs(ACTION_RIGHT, CONTROL_REPEAT)) {
         entry->Adjust(+1);
         soundModule->Play(SOUND_CURSOR, false);
@@ -224,7 +235,7 @@ void DrawSettingsRows(int count)
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     for (int i = 0; i < count; ++i) {
-        PARAM_SET* entry = settingsTable[i];
+        PARAM_SET* entry = SettingsEntry(i);
         int rowY = i * 48 - settingsScroll;
         drawModule->Renderer2d->FillRect(60, rowY + 40, 520, 44, entry->color);
         fonts->Print(FONT_MENU, 70, rowY + 50, "%s", Tr(entry->name));
@@ -240,7 +251,7 @@ void DrawSettingsDescription(int count)
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     if (settingsCursor < count)
-        fonts->Print(FONT_MENU, 20, 435, "%s", Tr(settingsTable[settingsCursor]->description));
+        fonts->Print(FONT_MENU, 20, 435, "%s", Tr(SettingsEntry(settingsCursor)->description));
     fonts->EndText(FONT_MENU);
 }
 
