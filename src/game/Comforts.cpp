@@ -13,6 +13,7 @@
 #include "content/Game.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
+#include "game/ReplayBrowser.h"
 #include "world/World.h"
 
 #include "app/HJKFile.h"
@@ -51,7 +52,7 @@ struct OptionsPage {
     int rowCount;
 };
 
-enum { PAGE_MAIN, PAGE_KEYS, PAGE_PAD, PAGE_HOW_TO_PLAY, PAGE_COUNT };
+enum { PAGE_MAIN, PAGE_KEYS, PAGE_PAD, PAGE_HOW_TO_PLAY, PAGE_REPLAYS, PAGE_COUNT };
 
 const OptionsRow kMainRows[] = {
     {ROW_MUSIC, 0, N_("音楽の音量")},
@@ -63,6 +64,7 @@ const OptionsRow kMainRows[] = {
     {ROW_PAGE, PAGE_KEYS, N_("キーボードの設定")},
     {ROW_PAGE, PAGE_PAD, N_("パッドの設定")},
     {ROW_PAGE, PAGE_HOW_TO_PLAY, kHowToPlayHeading},
+    {ROW_PAGE, PAGE_REPLAYS, N_("リプレイ")},
     {ROW_RESET, 0, N_("初期設定に戻す")},
     {ROW_BACK, 0, N_("もどる")},
 };
@@ -84,6 +86,7 @@ const OptionsPage kPages[PAGE_COUNT] = {
     {N_("キーボードの設定"), kKeyRows, sizeof kKeyRows / sizeof kKeyRows[0]},
     {N_("パッドの設定"), kPadRows, sizeof kPadRows / sizeof kPadRows[0]},
     {kHowToPlayHeading, nullptr, 0},
+    {N_("リプレイ"), nullptr, 0},  // the replay browser draws and runs it
 };
 
 const char* const kPauseItems[PAUSE_ITEM_COUNT] = {N_("ゲームにもどる"), N_("オプション"), N_("あきらめる")};
@@ -234,6 +237,10 @@ void DrawOptions()
     IHJKDraw2d* renderer = drawModule->Renderer2d;
     DrawPanel(20, 16, 600, 448);
     Print(FONT_MENU, 48, 30, page.title);
+    if (optionsPage == PAGE_REPLAYS) {
+        DrawReplayBrowser(!optionsFromPause);
+        return;
+    }
     if (page.rowCount == 0) {
         DrawHowToPlay(48, 76);
         Print(FONT_SMALL, 48, 414, N_("ショット / ボム / H: もどる"));
@@ -330,6 +337,8 @@ void Activate(const OptionsRow& row)
     case ROW_PAGE:
         optionsPage = row.argument;
         optionsCursor = 0;
+        if (optionsPage == PAGE_REPLAYS)
+            OpenReplayBrowser();
         break;
     case ROW_KEY:
     case ROW_PAD:
@@ -366,6 +375,14 @@ void RunOptions()
     const OptionsPage& page = kPages[optionsPage];
     if (waitForRelease) {
         waitForRelease = AnythingHeld();
+        return;
+    }
+    if (optionsPage == PAGE_REPLAYS) {
+        BrowserResult result = RunReplayBrowser(!optionsFromPause);
+        if (result == BROWSER_BACK)
+            Activate({ROW_BACK, 0, ""});
+        else if (result == BROWSER_WATCHING)
+            overlay = OVERLAY_NONE;
         return;
     }
     if (page.rowCount == 0) {
@@ -440,6 +457,15 @@ bool OverlayWanted()
 }
 
 }  // namespace
+
+void ReturnToReplayBrowser()
+{
+    OpenOptions(false, PAGE_MAIN);
+    optionsPage = PAGE_REPLAYS;
+    OpenReplayBrowser();
+    // The key that ended the replay is not also a choice on the page.
+    waitForRelease = true;
+}
 
 void SetUpComforts()
 {

@@ -118,6 +118,10 @@ int GameSetup()
 int GameFrame()
 {
     if (PlaybackSession()) return PlaybackFrame();
+    if (Watching()) {
+        if (!WatchFrame() && WatchReturnsToBrowser()) ReturnToReplayBrowser();
+        return quitGame ? 1 : 0;
+    }
     if (ComfortsFrame())
         return quitGame ? 1 : 0;
     drawModule->Clear();

@@ -7,6 +7,7 @@
 #include "content/Game.h"
 #include "content/GameLog.h"
 #include "content/Language.h"
+#include "game/GameRecords.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +147,7 @@ void ResetPlayerOptions()
     for (int32_t& button : playerOptions.padButtons)
         button = 0;
     playerOptions.language = -1;
+    playerOptions.keptGames = KEEP_GAMES_DEFAULT;
 }
 
 void LoadPlayerOptions(const char* path)
@@ -158,12 +160,15 @@ void LoadPlayerOptions(const char* path)
     struct Number {
         const char* key;
         int32_t* target;
+        int min, max;
     };
-    const Number numbers[] = {{"music_volume", &playerOptions.musicVolume}, {"effects_volume", &playerOptions.effectsVolume}};
+    const Number numbers[] = {{"music_volume", &playerOptions.musicVolume, 0, 100},
+                              {"effects_volume", &playerOptions.effectsVolume, 0, 100},
+                              {"replays_kept", &playerOptions.keptGames, 0, KEEP_GAMES_MAX}};
     for (const Number& n : numbers) {
         const char* value = file.Get(n.key);
         int parsed;
-        if (value && ParseIntInRange(value, 0, 100, &parsed))
+        if (value && ParseIntInRange(value, n.min, n.max, &parsed))
             *n.target = parsed;
         else if (value)
             LogBadValue(path, n.key, value);
@@ -229,6 +234,8 @@ int SavePlayerOptions(const char* path)
     file.Set("music_volume", text);
     snprintf(text, sizeof text, "%d", playerOptions.effectsVolume);
     file.Set("effects_volume", text);
+    snprintf(text, sizeof text, "%d", playerOptions.keptGames);
+    file.Set("replays_kept", text);
     file.Set("scaling", kScalingNames[playerOptions.scaling]);
     // Only a language the player chose: without the line the locale keeps deciding.
     if (playerOptions.language >= 0)

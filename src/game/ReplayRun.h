@@ -11,6 +11,9 @@
 // counts for, to "replays\best<entry>.rpl". Playback feeds a replay's bits back into the same world
 // steps and compares the digests; any difference stops it and names the frame.
 
+// A file of the replays folder (beside "save.dat").
+std::string ReplayPath(const char* name);
+
 extern Replay recordedReplay;
 extern Replay playbackReplay;
 
@@ -65,4 +68,19 @@ int PlaybackFrame();
 // The frame at which the playback stopped at a difference, or -1; and whether it reached the end of
 // the game with every checkpoint, the frame count and the result matching.
 int32_t PlaybackDesyncFrame();
+
+// The game that ended last, as it was written: whether it beat the hi-score it counts for, and the
+// name of its replay in the replays folder ("" when none was written).
+bool FinishedGameBeatHiScore();
+const char* FinishedGameReplay();
+
+// Watching a kept replay in the running game (the result screen's R, the replay browser): the
+// replay plays as with --replay, with the player's volumes, and when it is over (its result screen
+// left, or Escape) the player's settings come back and the title's world is set up again.
+int BeginWatch(const char* name, bool fromBrowser, std::string* error);
+bool Watching();
+// Whether the watched (or last watched) replay was started from the replay browser.
+bool WatchReturnsToBrowser();
+// One frame of the watched replay; false in the frame it ended.
+bool WatchFrame();
 bool PlaybackVerified();

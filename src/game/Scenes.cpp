@@ -8,10 +8,12 @@
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
 #include "game/Controls.h"
+#include "game/GameRecords.h"
 #include "game/Options.h"
 #include "world/World.h"
 
 #include <cstring>
+#include <string>
 
 int32_t titleTimer;
 int32_t menuCursor;
@@ -255,6 +257,44 @@ void DrawSettingsDescription(int count)
     fonts->EndText(FONT_MENU);
 }
 
+// The result screen's records, read once as the screen opens: the ten best games of the stage and
+// rule set just played, from the kept replays.
+int resultBest[BEST_GAMES];
+int resultBestCount = 0;
+
+void LoadResultRecords()
+{
+    ListKeptGames();
+    resultBestCount = BestGames(currentStage, CustomRulesInPlay(), resultBest);
+}
+
+// Beside the screen's own texts: the end of the game in the top band, the table in the free space
+// right of the picture between the score and "PRESS SHOT BUTTON", the watch line below that.
+void DrawResultRecords()
+{
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    fonts->Print(FONT_MENU, 200, 56, "%s", lives != 0 ? "STAGE CLEAR" : "GAME OVER");
+    if (FinishedGameBeatHiScore() && !Watching())
+        fonts->Print(FONT_MENU, 430, 56, "%s", "NEW RECORD");
+    fonts->EndText(FONT_MENU);
+
+    const char* finished = Watching() ? "" : FinishedGameReplay();
+    fonts->BeginText(FONT_SMALL);
+    if (resultBestCount > 0)
+        fonts->Print(FONT_SMALL, 380, 136, "%s", Tr("このステージのベスト10"));
+    for (int i = 0; i < resultBestCount; ++i) {
+        const KeptGame& game = keptGames[resultBest[i]];
+        char date[32];
+        FormatGameDate(game.date, date, sizeof date);
+        bool thisGame = finished[0] != '\0' && strcmp(game.file, finished) == 0;
+        fonts->Print(FONT_SMALL, 380, 154 + i * 14, "%s%2d %8d  %s", thisGame ? ">" : " ", i + 1, game.score, date);
+    }
+    if (finished[0] != '\0')
+        fonts->Print(FONT_SMALL, 350, 340, "%s", Tr("R: このゲームを見る"));
+    fonts->EndText(FONT_SMALL);
+}
+
 }  // namespace
 
 void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
@@ -298,6 +338,17 @@ void ResultScene()
     fonts->Print(FONT_MENU, 350, 300, "%s", "PRESS SHOT BUTTON");
     fonts->EndText(FONT_MENU);
 
+    if (resultTimer == 1)
+        LoadResultRecords();
+    // The small font keeps the image set's colour, which may not read on the game over's black.
+    if (lives == 0)
+        fonts->SetColor(FONT_SMALL, 0xFFFFFFFF);
+    DrawResultRecords();
+
+    std::string error;
+    if (!Watching() && FinishedGameReplay()[0] != '\0' && inputModule->GetKey(HJK_KEY_R) == 1 &&
+        BeginWatch(FinishedGameReplay(), false, &error) == 0)
+        return;
     if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
         resultTimer = 0;
         sceneCode = SCENE_TITLE;

@@ -426,7 +426,7 @@ TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKee
     EXPECT_EQ(CurrentLanguage(), LANGUAGE_ENGLISH);
 
     // Resetting the options keeps the language; leaving stores it.
-    for (int row = 4; row < 8; row++)
+    for (int row = 4; row < 9; row++)
         Press(HJK_KEY_DOWN);
     playerOptions.musicVolume = 30;
     Press(HJK_KEY_Z);

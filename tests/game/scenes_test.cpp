@@ -162,8 +162,10 @@ TEST_F(SceneTest, GameOverResultShowsTheBossOnBlackWithTheScoreInRed)
     EXPECT_FALSE(draw.CallsStartingWith("StretchRenderC(0,140,220,256,256,128,128,96,96,").empty());
     EXPECT_EQ(0xFFFF0000u, draw.fontColors[FONT_MENU]);
     std::vector<std::string> texts = draw.Texts();
-    ASSERT_EQ(2u, texts.size());
+    ASSERT_LE(2u, texts.size());
     EXPECT_EQ("あなたのスコア：1234", texts[0]);
+    EXPECT_EQ("PRESS SHOT BUTTON", texts[1]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "GAME OVER"), texts.end());
 
     input.keys[HJK_KEY_Z] = 1;
     ResultScene();
