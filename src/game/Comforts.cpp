@@ -92,7 +92,8 @@ const OptionsPage kPages[PAGE_COUNT] = {
 const char* const kPauseItems[PAUSE_ITEM_COUNT] = {N_("ゲームにもどる"), N_("オプション"), N_("あきらめる")};
 const char* const kScalingLabels[HJK_SCALING_COUNT] = {N_("くっきり"), N_("整数倍だけ"), N_("ドットのまま")};
 const int kVolumeStep = 10;
-const int kRowStep = 34;
+// Rows close enough for twelve of them above the hint lines.
+const int kRowStep = 28;
 
 Overlay overlay = OVERLAY_NONE;
 bool optionsFromPause = false;

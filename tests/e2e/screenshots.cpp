@@ -270,8 +270,16 @@ protected:
         case 24: Save("options"); break;
         case 39: pad.SetButton(VirtualPad::SHOT, true); break;
         case 40: pad.ReleaseAll(); break;
-        case 50: Save("howto"); return true;
+        case 50: Save("howto"); break;
+        // Back from the page to the options' first row, eight rows down to the replays, and into the browser.
+        case 51: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 52: pad.ReleaseAll(); break;
+        case 70: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 71: pad.ReleaseAll(); break;
+        case 81: Save("replays"); return true;
         default:
+            if (now > 52 && now < 69)
+                pad.SetStick(0, now % 2 == 1 ? 1 : 0);
             // Seven rows down the options to "how to play", one tap in every other frame.
             if (now > 24 && now < 39)
                 pad.SetStick(0, now % 2 == 1 ? 1 : 0);
@@ -404,6 +412,14 @@ int RunScene(std::string name)
         FILE* options = std::fopen("options.txt", "w");
         std::fputs("pad_pause = 4\n", options);
         std::fclose(options);
+        // Games for the replay browser to list: the recorded games of the shipped stages.
+        std::filesystem::create_directories("replays");
+        for (int stage = 0; stage < 4; ++stage) {
+            char from[32], to[48];
+            std::snprintf(from, sizeof from, "stage%02d.rpl", stage);
+            std::snprintf(to, sizeof to, "replays/game-%d-0.rpl", 1700000000 + stage * 90000);
+            std::filesystem::copy_file(std::string(VELTORIX_REPLAY_FIXTURES) + "/" + from, to);
+        }
         PauseShots shots;
         return Run(shots, 0.0);
     }
