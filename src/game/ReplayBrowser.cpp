@@ -119,16 +119,17 @@ void DrawReplayBrowser(bool canWatch)
         int y = FIRST_ROW_Y + row * ROW_HEIGHT;
         char date[32];
         FormatGameDate(game.date, date, sizeof date);
-        fonts->Print(FONT_SMALL, 80, y, "%s", date);
-        fonts->Print(FONT_SMALL, 200, y, "%s", StageName(game.stage));
-        fonts->Print(FONT_SMALL, 380, y, "%8d%s", game.score, game.custom ? "*" : " ");
-        fonts->Print(FONT_SMALL, 460, y, "%d:%02d", game.frames / 3600, game.frames / 60 % 60);
+        // Columns for the small font's 8-pixel letters and 14-pixel kana and kanji.
+        fonts->Print(FONT_SMALL, 64, y, "%s", date);
+        fonts->Print(FONT_SMALL, 198, y, "%s", StageName(game.stage));
+        fonts->Print(FONT_SMALL, 390, y, "%7d%s", game.score, game.custom ? "*" : " ");
+        fonts->Print(FONT_SMALL, 458, y, "%d:%02d", game.frames / 3600, game.frames / 60 % 60);
         const char* result = scroll + row == pendingDelete ? Tr("もう一度で削除") : game.cleared ? Tr("クリア") : Tr("ゲームオーバー");
-        fonts->Print(FONT_SMALL, 505, y, "%s", result);
+        fonts->Print(FONT_SMALL, 506, y, "%s", result);
     }
     fonts->EndText(FONT_SMALL);
     int cursorY = cursor == 0 ? 78 : FIRST_ROW_Y + (cursor - 1 - scroll) * ROW_HEIGHT;
-    DrawPicture(shipSprite, 60, cursorY + 7, 20);
+    DrawPicture(shipSprite, 44, cursorY + 7, 20);
     Print(FONT_SMALL, 48, 394, Tr("* カスタムルール"));
     Print(FONT_SMALL, 48, 414, canWatch ? Tr("ショット: 見る  C / Delete: 削除  左右: 残す数  ボム: もどる")
                                         : Tr("C / Delete: 削除  左右: 残す数  ボム: もどる"));
