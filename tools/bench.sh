@@ -11,7 +11,7 @@ build=${1:-build}
 seconds=${BENCH_SECONDS:-30}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics veltorix veltorix_data >/dev/null
+cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics bench_present veltorix veltorix_data >/dev/null
 build=$(cd "$build" && pwd)
 
 scratch=$(mktemp -d)
@@ -176,3 +176,60 @@ if [ "${on_display[0]:-}" != none ]; then
         row "draw-module overhead against bare SDL_RenderGeometry, opengl (time)" "${ratio}x" "<= 1.10x" "$(met "$ratio" 1.10)"
     done
 fi
+
+# The software renderer's frame as a player runs it: frames 601 to 900 of the game from its start
+# (the title, then from frame 400 the attract demo), in a 640 x 480 window and full screen on the
+# 1024 x 768 virtual screen (sharp scaling, the default). Callgrind dumps before every present, so
+# each dump is one frame. Then the present alone (bench_present: 300 sprites a frame).
+# play_frames MODE: millions of instructions a frame.
+play_frames() {
+    local mode=$1 out="$scratch/play-$1"
+    mkdir -p "$scratch/run-$mode"
+    cp -a "$build/game" "$scratch/game-$mode"
+    (cd "$scratch/game-$mode" && XDG_RUNTIME_DIR="$scratch/run-$mode" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+        xvfb-run -a -s "-screen 0 1024x768x24" sh -c "valgrind --tool=callgrind --dump-before='CHJKRenderDevice::Present(*' \
+            --dump-instr=no --callgrind-out-file=$out ./veltorix --$mode >/dev/null 2>&1 & pid=\$!; echo \$pid >$out.pid; wait \$pid" \
+        >/dev/null 2>&1 &)
+    local sum=0 frames=0 i=1 waited=0
+    while [ $i -le 900 ] && [ $waited -lt 6000 ]; do
+        if [ -e "$out.$((i + 1))" ]; then
+            if [ $i -ge 601 ]; then
+                sum=$((sum + $(sed -n 's/^\(summary\|totals\): \([0-9]*\).*/\2/p' "$out.$i" | head -1)))
+                frames=$((frames + 1))
+            fi
+            rm -f "$out.$i"
+            i=$((i + 1))
+        else
+            sleep 0.1
+            waited=$((waited + 1))
+        fi
+    done
+    kill "$(cat "$out.pid")" 2>/dev/null || true
+    sleep 2
+    rm -f "$out".*
+    awk -v s=$sum -v n=$frames 'BEGIN { if (n > 0) printf "%.2f", s / n / 1e6; else print "-" }'
+}
+if [ $have_valgrind = 1 ]; then
+    windowed=$(play_frames windowed)
+    fullscreen=$(play_frames fullscreen)
+    row "instructions per play frame, software, 640 x 480 window (millions)" "$windowed" "<= 6.0" "$(met "$windowed" 6.0)"
+    row "instructions per play frame, software, full screen 1024 x 768 sharp (millions)" "$fullscreen" "<= 25" "$(met "$fullscreen" 25)"
+    for size in "640 480" "1024 768"; do
+        present=$(cd "$scratch" && xvfb-run -a -s "-screen 0 1280x1024x24" env SDL_VIDEODRIVER=x11 valgrind --tool=callgrind \
+            --callgrind-out-file="$scratch/present.cg" --toggle-collect='*PresentFrame*' "$build/tests/graphics/bench_present" $size 30 2>&1 |
+            sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | awk '$1 > 0 { printf "%.2f", $1 / 30 / 1e6 }')
+        row "present of 300 sprites, software, ${size/ / x } window (millions of instructions)" "${present:--}" "-" "-"
+    done
+fi
+
+# Processor time per second of play with the default settings (full screen, the renderer the device
+# chooses: without a GPU OpenGL is Mesa's rasteriser, so SDL's software renderer) over 60 s of the
+# title and attract demo under xvfb, after 10 s of start-up.
+mkdir -p "$scratch/run-default"
+cp -a "$build/game" "$scratch/game-default"
+(cd "$scratch/game-default" && XDG_RUNTIME_DIR="$scratch/run-default" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
+    sh -c "./veltorix >/dev/null 2>&1 & pid=\$!; sleep 10; a=\$(awk '{ print \$14 + \$15 }' /proc/\$pid/stat); sleep 60;
+        b=\$(awk '{ print \$14 + \$15 }' /proc/\$pid/stat); kill \$pid; wait \$pid;
+        echo \"\$a \$b \$(getconf CLK_TCK)\" >$scratch/cpu.txt") >/dev/null 2>&1 || true
+cpu=$(awk '{ if (NF == 3) printf "%.3f", ($2 - $1) / $3 / 60; else print "-" }' "$scratch/cpu.txt" 2>/dev/null || echo "-")
+row "processor seconds per second of play, default settings, no GPU (xvfb)" "$cpu" "<= 0.25" "$(met "$cpu" 0.25)"

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libx11-dev libxext-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  liblua5.1-0-dev
+  liblua5.1-0-dev libzip-dev
   libvorbis-dev libogg-dev
   libfluidsynth-dev fluid-soundfont-gm
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

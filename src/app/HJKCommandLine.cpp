@@ -36,6 +36,9 @@ int CHJKCommandLine::Parse(int argc, char** argv)
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     error.clear();
+    // A second Parse answers for its own arguments only.
+    given.assign(static_cast<size_t>(count), false);
+    arguments.assign(static_cast<size_t>(count), std::string());
     opterr = 0;
     optind = 0;  // 0 makes glibc start over, so a second Parse reads its own arguments
     int code;

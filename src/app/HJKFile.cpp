@@ -4,12 +4,17 @@
 
 #include "app/HJKDebugOut.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <new>
 
 namespace {
 
@@ -47,6 +52,75 @@ std::string MapSeparators(const char* path)
     return host;
 }
 
+const uint64_t kKiB = 1024, kMiB = 1024 * kKiB;
+
+// Several times what any real file of the kind holds; checked in this order, first match wins.
+struct FileLimit {
+    const char* name;  // the whole file name, or "*.ext" for an extension
+    uint64_t bytes;
+};
+const FileLimit kLimits[] = {
+    {"stage.dat", 1 * kMiB},       {"stage.txt", 16 * kMiB},    {"config.dat", 64 * kKiB},  {"save.dat", 64 * kKiB},
+    {"options.txt", 1 * kMiB},     {"for_staff.txt", 4 * kKiB}, {"*.csv", 1 * kMiB},        {"*.lua", 4 * kMiB},
+    {"*.bmp", 272 * kMiB},         {"*.png", 272 * kMiB},       {"*.ogg", 64 * kMiB},       {"*.wav", 64 * kMiB},
+    {"*.mid", 4 * kMiB},           {"*.rpl", 8 * kMiB},         {"*.mo", 16 * kMiB},        {"*.ind", 64 * kMiB},
+    {"*.sf2", 2048 * kMiB},        {"*.dat", 4096 * kMiB},
+};
+const uint64_t kDefaultLimit = 256 * kMiB;
+
+// A stream over the bytes a file held when it was opened, never more.
+struct LimitedFile {
+    int fd;
+    uint64_t size;
+    uint64_t at;
+};
+
+ssize_t LimitedRead(void* cookie, char* buffer, size_t size)
+{
+    LimitedFile* file = static_cast<LimitedFile*>(cookie);
+    if (file->at >= file->size)
+        return 0;
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, file->size - file->at));
+    ssize_t got;
+    do
+        got = pread(file->fd, buffer, wanted, static_cast<off_t>(file->at));
+    while (got < 0 && errno == EINTR);
+    if (got > 0)
+        file->at += static_cast<uint64_t>(got);
+    return got;
+}
+
+int LimitedSeek(void* cookie, off64_t* offset, int whence)
+{
+    LimitedFile* file = static_cast<LimitedFile*>(cookie);
+    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(file->at) : static_cast<int64_t>(file->size);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return -1;
+    if (*offset < -base || *offset > INT64_MAX - base) {
+        errno = EINVAL;
+        return -1;
+    }
+    file->at = static_cast<uint64_t>(base + *offset);
+    *offset = static_cast<off64_t>(file->at);
+    return 0;
+}
+
+int LimitedClose(void* cookie)
+{
+    LimitedFile* file = static_cast<LimitedFile*>(cookie);
+    int result = close(file->fd);
+    delete file;
+    return result;
+}
+
+FILE* Refuse(int fd, const char* path, const char* why, int error)
+{
+    close(fd);
+    CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "HJKOpenFile|: %s %s; it is not read", path, why);
+    errno = error;
+    return nullptr;
+}
+
 }  // namespace
 
 void HJKSetFolders(const HJKFolders& chosen)
@@ -80,7 +154,62 @@ std::string HJKHostPath(const char* path)
 
 FILE* HJKOpenFile(const char* path, const char* mode)
 {
-    return fopen(HJKHostPath(path).c_str(), mode);
+    return HJKOpenHostFile(HJKHostPath(path).c_str(), mode);
+}
+
+FILE* HJKOpenHostFile(const char* hostPath, const char* mode)
+{
+    if (!hostPath || !mode)
+        return nullptr;
+    if (mode[0] != 'r')
+        return fopen(hostPath, mode);
+    bool update = strchr(mode, '+') != nullptr;
+    int fd = open(hostPath, (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return Refuse(fd, hostPath, "is not a regular file", EINVAL);
+    uint64_t limit = HJKFileLimit(hostPath);
+    if (static_cast<uint64_t>(info.st_size) > limit) {
+        char why[96];
+        snprintf(why, sizeof why, "holds more than %llu bytes, the most a file of its kind may hold",
+                 static_cast<unsigned long long>(limit));
+        return Refuse(fd, hostPath, why, EFBIG);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (update) {
+        // The program's own packs, which it appends to; only the checks above apply.
+        FILE* file = fdopen(fd, mode);
+        if (!file)
+            close(fd);
+        return file;
+    }
+    LimitedFile* cookie = new (std::nothrow) LimitedFile{fd, static_cast<uint64_t>(info.st_size), 0};
+    FILE* file = cookie ? fopencookie(cookie, "r", {LimitedRead, nullptr, LimitedSeek, LimitedClose}) : nullptr;
+    if (!file) {
+        close(fd);
+        delete cookie;
+    }
+    return file;
+}
+
+uint64_t HJKFileLimit(const char* path)
+{
+    const char* slash = path ? strrchr(path, '/') : nullptr;
+    const char* name = slash ? slash + 1 : path ? path : "";
+    size_t length = strlen(name);
+    for (const FileLimit& limit : kLimits) {
+        if (limit.name[0] != '*') {
+            if (strcasecmp(name, limit.name) == 0)
+                return limit.bytes;
+            continue;
+        }
+        size_t ending = strlen(limit.name + 1);
+        if (length > ending && strcasecmp(name + length - ending, limit.name + 1) == 0)
+            return limit.bytes;
+    }
+    return kDefaultLimit;
 }
 
 uint64_t HJKFileBytes(const char* path)

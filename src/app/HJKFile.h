@@ -26,7 +26,25 @@ std::string HJKPlayerPath(HJKPlayerFolder folder, const char* name);
 
 // The host path of a data path: separators mapped; a relative name is looked up in the data folders.
 std::string HJKHostPath(const char* path);
+
+// Every file the program reads may come from a stranger, so every one is opened here. Opened for
+// reading ("r", "rb", "r+b"), a file is opened without blocking (a FIFO never stalls the program),
+// refused unless it is a regular file (a symbolic link is followed only to a regular file), and
+// refused unread when it holds more than the limit of its kind (HJKFileLimit). A stream opened for
+// reading only ends where the file ended when it was opened: however the file grows later, no read
+// goes past the limit. A refusal is logged; a missing file is not. Null when refused or missing;
+// errno is then ENOENT for a missing file (or a link to none), EFBIG for one too large, EINVAL for
+// what is not a regular file.
 FILE* HJKOpenFile(const char* path, const char* mode);
+// The same for a host path, taken as it is (a file named on the command line).
+FILE* HJKOpenHostFile(const char* hostPath, const char* mode);
+// The most bytes a file of this name may hold, told by its name:
+//   stage.dat 1 MB, stage.txt 16 MB, edit.csv and other .csv 1 MB, config.dat 64 KB, save.dat 64 KB,
+//   options.txt 1 MB, for_staff.txt 4 KB, .lua 4 MB, .bmp and .png 272 MB (an 8192 x 8192 picture of
+//   32-bit pixels and its headers), .ogg 64 MB, .wav 64 MB, .mid 4 MB, .rpl (replays) 8 MB,
+//   .mo 16 MB, pack index .ind 64 MB, SoundFonts .sf2 2 GB, pack data pack*.dat 4 GB, anything else
+//   256 MB.
+uint64_t HJKFileLimit(const char* path);
 // Size of a file in bytes; 0 when it cannot be read.
 uint64_t HJKFileBytes(const char* path);
 

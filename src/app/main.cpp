@@ -4,8 +4,9 @@
 #include "app/HJKFolders.h"
 #include "app/HJKModuleFactory.h"
 #include "game/ProgramOptions.h"
-#include "game/StageSession.h"
 #include "game/ReplayCommand.h"
+#include "game/StageCommands.h"
+#include "game/StageSession.h"
 
 #include <SDL.h>
 
@@ -45,10 +46,6 @@ int main(int argc, char** argv)
         return 2;
     SetStageSession(stage);
 
-    char* commandLine = argc > 0 ? argv[0] : const_cast<char*>("veltorix");
-    if (CHJKWinApp::AlreadyRunning(commandLine))
-        return -1;
-
     HJKFolderRequest request{"veltorix", OptionArgument("data"), OptionArgument("user-dir"), InstalledDataFolder()};
     HJKFolders folders;
     std::string error;
@@ -61,9 +58,13 @@ int main(int argc, char** argv)
     std::string problem;
     bool writable = HJKMakePlayerFolders(folders, &problem) == 0;
     HJKSetFolders(folders);
-    if (!ReplayCommand(MakeModule, &status))
+    if (!StageCommand(folders, &status) || !ReplayCommand(MakeModule, &status))
         return status;
 
+    // The commands above answer and exit even while a game runs; a second game does not start.
+    char* commandLine = argc > 0 ? argv[0] : const_cast<char*>("veltorix");
+    if (CHJKWinApp::AlreadyRunning(commandLine))
+        return -1;
     CHJKWinApp* app = new CHJKWinApp;
     // Said once; the game goes on, and whatever it cannot write is simply not kept.
     if (!writable)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class MTRandom;
 
@@ -59,7 +60,7 @@ private:
     TarnwispBase& operator=(const TarnwispBase&) = delete;
 };
 
-// Reads entries: all index files are loaded into a name tree when the reader is built.
+// Reads entries: all index files are loaded into a name tree, balanced, when the reader is built.
 class TarnwispOpen : public TarnwispBase {
 public:
     TarnwispOpen();
@@ -79,8 +80,8 @@ public:
     void ForEachEntry(void (*visit)(const IndexEntry* entry, void* context), void* context) const;
 
 private:
-    int LoadIndexFile(int pack);
-    void Insert(const char* name, uint32_t offset, uint32_t size, uint32_t check, int pack);
+    // Appends the entries of one index file, in the order read; -1 when there is no such file.
+    int LoadIndexFile(int pack, std::vector<IndexEntry*>* entries);
     int ReadEntry(char** out, const IndexEntry* entry);
     int ReadLooseFile(char** out, const char* name);
 

@@ -4,6 +4,7 @@
 
 #include "app/HJKFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -45,22 +46,53 @@ IndexEntry* NewEntry(const char* name, uint32_t offset, uint32_t size, uint32_t 
     entry->right = nullptr;
     return entry;
 }
+
+void DeleteEntry(IndexEntry* entry)
+{
+    delete[] entry->name;
+    delete entry;
 }
+
+// The entries [first, last) of a list sorted by name as a tree of the least depth.
+IndexEntry* BalancedTree(IndexEntry* const* first, IndexEntry* const* last)
+{
+    if (first == last)
+        return nullptr;
+    IndexEntry* const* middle = first + (last - first) / 2;
+    (*middle)->left = BalancedTree(first, middle);
+    (*middle)->right = BalancedTree(middle + 1, last);
+    return *middle;
+}
+}  // namespace
 
 TarnwispOpen::TarnwispOpen()
     : root(NewEntry("", 0xFFFFFFFFu, 0xFFFFFFFFu, 0, -1))
     , key(0)
 {
     // Index files are numbered without gaps: the first missing one ends the list.
+    std::vector<IndexEntry*> entries;
     for (int pack = 0; pack <= MAX_PACK; ++pack) {
-        if (LoadIndexFile(pack) != 0)
+        if (LoadIndexFile(pack, &entries) != 0)
             break;
     }
+    // Built once, balanced: inserted one by one, names that come sorted (as a pack tool writes them)
+    // would make the tree a list, and loading quadratic. Of equal names the last read wins.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const IndexEntry* a, const IndexEntry* b) { return strcmp(a->name, b->name) < 0; });
+    std::vector<IndexEntry*> kept;
+    kept.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size() && strcmp(entries[i]->name, entries[i + 1]->name) == 0)
+            DeleteEntry(entries[i]);
+        else
+            kept.push_back(entries[i]);
+    }
+    // Every name sorts after the sentinel's empty one.
+    root->right = BalancedTree(kept.data(), kept.data() + kept.size());
 }
 
 TarnwispOpen::~TarnwispOpen()
 {
-    // Without recursion: names appended in sorted order make the tree as deep as it is long.
     std::vector<IndexEntry*> pending(1, root);
     while (!pending.empty()) {
         IndexEntry* entry = pending.back();
@@ -69,12 +101,11 @@ TarnwispOpen::~TarnwispOpen()
             pending.push_back(entry->left);
         if (entry->right)
             pending.push_back(entry->right);
-        delete[] entry->name;
-        delete entry;
+        DeleteEntry(entry);
     }
 }
 
-int TarnwispOpen::LoadIndexFile(int pack)
+int TarnwispOpen::LoadIndexFile(int pack, std::vector<IndexEntry*>* entries)
 {
     char path[64];
     if (PackFileName(path, sizeof path, pack, "ind") != 0)
@@ -87,34 +118,12 @@ int TarnwispOpen::LoadIndexFile(int pack)
     while (fread(head, 1, sizeof head, file) == sizeof head) {
         if (ReadName(file, name, sizeof name) != 0)
             break;
-        Insert(name, GetU32(head), GetU32(head + 4), GetU32(head + 8), pack);
+        // The empty name belongs to the sentinel and can never be looked up.
+        if (name[0] != '\0')
+            entries->push_back(NewEntry(name, GetU32(head), GetU32(head + 4), GetU32(head + 8), pack));
     }
     fclose(file);
     return 0;
-}
-
-void TarnwispOpen::Insert(const char* name, uint32_t offset, uint32_t size, uint32_t check, int pack)
-{
-    // The empty name belongs to the sentinel and can never be looked up.
-    if (name[0] == '\0')
-        return;
-    IndexEntry* node = root;
-    for (;;) {
-        int order = strcmp(name, node->name);
-        if (order == 0) {
-            node->offset = offset;
-            node->size = size;
-            node->check = check;
-            node->pack = pack;
-            return;
-        }
-        IndexEntry** child = order < 0 ? &node->left : &node->right;
-        if (!*child) {
-            *child = NewEntry(name, offset, size, check, pack);
-            return;
-        }
-        node = *child;
-    }
 }
 
 IndexEntry* TarnwispOpen::Find(const char* name)

@@ -4,6 +4,7 @@
 
 #include "app/HJKFile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,12 +26,25 @@ bool KeyValueFile::Load(const char* path)
 {
     lines.clear();
     FILE* file = HJKOpenFile(path, "rb");
+    refused = !file && errno != ENOENT;
     if (!file)
         return false;
-    std::string content(static_cast<size_t>(kMaxBytes), '\0');
-    content.resize(fread(&content[0], 1, content.size(), file));
+    std::string content;
+    char buffer[16384];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, got);
+    refused = ferror(file) != 0;
     fclose(file);
+    if (refused)
+        return false;
+    Parse(content);
+    return true;
+}
 
+void KeyValueFile::Parse(const std::string& content)
+{
+    lines.clear();
     size_t start = 0;
     while (start < content.size()) {
         size_t end = content.find('\n', start);
@@ -50,7 +64,6 @@ bool KeyValueFile::Load(const char* path)
         lines.push_back(line);
         start = end + 1;
     }
-    return true;
 }
 
 const char* KeyValueFile::Get(const char* key) const
@@ -106,4 +119,16 @@ bool ParseIntInRange(const char* text, int32_t min, int32_t max, int32_t* value)
         return false;
     *value = static_cast<int32_t>(parsed);
     return true;
+}
+
+std::vector<std::string> SplitWords(const char* text)
+{
+    std::vector<std::string> words;
+    const char* blanks = " \t\r\n";
+    for (const char* at = text + strspn(text, blanks); *at; at += strspn(at, blanks)) {
+        size_t length = strcspn(at, blanks);
+        words.emplace_back(at, length);
+        at += length;
+    }
+    return words;
 }

@@ -1,9 +1,12 @@
 #include "content/Game.h"
 
 #include "app/HJKFile.h"
+#include "content/KeyValueFile.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 void LoadSaveData(const char* path)
 {
@@ -26,11 +29,18 @@ void ReadStaffButtons(const char* path)
     if (!file)
         return;
     char line[256] = {};
-    if (fgets(line, 255, file))
-        sscanf(line, "%d %d %d", &padShotButton, &padBombButton, &padSlowButton);
+    int32_t* const buttons[] = {&padShotButton, &padBombButton, &padSlowButton};
+    if (fgets(line, 255, file)) {
+        // In order; the first word that is no number within int32 keeps its button and the rest.
+        std::vector<std::string> words = SplitWords(line);
+        for (size_t i = 0; i < 3 && i < words.size(); ++i) {
+            if (!ParseIntInRange(words[i].c_str(), INT32_MIN, INT32_MAX, buttons[i]))
+                break;
+        }
+    }
     // The file holds 1-based button numbers; button 1 is pad element 4. A number near INT_MAX stays
     // the largest element (one no pad has) instead of overflowing.
-    for (int32_t* button : {&padShotButton, &padBombButton, &padSlowButton})
+    for (int32_t* button : buttons)
         *button = *button > INT32_MAX - 3 ? INT32_MAX : *button + 3;
     fclose(file);
 }

@@ -4,6 +4,8 @@
 #include "content/Stage.h"
 #include "content/Game.h"
 #include "content/Language.h"
+#include "content/RulesText.h"
+#include "content/StageErrors.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -227,6 +229,72 @@ void INFO_PARAM_SET::Read(FILE* file, bool all)
         SkipBytes(file, sizeof *target);
 }
 
+const char* PARAM_SET::Describe()
+{
+    return Tr(description);
+}
+
+std::vector<InstalledStageChoice> installedStages;
+int32_t installedStageChoice = -1;
+
+void ChooseInstalledStage(int32_t index)
+{
+    bool valid = index >= 0 && index < static_cast<int32_t>(installedStages.size());
+    installedStageChoice = valid ? index : -1;
+    SetTestStageFolder(valid ? installedStages[index].folder.c_str() : nullptr);
+    if (valid)
+        stageChoice = -2;
+}
+
+void STAGE_PARAM_SET::Adjust(int direction)
+{
+    int32_t count = static_cast<int32_t>(installedStages.size());
+    if (count == 0) {
+        INFO_PARAM_SET::Adjust(direction);
+        return;
+    }
+    // One run of positions: the shipped choices, then installed stage i at max + 1 + i.
+    int32_t max = static_cast<int32_t>(range->max);
+    int32_t position = installedStageChoice >= 0 ? max + 1 + installedStageChoice : *target;
+    int64_t stepped = static_cast<int64_t>(position) + direction;
+    position = WrapInt(stepped, static_cast<int32_t>(range->min), max + count);
+    if (position > max) {
+        ChooseInstalledStage(position - max - 1);
+    } else {
+        ChooseInstalledStage(-1);
+        *target = position;
+    }
+}
+
+void STAGE_PARAM_SET::Draw(int rowY)
+{
+    if (installedStageChoice < 0) {
+        INFO_PARAM_SET::Draw(rowY);
+        return;
+    }
+    const InstalledStageChoice& stage = installedStages[installedStageChoice];
+    IHJKFont* font = drawModule->Font;
+    DrawArrows(260, 580, rowY);
+    char text[260];
+    snprintf(text, sizeof text, "%.120s\n%20sby.%.100s", stage.title.c_str(), "", stage.author.c_str());
+    font->EndText(FONT_MENU);
+    font->BeginText(FONT_SMALL);
+    font->DrawText(FONT_SMALL, 280, rowY + 50, text);
+    font->EndText(FONT_SMALL);
+    font->BeginText(FONT_MENU);
+}
+
+const char* STAGE_PARAM_SET::Describe()
+{
+    if (installedStageChoice < 0)
+        return PARAM_SET::Describe();
+    // The author and the stage's own one-line description.
+    static char text[320];
+    const InstalledStageChoice& stage = installedStages[installedStageChoice];
+    snprintf(text, sizeof text, "by.%.100s  %.200s", stage.author.c_str(), stage.description.c_str());
+    return text;
+}
+
 // max, min, step, default (the flags are 0 or 1), and what the value means to a stage author.
 const SettingInfo settingInfo[SETTINGS_VALUE_COUNT] = {
     {"stageChoice", &stageChoice, nullptr, nullptr, {3, -1, 1, -1},
@@ -295,7 +363,7 @@ bool FlagDefault(int entry)
 }  // namespace
 
 PARAM_SET* settingsTable[SETTINGS_COUNT] = {
-    new INFO_PARAM_SET(&stageChoice, RangeOf(0), stageTitles, kGeneralColor, N_("遊ぶステージ"),
+    new STAGE_PARAM_SET(&stageChoice, RangeOf(0), stageTitles, kGeneralColor, N_("遊ぶステージ"),
                        N_("どのステージデータで遊ぶかを変更します。")),
     new INFO_PARAM_SET(&imageSetChoice, RangeOf(1), imageSetTitles, kGeneralColor, N_("使用する画像"),
                        N_("ゲーム中の画像を変更します。")),
@@ -346,6 +414,45 @@ void ReadSettingsFile(FILE* file, bool all)
     }
 }
 
+namespace {
+
+// A stage folder of the host's (--stage, --play) without "config.dat" plays by its "rules.txt" when
+// it has one; its mistakes are the stage's, told as the script's are.
+void LoadRulesText(int source)
+{
+    std::string path = StageFilePath(source, "rules.txt");
+    FILE* file = HJKOpenFile(path.c_str(), "rb");
+    if (!file)
+        return;
+    char* messages = nullptr;
+    size_t size = 0;
+    FILE* errors = open_memstream(&messages, &size);
+    RulesValues values;
+    int status = errors ? ReadRulesText(file, path.c_str(), errors, &values) : -1;
+    fclose(file);
+    if (errors)
+        fclose(errors);
+    // A text with a mistake is not half taken: the stage then plays by the default rules.
+    if (status == 0) {
+        uint8_t bytes[SETTINGS_FILE_SIZE];
+        RulesToBytes(values, bytes);
+        if (FILE* memory = fmemopen(bytes, sizeof bytes, "rb")) {
+            ReadSettingsFile(memory, false);
+            fclose(memory);
+        }
+    }
+    std::string all = messages ? messages : "";
+    free(messages);
+    for (size_t start = 0, end; HasStageErrorHandler() && start < all.size(); start = end + 1) {
+        end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        ReportStageError(all.substr(start, end - start).c_str());
+    }
+}
+
+}  // namespace
+
 void LoadSettings(int source)
 {
     bool all = source == -1;
@@ -353,6 +460,8 @@ void LoadSettings(int source)
     FILE* file = HJKOpenFile(path.c_str(), "rb");
     if (!file) {
         ResetSettings(all);
+        if (source < 0 && TestStageFolder())
+            LoadRulesText(source);
         return;
     }
     ReadSettingsFile(file, all);

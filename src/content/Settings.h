@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <cstdio>
 
 // The game's options and rule parameters, edited by the 25 entries of settingsTable and read
@@ -51,6 +53,8 @@ public:
     virtual void Write(FILE* file) {}
     virtual void Read(FILE* file, bool all) {}
     virtual int IsReset() { return 0; }
+    // The bottom bar's text while the row is selected: the description in the language in use.
+    virtual const char* Describe();
 
     const ParamRange* range;
     uint32_t color;
@@ -108,6 +112,30 @@ public:
 
     const CreditRow* titles;
 };
+
+// The stage row: the shipped choices (random, 0..3; the test set only from a file), then each
+// installed stage of installedStages. With none installed it is exactly an INFO_PARAM_SET.
+class STAGE_PARAM_SET : public INFO_PARAM_SET {
+public:
+    using INFO_PARAM_SET::INFO_PARAM_SET;
+    void Adjust(int direction) override;
+    void Draw(int rowY) override;
+    const char* Describe() override;
+};
+
+// An installed stage as the stage row offers it; texts in Shift-JIS, as the fonts draw them.
+struct InstalledStageChoice {
+    std::string id;
+    std::string folder;  // host path
+    std::string title, author, description;
+};
+// Installed stages in the row's order (by title); set by the game from the stage catalogue.
+extern std::vector<InstalledStageChoice> installedStages;
+// The installed stage chosen in the row, or -1. While one is chosen stageChoice holds -2 (the test
+// set) and the test stage is that stage's folder, so "config.dat" keeps its layout and meaning.
+extern int32_t installedStageChoice;
+// Chooses installed stage `index` (-1: none, the test stage back to "stage_edit").
+void ChooseInstalledStage(int32_t index);
 
 class RESET_PARAM_SET : public PARAM_SET {
 public:

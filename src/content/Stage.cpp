@@ -56,6 +56,8 @@ std::string testStageFolder;
 int32_t testStageStart = 0;
 // The folder given for the test image set; empty for the working directory.
 std::string testImageFolder;
+// The folder given for the test tunes; empty for the working directory.
+std::string testMusicFolder;
 
 std::string TestImageSetPath(const char* name)
 {
@@ -246,6 +248,10 @@ void SelectMusic(int slot, int32_t choice, int32_t* current, int randomCount, co
     if (*current == -1)
         *current = rand() % randomCount;
     char path[PATH_SIZE];
+    if (*current < 0 && !testMusicFolder.empty()) {
+        soundModule->Load(slot, (testMusicFolder + "/" + testFile).c_str(), true);
+        return;
+    }
     if (*current < 0)
         snprintf(path, PATH_SIZE, "%s", testFile);
     else
@@ -263,6 +269,11 @@ void SetTestStageFolder(const char* hostFolder)
 void SetTestImageFolder(const char* hostFolder)
 {
     testImageFolder = hostFolder ? hostFolder : "";
+}
+
+void SetTestMusicFolder(const char* hostFolder)
+{
+    testMusicFolder = hostFolder ? hostFolder : "";
 }
 
 void SetTestStageStart(int32_t startPoint)

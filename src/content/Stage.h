@@ -86,6 +86,9 @@ const char* TestStageFolder();  // null while the test stage is "stage_edit"
 // The test image set's folder: "img.bmp" and "img.csv" are read from it instead of the working
 // directory; null returns to the working directory.
 void SetTestImageFolder(const char* hostFolder);
+// The test tunes' folder: "bgm.ogg" and "bossbgm.ogg" are read from it instead of the working
+// directory; null returns to the working directory.
+void SetTestMusicFolder(const char* hostFolder);
 // A start point (2 section 1, 3 section 2) that replaces the rules' one whenever the test stage is
 // loaded; 0 keeps the rules' own.
 void SetTestStageStart(int32_t startPoint);

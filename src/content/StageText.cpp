@@ -1,10 +1,12 @@
 #include "content/StageText.h"
 
-#include <cerrno>
+#include "content/KeyValueFile.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,26 +41,18 @@ char CodeCharacter(int32_t code)
     return '?';
 }
 
-bool ParseInt(const char* text, int32_t* value)
+// A whole decimal number, of any size: a sign and digits.
+bool IsNumber(const std::string& word)
 {
-    errno = 0;
-    char* end = nullptr;
-    long parsed = strtol(text, &end, 10);
-    if (end == text || errno != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end != '\0')
-        return false;
-    *value = static_cast<int32_t>(parsed);
-    return true;
+    size_t digits = word[0] == '-' || word[0] == '+' ? 1 : 0;
+    return word.size() > digits && word.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
-std::string TrimRight(std::string line)
+// In place: a line may be as long as the file.
+void TrimRight(std::string& line)
 {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
-    return line;
 }
 
 struct Compiler {
@@ -76,13 +70,13 @@ struct Compiler {
         return -1;
     }
 
-    int Row(const std::string& cells)
+    int Row(const char* cells, size_t size)
     {
         if (rowCount == MAP_ROWS)
             return Fail("more than 15 rows");
-        int length = static_cast<int>(cells.size());
-        if (length > MAP_COLUMNS)
+        if (size > MAP_COLUMNS)
             return Fail("a row has more than 2000 columns");
+        int length = static_cast<int>(size);
         if (header.length >= 0 && length != header.length)
             return Fail("every row must have as many columns as the first");
         header.length = length;
@@ -102,20 +96,20 @@ struct Compiler {
 
     int Tile(const char* arguments)
     {
-        int row, column;
-        long code;
-        char rest;
-        if (sscanf(arguments, "%d %d %ld %c", &row, &column, &code, &rest) != 3)
+        std::vector<std::string> words = SplitWords(arguments);
+        if (words.size() != 3 || !IsNumber(words[0]) || !IsNumber(words[1]) || !IsNumber(words[2]))
             return Fail("expected: tile <row> <column> <code>");
-        if (row < 0 || row >= MAP_ROWS || column < 0 || column >= MAP_COLUMNS)
+        int32_t row, column, code;
+        if (!ParseIntInRange(words[0].c_str(), 0, MAP_ROWS - 1, &row) ||
+            !ParseIntInRange(words[1].c_str(), 0, MAP_COLUMNS - 1, &column))
             return Fail("tile outside the map");
         if (row >= rowCount)
             return Fail("a tile line must follow the rows");
         if (column >= header.length)
             return Fail("tile outside the map");
-        if (code < INT32_MIN || code > INT32_MAX)
+        if (!ParseIntInRange(words[2].c_str(), INT32_MIN, INT32_MAX, &code))
             return Fail("tile code outside int32");
-        rows[row][column] = static_cast<int32_t>(code);
+        rows[row][column] = code;
         unresolved[row][column] = false;
         return 0;
     }
@@ -125,16 +119,16 @@ struct Compiler {
         if (line.empty() || line[0] == '#')
             return 0;
         if (line == "row")
-            return Row("");
+            return Row("", 0);
         if (line.compare(0, 4, "row ") == 0)
-            return Row(line.substr(4));
+            return Row(line.c_str() + 4, line.size() - 4);
         if (line.compare(0, 5, "tile ") == 0)
             return Tile(line.c_str() + 5);
         if (line.compare(0, 9, "section1 ") == 0) {
-            return ParseInt(line.c_str() + 9, &header.section1Column) ? 0 : Fail("section1 needs a number");
+            return ParseIntInRange(line.c_str() + 9, INT32_MIN, INT32_MAX, &header.section1Column) ? 0 : Fail("section1 needs a number");
         }
         if (line.compare(0, 9, "section2 ") == 0) {
-            return ParseInt(line.c_str() + 9, &header.section2Column) ? 0 : Fail("section2 needs a number");
+            return ParseIntInRange(line.c_str() + 9, INT32_MIN, INT32_MAX, &header.section2Column) ? 0 : Fail("section2 needs a number");
         }
         return Fail("unknown line (expected section1, section2, row or tile)");
     }
@@ -185,7 +179,8 @@ int CompileStageText(FILE* in, const char* name, FILE* errors, StageMapHeader* h
             continue;
         }
         ++compiler->lineNumber;
-        if (compiler->Line(TrimRight(line)) != 0)
+        TrimRight(line);
+        if (compiler->Line(line) != 0)
             return -1;
         line.clear();
         if (c == EOF)

@@ -2,6 +2,7 @@
 // and the keep rule that prunes it.
 #include "game/GameRecords.h"
 
+#include "app/HJKText.h"
 #include "content/Settings.h"
 #include "game/Replay.h"
 #include "game/ReplayRun.h"
@@ -49,16 +50,18 @@ bool ReadKeptGame(const char* name, KeptGame* game)
     std::string error;
     if (ReadReplayFile(path.c_str(), &scratchReplay, &error) != 0)
         return false;
-    const ReplayHeader& h = scratchReplay.header;
+    *game = KeptGameOf(scratchReplay.header);
     snprintf(game->file, sizeof game->file, "%s", name);
-    game->stage = h.stage;
-    game->custom = h.settings[SETTINGS_CUSTOM_OFFSET] != 0;
-    game->date = h.startTime;
-    game->seed = h.seed;
-    game->score = h.score;
-    game->frames = h.frames;
-    game->cleared = h.lives != 0;
     return true;
+}
+
+bool SameTable(const KeptGame& a, const KeptGame& b)
+{
+    if (a.custom != b.custom)
+        return false;
+    if (a.stageId[0] != '\0' || b.stageId[0] != '\0')
+        return strcmp(a.stageId, b.stageId) == 0 && a.contentHash == b.contentHash;
+    return a.stage == b.stage;
 }
 
 bool SameGame(const KeptGame& a, const KeptGame& b)
@@ -69,7 +72,7 @@ bool SameGame(const KeptGame& a, const KeptGame& b)
 bool IsBest(int index)
 {
     int best[BEST_GAMES];
-    int count = BestGames(keptGames[index].stage, keptGames[index].custom, best);
+    int count = BestGames(keptGames[index], best);
     return std::find(best, best + count, index) != best + count;
 }
 
@@ -122,12 +125,28 @@ void ListKeptGames()
                      [](const KeptGame& a, const KeptGame& b) { return a.date > b.date; });
 }
 
-int BestGames(int32_t stage, bool custom, int best[BEST_GAMES])
+KeptGame KeptGameOf(const ReplayHeader& h)
+{
+    KeptGame game = {};
+    game.stage = h.stage;
+    snprintf(game.stageId, sizeof game.stageId, "%s", h.stageId);
+    game.contentHash = h.contentHash;
+    snprintf(game.title, sizeof game.title, "%s", HJKUtf8ToShiftJis(h.stageTitle).c_str());
+    game.custom = h.settings[SETTINGS_CUSTOM_OFFSET] != 0;
+    game.date = h.startTime;
+    game.seed = h.seed;
+    game.score = h.score;
+    game.frames = h.frames;
+    game.cleared = h.lives != 0;
+    return game;
+}
+
+int BestGames(const KeptGame& like, int best[BEST_GAMES])
 {
     int order[KEPT_GAMES_MAX];
     int count = 0;
     for (int i = 0; i < keptGameCount; ++i) {
-        if (keptGames[i].stage == stage && keptGames[i].custom == custom)
+        if (SameTable(keptGames[i], like))
             order[count++] = i;
     }
     std::stable_sort(order, order + count, [](int a, int b) {

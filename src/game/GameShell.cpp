@@ -10,6 +10,8 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/StageChoice.h"
+#include "game/StageCommands.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "world/Script.h"
@@ -82,6 +84,8 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     // Left behind when an earlier run was killed while saving.
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, "config.dat").c_str());
     HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
+    HJKRemoveStaleTemporaries(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
+    RemoveStaleReplayTemporaries();
     LoadSettings(-1);
     // The device is created after this callback, so full screen must be chosen now. --windowed and
     // --fullscreen choose for this run only; the setting in config.dat stays as it is.
@@ -100,6 +104,7 @@ int GameSetup()
     SetUpFonts();
     LoadEffects();
     LoadSettings(-1);
+    OfferInstalledStages();
     // A replay or a stage session starts its own game at once; the title's world is set up only for
     // the title.
     if (!PlaybackSession() && !StageSessionActive()) {
@@ -112,6 +117,7 @@ int GameSetup()
     SetUpComforts();
     if (PlaybackSession()) StartPlayback();
     StartStageSession();
+    StartRequestedStage();
     return 0;
 }
 

@@ -36,6 +36,17 @@ int32_t keyOf[KEY_CODE_COUNT];
 int32_t padMap[PAD_ELEMENT_COUNT];
 int32_t padOf[PAD_ELEMENT_COUNT];
 
+// The options file was there but not read: it is never written over in this run.
+bool optionsFileKept = false;
+
+// Writing back what could be read would lose the rest of the player's file.
+void KeepOptionsFile(const char* path)
+{
+    if (theApp && !optionsFileKept)
+        theApp->Log(HJK_LOG_ERROR, "Options|: %s was not read; it is kept as it is and the options are not saved", path);
+    optionsFileKept = true;
+}
+
 void LogBadValue(const char* path, const char* key, const char* value)
 {
     GameLog(HJK_LOG_INFO, "Options", "%s: bad %s = %s, the default is used", path, key, value);
@@ -154,9 +165,13 @@ void LoadPlayerOptions(const char* path)
 {
     ResetPlayerOptions();
     difficulty = DIFFICULTY_NORMAL;
+    optionsFileKept = false;
     KeyValueFile file;
-    if (!file.Load(path))
+    if (!file.Load(path)) {
+        if (file.Refused())
+            KeepOptionsFile(path);
         return;
+    }
     struct Number {
         const char* key;
         int32_t* target;
@@ -226,8 +241,15 @@ void LoadPlayerOptions(const char* path)
 
 int SavePlayerOptions(const char* path)
 {
+    if (optionsFileKept)
+        return -1;
     KeyValueFile file;
-    if (!file.Load(path))
+    bool loaded = file.Load(path);
+    if (!loaded && file.Refused()) {
+        KeepOptionsFile(path);
+        return -1;
+    }
+    if (!loaded)
         file.AddComment("Veltorix player options (the game's own settings stay in config.dat)");
     char text[32];
     snprintf(text, sizeof text, "%d", playerOptions.musicVolume);

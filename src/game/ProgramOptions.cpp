@@ -18,7 +18,8 @@ const HJKOption programOptions[] = {
     {"user-dir", 0, "DIR", "keep settings, scores and the log in DIR"},
     {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever options.txt or the locale say"},
     {"replay", 0, "FILE", "play a recorded game (the game keeps them in replays/ beside save.dat)"},
-    {"force", 0, nullptr, "with --replay or --verify-replay: play it even when the stage files differ from the recorded ones"},
+    {"force", 0, nullptr, "with --replay or --verify-replay: play it even when the stage files differ from the "
+                          "recorded ones; with --install-stage: replace an installed stage of the same id"},
     {"replay-info", 0, "FILE", "print a replay's stage, result, frames and settings and exit"},
     {"verify-replay", 0, "FILE", "play a replay headless at full speed; exit 0 when it matches to its end, else 1"},
     {"stage", 0, "DIR", "play the stage folder DIR straight away; F5 or saving a file reloads it"},
@@ -26,6 +27,10 @@ const HJKOption programOptions[] = {
     {"music", 0, "N", "with --stage: stage tune N"},
     {"section", 0, "1|2", "with --stage: start at section 1 or 2"},
     {"no-watch", 0, nullptr, "with --stage: reload on F5 only, not when a file is saved"},
+    {"install-stage", 0, "FILE.zip|DIR", "check a stage package or folder and install it for the player"},
+    {"list-stages", 0, nullptr, "print every stage: id, title, author, shipped or installed (tab-separated)"},
+    {"remove-stage", 0, "ID", "remove an installed stage (its scores stay)"},
+    {"play", 0, "ID", "start a game on stage ID at once"},
 };
 
 CHJKCommandLine& CommandLine()

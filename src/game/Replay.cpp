@@ -1,6 +1,10 @@
 #include "game/Replay.h"
 
 #include "app/HJKFile.h"
+#include "content/Stage.h"
+#include "stages/StageFiles.h"
+#include "stages/StageHash.h"
+#include "stages/StageInfo.h"
 #include "world/GameInput.h"
 #include "world/World.h"
 #include "world/WorldDigest.h"
@@ -99,20 +103,44 @@ const char* CheckHeader(const ReplayHeader& h)
     if (h.frames < 1 || h.frames > REPLAY_MAX_FRAMES) return "the number of frames is out of range";
     if (h.digestInterval < REPLAY_MIN_INTERVAL || h.digestInterval > REPLAY_MAX_INTERVAL)
         return "the checkpoint interval is out of range";
+    if (h.stageId[0] && !IsStageId(h.stageId)) return "the stage id is not a stage id";
+    if (!IsOneLineUtf8(h.stageTitle) || !IsOneLineUtf8(h.stageAuthor)) return "the stage's name is not one line of UTF-8";
     return nullptr;
+}
+
+// A zero-padded text field: `size` bytes into `out` (size + 1 bytes), which is terminated; false when
+// the field holds anything after its first zero byte (a field is padded with zeros only).
+bool TakeText(Reader& in, char* out, size_t size)
+{
+    if (!in.Take(out, size)) return false;
+    out[size] = '\0';
+    size_t length = strlen(out);
+    for (size_t i = length; i < size; i++)
+        if (out[i] != '\0') return false;
+    return true;
+}
+
+void PutText(std::string& out, const char* text, size_t size)
+{
+    std::string field(text, strnlen(text, size));
+    field.resize(size, '\0');
+    out += field;
 }
 
 }  // namespace
 
 int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* error)
 {
-    if (size < REPLAY_HEADER_SIZE + 8u) return Refuse(error, "the file is too short to be a replay");
+    if (size < REPLAY_HEADER_SIZE_V1 + 8u) return Refuse(error, "the file is too short to be a replay");
     if (size > REPLAY_MAX_FILE_SIZE) return Refuse(error, "the file is too large to be a replay");
     if (memcmp(data, kMagic, sizeof kMagic) != 0) return Refuse(error, "the file is not a replay");
     Reader in(data + sizeof kMagic, size - sizeof kMagic);
     uint32_t version = 0;
     in.Get(&version);
-    if (version != REPLAY_VERSION) return Refuse(error, "the replay's format version is not one this game reads");
+    if (version != 1 && version != REPLAY_VERSION)
+        return Refuse(error, "the replay's format version is not one this game reads");
+    size_t headerSize = version == 1 ? REPLAY_HEADER_SIZE_V1 : REPLAY_HEADER_SIZE;
+    if (size < headerSize + 8u) return Refuse(error, "the file is too short to be a replay");
 
     uint64_t stored = 0;
     Reader sum(data + size - 8, 8);
@@ -121,13 +149,19 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
 
     ReplayHeader& h = replay->header;
     uint32_t runCount = 0, digestCount = 0;
+    memset(&h, 0, sizeof h);
+    h.version = version;
     if (!ReadHeader(in, &h) || !in.Get(&runCount) || !in.Get(&digestCount))
         return Refuse(error, "the file is too short to be a replay");
+    if (version >= 2 && !(TakeText(in, h.stageId, REPLAY_STAGE_ID_SIZE) &&
+                          TakeText(in, h.stageTitle, REPLAY_STAGE_TITLE_SIZE) &&
+                          TakeText(in, h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE)))
+        return Refuse(error, "the stage's name is not zero-padded text");
     if (const char* reason = CheckHeader(h)) return Refuse(error, reason);
     if (runCount < 1 || runCount > uint32_t(h.frames)) return Refuse(error, "the number of input runs is out of range");
     if (digestCount != uint32_t(h.frames / h.digestInterval))
         return Refuse(error, "the number of checkpoints does not match the frames");
-    if (size != REPLAY_HEADER_SIZE + 4u * runCount + 8u * digestCount + 8u)
+    if (size != headerSize + 4u * runCount + 8u * digestCount + 8u)
         return Refuse(error, "the file's size does not match its counts");
 
     int32_t frame = 0;
@@ -147,7 +181,7 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
 
 int ReadReplayFile(const char* path, Replay* replay, std::string* error)
 {
-    FILE* file = fopen(path, "rb");
+    FILE* file = HJKOpenHostFile(path, "rb");
     if (!file) return Refuse(error, "the file cannot be opened");
     std::string bytes;
     char buffer[65536];
@@ -194,6 +228,9 @@ std::string SerialiseReplay(const Replay& replay)
     }
     Put(out, runCount);
     Put(out, static_cast<uint32_t>(replay.digestCount));
+    PutText(out, h.stageId, REPLAY_STAGE_ID_SIZE);
+    PutText(out, h.stageTitle, REPLAY_STAGE_TITLE_SIZE);
+    PutText(out, h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE);
     out += runs;
     for (int32_t i = 0; i < replay.digestCount; i++) Put(out, replay.digests[i]);
     Put(out, Checksum(out.data(), out.size()));
@@ -211,7 +248,15 @@ uint64_t StageContentHash(int stage)
     static const char* const kFiles[] = {"stage.dat", "edit.csv", "config.dat", "enemy.lua"};
     Digest d;
     char path[64];
-    for (int i = 0; i <= 4; i++) {
+    // A stage folder of the host's (--stage, --play): its files as the stages library hashes them,
+    // then the shared script as for every stage. A folder that cannot be read hashes as "unreadable".
+    const char* folder = stage < 0 ? TestStageFolder() : nullptr;
+    if (folder) {
+        uint64_t own = 0;
+        std::string problem;
+        d.Add(StageFolderHash(folder, &own, &problem) == 0 ? own : uint64_t(0));
+    }
+    for (int i = folder ? 4 : 0; i <= 4; i++) {
         if (i == 4)
             snprintf(path, sizeof path, "data\\enemy.lua");
         else if (stage < 0)
@@ -223,13 +268,14 @@ uint64_t StageContentHash(int stage)
             d.Add(int64_t(-1));
             continue;
         }
-        std::string bytes;
+        // Hashed as it is read: the opening has bounded the size, and no copy of the file is made.
+        int64_t size = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+        rewind(file);
+        d.Add(size);
         char buffer[65536];
         size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) d.Bytes(buffer, got);
         fclose(file);
-        d.Add(int64_t(bytes.size()));
-        d.Bytes(bytes.data(), bytes.size());
     }
     return d.value;
 }

@@ -28,13 +28,21 @@
 //   203 4   checkpoint interval in frames
 //   207 4   number of input runs R
 //   211 4   number of digests D (frames / interval)
-//   215 4R  runs: action bits (uint16), frames (uint16, 1 or more)
+//   from version 2, the stage by name (zero-padded UTF-8; all zero for the test stage):
+//   215 32  stage id ("stage00".."stage03", or an installed stage's)
+//   247 64  stage title
+//   311 48  stage author
+//   359 4R  runs (215 in version 1): action bits (uint16), frames (uint16, 1 or more)
 //   ..  8D  world digests after frames interval, 2 interval, ...
 //   ..  8   FNV-1a 64 of every byte before it
 
 enum {
-    REPLAY_VERSION = 1,
-    REPLAY_HEADER_SIZE = 215,
+    REPLAY_VERSION = 2,
+    REPLAY_HEADER_SIZE = 359,
+    REPLAY_HEADER_SIZE_V1 = 215,  // version 1, which is still read
+    REPLAY_STAGE_ID_SIZE = 32,
+    REPLAY_STAGE_TITLE_SIZE = 64,
+    REPLAY_STAGE_AUTHOR_SIZE = 48,
     REPLAY_MAX_FRAMES = 1 << 20,  // 4 h 51 min at 60 frames per second
     REPLAY_DIGEST_INTERVAL = 60,
     REPLAY_MIN_INTERVAL = 15,
@@ -58,6 +66,11 @@ struct ReplayHeader {
     int32_t lives;
     int32_t frames;
     int32_t digestInterval;
+    uint32_t version;  // of the file read; REPLAY_VERSION when written
+    // Zero-terminated; empty in version 1 and for the test stage.
+    char stageId[REPLAY_STAGE_ID_SIZE + 1];
+    char stageTitle[REPLAY_STAGE_TITLE_SIZE + 1];
+    char stageAuthor[REPLAY_STAGE_AUTHOR_SIZE + 1];
 };
 
 // A whole replay. Large (the inputs of the longest game and a digest for every frame at the finest
@@ -86,4 +99,5 @@ int WriteReplayFile(const char* path, const Replay& replay);
 
 // Fingerprint of the files a stage is made of: its map, "edit.csv", its rules, its script and the
 // shared script that stands in for a failing one. A missing file counts as missing, not as empty.
+// The test stage pointed at a folder (--stage, --play) is hashed by its folder (StageHash.h).
 uint64_t StageContentHash(int stage);

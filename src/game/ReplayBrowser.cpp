@@ -30,11 +30,11 @@ void Print(int font, int x, int y, const char* text)
     fonts->EndText(font);
 }
 
-const char* StageName(int32_t stage)
+const char* StageName(const KeptGame& game)
 {
-    if (stage >= 0 && stage < 4)
-        return Tr(stageTitles[stage].title);
-    return Tr("動作テスト用");
+    if (game.stage >= 0 && game.stage < 4)
+        return Tr(stageTitles[game.stage].title);
+    return game.title[0] != '\0' ? game.title : Tr("動作テスト用");
 }
 
 void Move(int direction)
@@ -121,7 +121,7 @@ void DrawReplayBrowser(bool canWatch)
         FormatGameDate(game.date, date, sizeof date);
         // Columns for the small font's 8-pixel letters and 14-pixel kana and kanji.
         fonts->Print(FONT_SMALL, 64, y, "%s", date);
-        fonts->Print(FONT_SMALL, 198, y, "%s", StageName(game.stage));
+        fonts->Print(FONT_SMALL, 198, y, "%s", StageName(game));
         fonts->Print(FONT_SMALL, 390, y, "%7d%s", game.score, game.custom ? "*" : " ");
         fonts->Print(FONT_SMALL, 458, y, "%d:%02d", game.frames / 3600, game.frames / 60 % 60);
         const char* result = scroll + row == pendingDelete ? Tr("もう一度で削除") : game.cleared ? Tr("クリア") : Tr("ゲームオーバー");

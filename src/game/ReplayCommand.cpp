@@ -28,12 +28,16 @@ int PrintInfo(const char* path)
     time_t when = static_cast<time_t>(h.startTime);
     struct tm utc;
     if (gmtime_r(&when, &utc)) strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    bool sameContent = StageContentHash(h.stage) == h.contentHash;
+    std::string missing;
+    bool installed = UseReplayStage(h, &missing) == 0;
+    bool sameContent = installed && StageContentHash(h.stage) == h.contentHash;
 
-    printf("replay %s (format %d, game version %s)\n", path, REPLAY_VERSION, h.gameVersion);
+    printf("replay %s (format %u, game version %s)\n", path, h.version, h.gameVersion);
     printf("recorded    %s\n", date);
     printf("stage       %d%s, content hash %016" PRIx64 " (%s)\n", h.stage, h.stage < 0 ? " (test stage)" : "",
-           h.contentHash, sameContent ? "the same files here" : "the files here differ");
+           h.contentHash, !installed ? "not installed here" : sameContent ? "the same files here" : "the files here differ");
+    if (h.stageId[0])
+        printf("stage name  %s \"%s\" by %s\n", h.stageId, h.stageTitle, h.stageAuthor);
     printf("image set   %d\n", h.imageSet);
     printf("result      %s, score %d, ships left %d\n", h.lives > 0 ? "stage cleared" : "game over", h.score, h.lives);
     printf("frames      %d (%d:%02d at 60 per second), %d checkpoints every %d frames\n", h.frames,
@@ -73,6 +77,9 @@ int Verify(const char* path, IHJKModule* (*makeModule)(unsigned kind))
         const ReplayHeader& h = playbackReplay.header;
         printf("replay %s: stage %d, %d frames, score %d, %d checkpoints every %d frames\n", path, h.stage, h.frames,
                h.score, playbackReplay.digestCount, h.digestInterval);
+        if (h.stageId[0])
+            printf("stage %s \"%s\" by %s, content hash %016" PRIx64 "\n", h.stageId, h.stageTitle, h.stageAuthor,
+                   h.contentHash);
         if (PlaybackVerified()) {
             printf("played to its end: %d frames, score %d, every checkpoint matches\n", h.frames, score);
             status = 0;

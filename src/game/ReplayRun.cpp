@@ -10,7 +10,9 @@
 #include "content/Stage.h"
 #include "game/Controls.h"
 #include "game/GameRecords.h"
+#include "game/InstalledScores.h"
 #include "game/Options.h"
+#include "stages/StageCatalog.h"
 #include "world/Display.h"
 #include "content/Game.h"
 #include "content/GameLog.h"
@@ -81,6 +83,7 @@ void WriteRecording()
     else
         snprintf(finishedGame, sizeof finishedGame, "%s", kept);
     PruneKeptGames(playerOptions.keptGames);
+    ScoreInstalledStage(recordedReplay);
 
     const int32_t* hi = HiScoreSlot();
     if (!hi) return;
@@ -137,6 +140,16 @@ std::string ReplayPath(const char* name)
     return HJKPlayerPath(HJK_SAVE_FOLDER, (std::string(kReplayFolder) + "/" + name).c_str());
 }
 
+void RemoveStaleReplayTemporaries()
+{
+    HJKRemoveStaleTemporaries(ReplayPath("last.rpl").c_str());
+    for (size_t entry = 0; entry < sizeof saveData.hiScores / sizeof saveData.hiScores[0]; ++entry) {
+        char name[32];
+        snprintf(name, sizeof name, "best%zu.rpl", entry);
+        HJKRemoveStaleTemporaries(ReplayPath(name).c_str());
+    }
+}
+
 void StartGame(const GameStart& start)
 {
     srand(start.seed);
@@ -176,6 +189,8 @@ void BeginRecording(uint32_t seed)
     h.seed = seed;
     h.stage = currentStage;
     h.contentHash = StageContentHash(currentStage);
+    h.version = REPLAY_VERSION;
+    NameReplayStage(&h);
     h.imageSet = currentImageSet;
     WriteSettingsBytes(h.settings);
     MarkCustomRules(h.settings);
@@ -252,10 +267,26 @@ void InGameFrame()
     if (AdvanceGame()) DrawInGame();
 }
 
+int UseReplayStage(const ReplayHeader& h, std::string* error)
+{
+    if (h.stage >= 0 || !h.stageId[0])
+        return 0;
+    std::vector<StageEntry> stages = ListInstalledStages(CurrentStageRoots());
+    const StageEntry* stage = FindStage(stages, h.stageId);
+    if (!stage) {
+        *error = std::string("the stage \"") + h.stageTitle + "\" by " + (h.stageAuthor[0] ? h.stageAuthor : "?") +
+                 " (" + h.stageId + ") is not installed here";
+        return -1;
+    }
+    SetTestStageFolder(stage->folder.c_str());
+    return 0;
+}
+
 int LoadPlayback(const char* path, bool force, std::string* error)
 {
     if (ReadReplayFile(path, &playbackReplay, error) != 0) return -1;
     const ReplayHeader& h = playbackReplay.header;
+    if (UseReplayStage(h, error) != 0) return -1;
     if (StageContentHash(h.stage) != h.contentHash) {
         if (!force) {
             *error = "the stage's files differ from those the replay was recorded with (--force plays it anyway)";

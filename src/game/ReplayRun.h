@@ -11,9 +11,6 @@
 // counts for, to "replays\best<entry>.rpl". Playback feeds a replay's bits back into the same world
 // steps and compares the digests; any difference stops it and names the frame.
 
-// A file of the replays folder (beside "save.dat").
-std::string ReplayPath(const char* name);
-
 extern Replay recordedReplay;
 extern Replay playbackReplay;
 
@@ -37,6 +34,9 @@ GameStart FreshStart(int32_t stage, bool record, bool demo);
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
 
+// The host path of replay file `name` ("replays" beside "save.dat").
+std::string ReplayPath(const char* name);
+
 // The start time of the game being played (seconds since 1970).
 extern int64_t gameStartTime;
 
@@ -47,6 +47,13 @@ extern int64_t gameStartTime;
 bool AdvanceGame();
 // The in-game scene's frame: AdvanceGame, then the picture unless the scene ended.
 void InGameFrame();
+// Removes what a kill while writing a replay leaves behind. Called at start-up.
+void RemoveStaleReplayTemporaries();
+
+// A replay of a game on an installed stage (version 2 names it) plays on that stage's folder as
+// the test stage: points the test stage at it, or -1 with `error` naming the stage's title and
+// author when it is not installed here. 0 for every other replay.
+int UseReplayStage(const ReplayHeader& header, std::string* error);
 
 // Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when
 // it cannot be played, or when the stage's files differ from those it was recorded with and `force`

@@ -10,6 +10,7 @@
 #include "game/Controls.h"
 #include "game/GameRecords.h"
 #include "game/Options.h"
+#include "game/StageChoice.h"
 #include "world/World.h"
 
 #include <cstring>
@@ -160,6 +161,7 @@ void LeaveSettings()
     sceneCode = SCENE_TITLE;
     SaveSettings();
     SavePlayerOptions(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
+    KeepStageChoice();
     NewGame();
     LoadImageSet();
 }
@@ -253,7 +255,7 @@ void DrawSettingsDescription(int count)
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     if (settingsCursor < count)
-        fonts->Print(FONT_MENU, 20, 435, "%s", Tr(SettingsEntry(settingsCursor)->description));
+        fonts->Print(FONT_MENU, 20, 435, "%s", SettingsEntry(settingsCursor)->Describe());
     fonts->EndText(FONT_MENU);
 }
 
@@ -264,8 +266,12 @@ int resultBestCount = 0;
 
 void LoadResultRecords()
 {
+    resultBestCount = 0;
+    bool replayed = Watching() || PlaybackSession();
+    if (!replayed && FinishedGameReplay()[0] == '\0')
+        return;
     ListKeptGames();
-    resultBestCount = BestGames(currentStage, CustomRulesInPlay(), resultBest);
+    resultBestCount = BestGames(KeptGameOf(replayed ? playbackReplay.header : recordedReplay.header), resultBest);
 }
 
 // Beside the screen's own texts: the end of the game in the top band, the table in the free space

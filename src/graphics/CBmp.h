@@ -31,10 +31,11 @@ public:
     // 0xFF000000 | red << 16 | green << 8 | blue of image pixel (x, y), y from the top;
     // 0xFFFFFFFF without pixel data or outside it.
     uint32_t GetPixel(int x, int y) const;
+    // Drops the pixel data (GetPixel then gives 0xFFFFFFFF), once what was wanted of it is taken.
+    void FreePixels();
 
 private:
     int ReadHeaders(const uint8_t* file, size_t size);
-    void FreePixels();
     size_t RowBytes() const;
     int64_t Rows() const { return height < 0 ? -static_cast<int64_t>(height) : height; }
     uint32_t PixelOffset() const;

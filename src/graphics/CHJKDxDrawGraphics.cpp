@@ -3,6 +3,7 @@
 
 #include "graphics/CHJKDxDrawGraphics.h"
 
+#include "archive/Tarnwisp.h"  // the kept pack reader is destroyed with the core
 #include "graphics/HJKImage.h"
 
 #include <SDL.h>
@@ -151,6 +152,7 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
 
     state = 3;
     Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::InitializeAfterUser|: End");
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::InitializeAfterUser|: %s", device.RendererChoice());
     return true;
 }
 

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 class CBmp;
 struct HJKImage;
 struct SDL_Window;
+class TarnwispOpen;
 
 // What the 2D renderer reads of a texture slot.
 struct HJKSlotView {
@@ -127,7 +129,7 @@ private:
     int LoadPngFile(int n, const char* path, uint32_t colourKey);
     int LoadBmpMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
     int LoadPngMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
-    int StoreBmpImage(int n, const char* name, const CBmp& bmp, bool decoded, HJKImage& image, uint32_t colourKey);
+    int StoreBmpImage(int n, const char* name, const CBmp& bmp, uint32_t topLeft, bool decoded, HJKImage& image, uint32_t colourKey);
     int StoreImage(int n, const char* name, HJKImage& image, uint32_t colourKey);
     int StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image, uint32_t colourKey);
     uint32_t ResolveColourKey(uint32_t colourKey, uint32_t topLeft);
@@ -162,6 +164,8 @@ private:
     bool sceneBegun = false;
     char basePath[260] = {};
     uint32_t loadFilter = 2;
+    // Made by the first pack load and kept: building one reads every index file.
+    std::unique_ptr<TarnwispOpen> packReader;
 
     // Background loaders: the main thread runs their texture work.
     std::thread::id mainThread;

@@ -19,6 +19,25 @@ int CopySurface(SDL_Surface* decoded, HJKImage& image)
 {
     if (!decoded)
         return -1;
+    // Straight into the picture when no palette or colour key asks for the surface conversion: a
+    // large picture is then held twice at most, not three times.
+    if (!SDL_ISPIXELFORMAT_INDEXED(decoded->format->format) && !SDL_HasColorKey(decoded)) {
+        int result = 0;
+        try {
+            image.pixels.resize(static_cast<size_t>(decoded->w) * decoded->h);
+        } catch (const std::bad_alloc&) {
+            result = -1;
+        }
+        SDL_LockSurface(decoded);
+        if (result == 0)
+            result = SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format, decoded->pixels, decoded->pitch,
+                                       SDL_PIXELFORMAT_ARGB8888, image.pixels.data(), decoded->w * 4) == 0 ? 0 : -1;
+        SDL_UnlockSurface(decoded);
+        image.width = result == 0 ? decoded->w : 0;
+        image.height = result == 0 ? decoded->h : 0;
+        SDL_FreeSurface(decoded);
+        return result;
+    }
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
     if (!argb)
@@ -175,6 +194,18 @@ int HJKDecodeImageFile(const char* path, HJKImage& image)
     FILE* file = HJKOpenFile(path, "rb");
     if (!file)
         return -1;
+    uint8_t signature[8];
+    bool png = IsPng(signature, fread(signature, 1, sizeof signature, file));
+    if (!png) {
+        // Read as the decoder goes: only what the headers say the picture takes, and no copy of the file.
+        rewind(file);
+        SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+        if (!stream) {
+            fclose(file);
+            return -1;
+        }
+        return CopySurface(IMG_Load_RW(stream, 1), image);
+    }
     std::vector<uint8_t> bytes;
     bool read = fseek(file, 0, SEEK_END) == 0;
     long size = read ? ftell(file) : -1;
@@ -187,7 +218,7 @@ int HJKDecodeImageFile(const char* path, HJKImage& image)
     }
     read = read && fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     fclose(file);
-    return read ? HJKDecodeImageMemory(bytes.data(), bytes.size(), image) : -1;
+    return read ? DecodePng(bytes.data(), bytes.size(), image) : -1;
 }
 
 int HJKDecodeImageMemory(const void* data, size_t size, HJKImage& image)

@@ -26,6 +26,32 @@ CHJKRenderDevice::~CHJKRenderDevice()
     Destroy();
 }
 
+namespace {
+
+// The name of the OpenGL implementation behind the current context ("" without one): the renderer's
+// context is current once an OpenGL renderer has been made.
+const char* OpenGLRendererName()
+{
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGLRenderer = 0x1F01;  // GL_RENDERER
+    const unsigned char* name = (SDL_GL_GetCurrentContext() && getString) ? getString(kGLRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Mesa's rasterisers that run on the processor: SDL's own software renderer draws the game's picture
+// for a fraction of their work.
+bool SoftwareRasteriser(const char* name)
+{
+    for (const char* known : {"llvmpipe", "softpipe", "swrast"}) {
+        if (SDL_strstr(name, known))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
 {
     // A render-driver hint would otherwise switch batching off, which costs more than the frame itself.
@@ -33,6 +59,7 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
     // The software renderer draws into the window's own framebuffer; left to itself SDL would present
     // that through an OpenGL texture and load a whole GL rasteriser (tens of megabytes) to do so.
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool chosen = driver && *driver;
     const bool nativeFramebuffer = !accelerated || (driver && SDL_strcasecmp(driver, "software") == 0);
     if (nativeFramebuffer)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -41,6 +68,27 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
         return -1;
     SDL_RendererInfo info;
     const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
+    const char* rasteriser = known && SDL_strncmp(info.name, "opengl", 6) == 0 ? OpenGLRendererName() : "";
+    if (chosen) {
+        SDL_snprintf(choice, sizeof choice, "renderer %s as SDL_RENDER_DRIVER=%s chooses", known ? info.name : "?",
+                     driver);
+    } else if (accelerated && SoftwareRasteriser(rasteriser)) {
+        SDL_snprintf(
+            choice, sizeof choice,
+            "renderer software: OpenGL draws with %s, a software rasteriser (SDL_RENDER_DRIVER=opengl keeps it)",
+            rasteriser);
+        // The reason outlives the renderer: the name belongs to its context.
+        char reason[sizeof choice];
+        SDL_strlcpy(reason, choice, sizeof reason);
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        const int made = Create(window, false);
+        SDL_strlcpy(choice, reason, sizeof choice);
+        return made;
+    } else {
+        SDL_snprintf(choice, sizeof choice, "renderer %s%s%s", known ? info.name : "?", *rasteriser ? ", OpenGL " : "",
+                     rasteriser);
+    }
     software = !known || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // Only SDL's software renderer draws into the window surface that the presenter puts.
     if (nativeFramebuffer && known && SDL_strcmp(info.name, "software") == 0)
@@ -59,6 +107,10 @@ void CHJKRenderDevice::Destroy()
     if (clipTexture)
         SDL_DestroyTexture(clipTexture);
     clipTexture = nullptr;
+    if (cellSheet)
+        SDL_DestroyTexture(cellSheet);
+    cellSheet = nullptr;
+    cellCopyCount = 0;
     if (renderer)
         SDL_DestroyRenderer(renderer);
     renderer = nullptr;
@@ -230,6 +282,11 @@ void CHJKRenderDevice::ReleaseTexture(HJKDeviceTexture* texture)
     for (HJKDeviceTexture::Variant& v : texture->variants) {
         if (v.texture)
             SDL_DestroyTexture(v.texture);
+    }
+    // A texture made later at the same address starts at the same version.
+    for (int i = 0; i < cellCopyCount; ++i) {
+        if (cellCopies[i].texture == texture)
+            cellCopies[i].texture = nullptr;
     }
     if (texture->texture)
         SDL_DestroyTexture(texture->texture);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IHJKDraw.h"
+#include "graphics/HJKPictureScaler.h"
 #include "graphics/HJKX11Present.h"
 
 #include <cstdint>
@@ -111,8 +112,12 @@ public:
     CHJKRenderDevice();
     ~CHJKRenderDevice() override;
 
-    // Creates the renderer: accelerated unless software is asked for or no accelerated one exists.
+    // Creates the renderer: accelerated unless software is asked for, no accelerated one exists, or the
+    // OpenGL one would draw on the processor (llvmpipe, softpipe, swrast) and SDL_RENDER_DRIVER does
+    // not choose.
     int Create(SDL_Window* window, bool accelerated);
+    // Which renderer Create made and why, for the log.
+    const char* RendererChoice() const { return choice; }
     // Back buffer of width x height shown in the window; with customPicture, only the picture's
     // pictureWidth x pictureHeight top-left part, centred in the back buffer.
     int SetPresentation(int width, int height, bool customPicture, int pictureWidth, int pictureHeight);
@@ -181,12 +186,22 @@ private:
     enum class Stretch { Unchanged, Outside, Clipped };
     Stretch ClipStretch(const HJKVertex* quad, HJKDeviceTexture* texture, uint32_t variantKey, HJKVertex* visible);
     void AppendRemapped(const DrawCall& call, const DrawMode& mode);
+    // Whole texels: x, y and one past the last column and row.
+    struct TexelBox {
+        int x, y, w, h;
+        bool operator==(const TexelBox& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+    };
+    static TexelBox SourceBox(const HJKVertex* vertices, int count, const HJKDeviceTexture* texture);
+    bool SourceBoxesFit(const DrawCall& call);
+    void PlaceCell(const HJKDeviceTexture* texture, uint32_t key, const TexelBox& box, int* x, int* y);
     static bool AxisAligned(const HJKVertex* quad);
     void ReleaseBackBuffer();
     SDL_Texture* Prescaled(int factor);
+    bool PresentIntoFrame(SDL_Window* window);
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
+    char choice[200] = "";
     std::unique_ptr<IHJKSurfacePresenter> presenter;
     bool inverseColourSupported = false;
     bool loggedInverseColour = false;
@@ -200,6 +215,9 @@ private:
     // in the window's own pixel format, then filtered.
     SDL_Texture* prescaled = nullptr;
     int prescaledFactor = 0;
+    // The presenter's path: the back buffer read for the one-pass scaler.
+    std::vector<uint32_t> backBufferCopy;
+    CHJKPictureScaler pictureScaler;
     // The pixel format the filtered copy should come from: the window surface's on the software
     // renderer, which otherwise converts through a whole-window temporary surface every present;
     // the back buffer's elsewhere (an SDL_PixelFormatEnum, set by Create).
@@ -214,6 +232,23 @@ private:
     int clipTextureHeight = 0;
     std::vector<uint32_t> clipPixels;
     HJKVertex clipQuad[4];
+    // Copies of the source rectangles of turned draws on the software back end (see PlaceCell),
+    // packed in rows into one sheet.
+    struct CellCopy {
+        const HJKDeviceTexture* texture;  // null once released
+        uint32_t version;
+        uint32_t key;
+        TexelBox box;
+        int sheetX, sheetY;
+    };
+    static const int kCellSheetSide = 512;
+    static const int kCellCopies = 256;
+    SDL_Texture* cellSheet = nullptr;
+    CellCopy cellCopies[kCellCopies];
+    int cellCopyCount = 0;
+    int lastCellCopy = 0;
+    int shelfX = 0, shelfY = 0, shelfHeight = 0;
+    std::vector<uint32_t> cellPixels;
 
     uint32_t alphaTestEnable = 0;
     uint32_t alphaFunc = HJK_CMP_ALWAYS;

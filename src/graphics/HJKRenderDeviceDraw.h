@@ -74,4 +74,5 @@ struct CHJKRenderDevice::DrawCall {
     SDL_Texture* sdlTexture = nullptr;  // a texture of the correction's own, else the draw's
     bool remap = false;                 // vertices of their own per triangle (see CorrectForSoftware)
     bool snapRectangles = false;        // axis-aligned quads on whole-pixel edges
+    uint32_t cellKey = 0;               // derived-texture key of the remapped draw's texels
 };

@@ -60,8 +60,16 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
         SDL_SetRenderTarget(renderer, backBuffer);
         overlay(renderer);
     }
-    SDL_SetRenderTarget(renderer, nullptr);
     targetBound = false;
+    if (presenter && backBuffer && !customPicture) {
+        SDL_Window* window = SDL_RenderGetWindow(renderer);
+        // SDL shows nothing in a hidden or minimised window either.
+        if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+            return;
+        if (PresentIntoFrame(window))
+            return;
+    }
+    SDL_SetRenderTarget(renderer, nullptr);
     if (backBuffer) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
@@ -120,4 +128,83 @@ SDL_Texture* CHJKRenderDevice::Prescaled(int factor)
     SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
     SDL_SetRenderTarget(renderer, nullptr);
     return prescaled;
+}
+
+namespace {
+
+// Where SDL's logical size puts the picture in an output of width x height, and at what scale.
+SDL_Rect LogicalViewport(int width, int height, int logicalWidth, int logicalHeight, bool integerScale, float* scale)
+{
+    const float want = static_cast<float>(logicalWidth) / logicalHeight, real = static_cast<float>(width) / height;
+    SDL_Rect view = {0, 0, width, height};
+    if (integerScale) {
+        *scale = static_cast<float>(want > real ? width / logicalWidth : height / logicalHeight);
+        *scale = std::max(*scale, 1.0f);
+        view.w = static_cast<int>(SDL_floor(logicalWidth * *scale));
+        view.h = static_cast<int>(SDL_floor(logicalHeight * *scale));
+    } else if (std::fabs(want - real) < 0.0001f) {
+        *scale = static_cast<float>(width) / logicalWidth;
+    } else if (want > real) {
+        *scale = static_cast<float>(width) / logicalWidth;
+        view.h = static_cast<int>(SDL_floor(logicalHeight * *scale));
+    } else {
+        *scale = static_cast<float>(height) / logicalHeight;
+        view.w = static_cast<int>(SDL_floor(logicalWidth * *scale));
+    }
+    view.x = (width - view.w) / 2;
+    view.y = (height - view.h) / 2;
+    return view;
+}
+
+// Black around view, where the picture does not reach.
+void ClearBorders(uint32_t* frame, int stride, int width, int height, const SDL_Rect& view)
+{
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = frame + static_cast<size_t>(y) * stride;
+        if (y < view.y || y >= view.y + view.h) {
+            std::fill(row, row + width, 0xFF000000u);
+            continue;
+        }
+        std::fill(row, row + std::max(view.x, 0), 0xFF000000u);
+        std::fill(row + std::min(view.x + view.w, width), row + width, 0xFF000000u);
+    }
+}
+
+}  // namespace
+
+// The present of the software renderer in an X11 window: the back buffer goes into the presenter's
+// pixels (its shared segment) in one pass, row by row at 1:1, through the one-pass scaler
+// otherwise, with the picture SDL's copy to the window would give (sharp: within one step a
+// channel). Only the borders are cleared. False for what it does not do (nearest scaling by a
+// fraction, a window layout the presenter cannot put): SDL's path presents then.
+bool CHJKRenderDevice::PresentIntoFrame(SDL_Window* window)
+{
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    if (width <= 0 || height <= 0)
+        return false;
+    float scale = 1.0f;
+    const SDL_Rect view =
+        LogicalViewport(width, height, backBufferWidth, backBufferHeight, scaling == HJK_SCALING_WHOLE, &scale);
+    const bool whole = std::fabs(scale - std::round(scale)) < 1e-4f;
+    if ((!whole && scaling == HJK_SCALING_NEAREST) || view.w <= 0 || view.h <= 0 || view.x < 0 || view.y < 0)
+        return false;
+    int pitch = 0;
+    uint32_t* frame = presenter->Frame(width, height, &pitch);
+    if (!frame)
+        return false;
+    const int stride = pitch / 4;
+    ClearBorders(frame, stride, width, height, view);
+    uint32_t* picture = frame + static_cast<size_t>(view.y) * stride + view.x;
+    SDL_SetRenderTarget(renderer, backBuffer);
+    if (view.w == backBufferWidth && view.h == backBufferHeight) {
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture, pitch);
+    } else {
+        backBufferCopy.resize(static_cast<size_t>(backBufferWidth) * backBufferHeight);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, backBufferCopy.data(), backBufferWidth * 4);
+        const int factor = whole ? static_cast<int>(std::lround(scale)) : static_cast<int>(std::ceil(scale - 1e-4f));
+        pictureScaler.Prepare(backBufferWidth, backBufferHeight, std::max(factor, 1), view.w, view.h);
+        pictureScaler.Scale(backBufferCopy.data(), backBufferWidth, picture, stride);
+    }
+    return presenter->PutFrame();
 }

@@ -20,8 +20,12 @@
 //   (ClipStretch).
 // - It maps a texture onto a triangle from whole-texel source points and takes one texel off the
 //   points at the far edge, so a 2 x 2 texture would show its first texel only and any other would
-//   lose its last column and row. Those points therefore go one texel further, into a copy of the
-//   texture with one more column and row (AppendRemapped); rectangles are copied and need none of this.
+//   lose its last column and row. Those points therefore go one texel further (AppendRemapped). A
+//   pixel centre that lies exactly on a far edge then takes the texel beyond it, which in an atlas
+//   belongs to the neighbouring cell; so the draw's source rectangle is copied, with one more column
+//   and row repeating its last ones, into a sheet of such copies (PlaceCell), or, when it is too large
+//   for the sheet, the whole texture with one more column and row. Rectangles are copied by the back
+//   end and need none of this.
 bool CHJKRenderDevice::CorrectForSoftware(DrawCall& call, uint32_t variantKey)
 {
     call.snapRectangles = call.quads;
@@ -41,8 +45,19 @@ bool CHJKRenderDevice::CorrectForSoftware(DrawCall& call, uint32_t variantKey)
         if (AxisAligned(&call.vertices[q]))
             return true;
     }
-    uint32_t paddedKey = (variantKey ? variantKey : HJKVariantKey(HJK_CMP_ALWAYS, 0, 0)) | kHJKVariantPadded;
-    SDL_Texture* padded = DerivedTexture(call.texture, paddedKey);
+    call.cellKey = variantKey ? variantKey : HJKVariantKey(HJK_CMP_ALWAYS, 0, 0);
+    if (ReadTexture(call.texture) && SourceBoxesFit(call)) {
+        if (!cellSheet)
+            cellSheet = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kCellSheetSide,
+                                          kCellSheetSide);
+        if (cellSheet) {
+            call.sdlTexture = cellSheet;
+            call.remap = true;
+            ApplyScaleMode(cellSheet);
+            return true;
+        }
+    }
+    SDL_Texture* padded = DerivedTexture(call.texture, call.cellKey | kHJKVariantPadded);
     if (padded != call.texture->texture) {
         call.sdlTexture = padded;
         call.remap = true;
@@ -134,16 +149,101 @@ CHJKRenderDevice::Stretch CHJKRenderDevice::ClipStretch(const HJKVertex* quad, H
     return Stretch::Clipped;
 }
 
+// The whole-texel source points of count vertices: their bounding box, from the first column and
+// row to one past the last.
+CHJKRenderDevice::TexelBox CHJKRenderDevice::SourceBox(const HJKVertex* vertices, int count,
+                                                       const HJKDeviceTexture* texture)
+{
+    long minX = texture->width, maxX = 0, minY = texture->height, maxY = 0;
+    for (int i = 0; i < count; ++i) {
+        const long x = std::lround(std::min(std::max(vertices[i].u, 0.0f), 1.0f) * texture->width);
+        const long y = std::lround(std::min(std::max(vertices[i].v, 0.0f), 1.0f) * texture->height);
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    return TexelBox{static_cast<int>(minX), static_cast<int>(minY), static_cast<int>(std::max(maxX - minX, 0L)),
+                    static_cast<int>(std::max(maxY - minY, 0L))};
+}
+
+// Each quad of a draw has a source rectangle of its own (a cell of an atlas); a strip has one.
+bool CHJKRenderDevice::SourceBoxesFit(const DrawCall& call)
+{
+    const int step = call.quads ? 4 : call.count;
+    for (int first = 0; first < call.count; first += step) {
+        const TexelBox box = SourceBox(call.vertices + first, step, call.texture);
+        if (box.w + 1 > kCellSheetSide || box.h + 1 > kCellSheetSide)
+            return false;
+    }
+    return true;
+}
+
+// The position in the sheet of the copy of box of texture's texels, derived with key and with one more
+// column and row repeating the box's last ones; made when there is none. A full sheet starts over
+// once the draws waiting in the batch have gone to SDL.
+void CHJKRenderDevice::PlaceCell(const HJKDeviceTexture* texture, uint32_t key, const TexelBox& box, int* x, int* y)
+{
+    // Sprites drawn one after another mostly share a cell: the last one found is tried first.
+    for (int n = 0; n < cellCopyCount; ++n) {
+        const int i = (lastCellCopy + n) % cellCopyCount;
+        const CellCopy& c = cellCopies[i];
+        if (c.texture == texture && c.version == texture->version && c.key == key && c.box == box) {
+            lastCellCopy = i;
+            *x = c.sheetX;
+            *y = c.sheetY;
+            return;
+        }
+    }
+    const int w = box.w + 1, h = box.h + 1;
+    if (shelfX + w > kCellSheetSide) {
+        shelfY += shelfHeight;
+        shelfX = 0;
+        shelfHeight = 0;
+    }
+    if (shelfY + h > kCellSheetSide || cellCopyCount == kCellCopies) {
+        Flush();
+        cellCopyCount = 0;
+        shelfX = shelfY = shelfHeight = 0;
+    }
+    cellPixels.resize(static_cast<size_t>(w) * h);
+    const uint32_t* texels = texture->pixels.data();
+    for (int row = 0; row < h; ++row) {
+        const int sy = std::min(box.y + std::min(row, std::max(box.h - 1, 0)), texture->height - 1);
+        for (int column = 0; column < w; ++column) {
+            const int sx = std::min(box.x + std::min(column, std::max(box.w - 1, 0)), texture->width - 1);
+            cellPixels[static_cast<size_t>(row) * w + column] =
+                HJKDerivedTexel(texels[static_cast<size_t>(sy) * texture->width + sx], key);
+        }
+    }
+    const SDL_Rect place = {shelfX, shelfY, w, h};
+    SDL_UpdateTexture(cellSheet, &place, cellPixels.data(), w * 4);
+    lastCellCopy = cellCopyCount;
+    cellCopies[cellCopyCount++] = CellCopy{texture, texture->version, key, box, shelfX, shelfY};
+    *x = shelfX;
+    *y = shelfY;
+    shelfX += w;
+    shelfHeight = std::max(shelfHeight, h);
+}
+
 // A remapped draw has vertices of its own per triangle: a shared one may lie on the far edge of
 // one triangle and not of the next.
 void CHJKRenderDevice::AppendRemapped(const DrawCall& call, const DrawMode& mode)
 {
     const HJKDeviceTexture* texture = call.texture;
-    const float paddedWidth = static_cast<float>(texture->width + 1);
-    const float paddedHeight = static_cast<float>(texture->height + 1);
+    const bool inSheet = call.sdlTexture == cellSheet;
+    const float sourceWidth = inSheet ? kCellSheetSide : static_cast<float>(texture->width + 1);
+    const float sourceHeight = inSheet ? kCellSheetSide : static_cast<float>(texture->height + 1);
+    // Where the box of source points lies in the texture drawn from.
+    TexelBox box = {0, 0, texture->width, texture->height};
+    int originX = 0, originY = 0;
+    const int indicesPerBox = call.quads ? 6 : call.indexCount;
     for (int i = 0; i < call.indexCount; i += 3) {
         if (batchVertices + 3 > kBatchVertices)
             Flush();
+        if (inSheet && i % indicesPerBox == 0) {
+            const int first = call.quads ? i / 6 * 4 : 0;
+            box = SourceBox(call.vertices + first, call.quads ? 4 : call.count, texture);
+            PlaceCell(texture, call.cellKey, box, &originX, &originY);
+        }
         long sx[3], sy[3];
         for (int j = 0; j < 3; ++j) {
             const HJKVertex& v = call.vertices[drawIndices[i + j]];
@@ -161,8 +261,10 @@ void CHJKRenderDevice::AppendRemapped(const DrawCall& call, const DrawMode& mode
             out.x = std::round(v.x + 0.5f);
             out.y = std::round(v.y + 0.5f);
             // Half a texel in, so that the back end's truncation gives the whole-texel point.
-            out.u = std::min(1.0f, (static_cast<float>(sx[j] + (maxX > minX && sx[j] == maxX)) + 0.5f) / paddedWidth);
-            out.v = std::min(1.0f, (static_cast<float>(sy[j] + (maxY > minY && sy[j] == maxY)) + 0.5f) / paddedHeight);
+            const long px = originX + sx[j] - box.x + (maxX > minX && sx[j] == maxX);
+            const long py = originY + sy[j] - box.y + (maxY > minY && sy[j] == maxY);
+            out.u = std::min(1.0f, (static_cast<float>(px) + 0.5f) / sourceWidth);
+            out.v = std::min(1.0f, (static_cast<float>(py) + 0.5f) / sourceHeight);
             batchIndex[batchIndices++] = batchVertices++;
         }
     }

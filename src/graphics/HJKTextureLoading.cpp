@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -118,9 +119,13 @@ int CHJKDxDrawGraphics::LoadBmpFile(int n, const char* path, uint32_t key)
     }
     if (!bmp.SizeIsSane(device.MaxTextureSide()))
         return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
+    // The header reader's copy of the pixels gives the top-left colour only: it goes before the
+    // decoder makes its own, so a large picture is not held twice.
+    uint32_t topLeft = bmp.GetPixel(0, 0);
+    bmp.FreePixels();
     HJKImage image;
     bool decoded = HJKDecodeImageFile(path, image) == 0;
-    return StoreBmpImage(n, path, bmp, decoded, image, key);
+    return StoreBmpImage(n, path, bmp, topLeft, decoded, image, key);
 }
 
 int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data, size_t size, uint32_t key)
@@ -134,11 +139,12 @@ int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data,
         return RefuseImageSize(bmp.GetWidth(), bmp.GetHeight());
     HJKImage image;
     bool decoded = HJKDecodeImageMemory(data, size, image) == 0;
-    return StoreBmpImage(n, name, bmp, decoded, image, key);
+    return StoreBmpImage(n, name, bmp, bmp.GetPixel(0, 0), decoded, image, key);
 }
 
 // Sizes and colour key of a BMP picture from its headers, then its texture.
-int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, bool decoded, HJKImage& image, uint32_t key)
+int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, uint32_t topLeft, bool decoded, HJKImage& image,
+                                      uint32_t key)
 {
     int width = bmp.GetWidth();
     int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
@@ -148,7 +154,6 @@ int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, 
     slots[n].imageHeight = height;
     decoded = decoded && image.width == width && image.height == height;
     // The header reader samples 8- and 24-bit images; other depths take the decoder's top-left pixel.
-    uint32_t topLeft = bmp.GetPixel(0, 0);
     if (decoded && bmp.GetBitCount() != 8 && bmp.GetBitCount() != 24)
         topLeft = image.pixels[0];
     key = ResolveColourKey(key, topLeft);
@@ -276,8 +281,12 @@ int CHJKDxDrawGraphics::CreateTextureFromPack(int tex, const char* file, uint32_
         return -1;
     ResetSlot(n, 1);
 
-    // One archive reader per call; its FileSize decides whether a loose file is there.
-    TarnwispOpen reader;
+    // Its FileSize decides whether a loose file is there.
+    if (!packReader)
+        packReader.reset(new (std::nothrow) TarnwispOpen);
+    if (!packReader)
+        return -1;
+    TarnwispOpen& reader = *packReader;
     int looseSize = reader.FileSize(path);
     if (looseSize > 0) {
         int result = LoadByFormat(n, path, nullptr, 0, key);

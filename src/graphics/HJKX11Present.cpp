@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,9 +54,12 @@ public:
     bool Usable() const { return gc != nullptr; }
     bool Present(const SDL_Surface* surface) override;
     bool SharesMemory() const override { return shm; }
+    uint32_t* Frame(int width, int height, int* pitch) override;
+    bool PutFrame() override;
 
 private:
-    bool Prepare(const SDL_Surface* surface);
+    bool Prepare(int width, int height, int pitch, const SDL_PixelFormat* format);
+    bool PutShared();
     bool CreateSharedImage(int width, int height);
     void DestroyImage();
     bool WaitForCompletion();
@@ -75,6 +79,9 @@ private:
     int imageWidth = 0, imageHeight = 0, imagePitch = 0;
     uint32_t imageFormat = 0;
     bool stopped = false;
+    // Frame's pixels without a shared segment, and the layout they are drawn in.
+    std::vector<uint32_t> ownPixels;
+    SDL_PixelFormat* frameFormat = nullptr;
 };
 
 CHJKX11Presenter::CHJKX11Presenter(Display* display, Window window, bool sharedMemory)
@@ -94,6 +101,8 @@ CHJKX11Presenter::CHJKX11Presenter(Display* display, Window window, bool sharedM
 CHJKX11Presenter::~CHJKX11Presenter()
 {
     DestroyImage();
+    if (frameFormat)
+        SDL_FreeFormat(frameFormat);
     if (gc)
         XFreeGC(display, gc);
     XFlush(display);
@@ -101,7 +110,7 @@ CHJKX11Presenter::~CHJKX11Presenter()
 
 bool CHJKX11Presenter::Present(const SDL_Surface* surface)
 {
-    if (stopped || !surface || !surface->pixels || !Prepare(surface))
+    if (stopped || !surface || !surface->pixels || !Prepare(surface->w, surface->h, surface->pitch, surface->format))
         return false;
     const int width = surface->w, height = surface->h;
     if (!attached) {
@@ -121,7 +130,44 @@ bool CHJKX11Presenter::Present(const SDL_Surface* surface)
         for (int y = 0; y < height; ++y)
             std::memcpy(to + static_cast<size_t>(y) * image->bytes_per_line, from + static_cast<size_t>(y) * surface->pitch, rowBytes);
     }
-    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, width, height, True);
+    return PutShared();
+}
+
+uint32_t* CHJKX11Presenter::Frame(int width, int height, int* pitch)
+{
+    // Checked first: Prepare would otherwise drop the image that Present keeps for another layout.
+    if (visual->red_mask != 0xFF0000u || visual->green_mask != 0xFF00u || visual->blue_mask != 0xFFu)
+        return nullptr;
+    if (!frameFormat)
+        frameFormat = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    if (stopped || !frameFormat || !Prepare(width, height, width * 4, frameFormat))
+        return nullptr;
+    if (attached) {
+        *pitch = image->bytes_per_line;
+        return reinterpret_cast<uint32_t*>(image->data);
+    }
+    ownPixels.resize(static_cast<size_t>(width) * height);
+    *pitch = width * 4;
+    return ownPixels.data();
+}
+
+bool CHJKX11Presenter::PutFrame()
+{
+    if (stopped || !image || !frameFormat || imageFormat != frameFormat->format)
+        return false;
+    if (attached)
+        return PutShared();
+    image->data = reinterpret_cast<char*>(ownPixels.data());
+    XPutImage(display, window, gc, image, 0, 0, 0, 0, imageWidth, imageHeight);
+    image->data = nullptr;
+    XFlush(display);
+    return true;
+}
+
+// Puts the whole segment and waits until the server has it.
+bool CHJKX11Presenter::PutShared()
+{
+    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, imageWidth, imageHeight, True);
     XFlush(display);
     if (!WaitForCompletion()) {
         Log(HJK_LOG_LIB_ERROR, "CHJKX11Presenter::Present|: the X server did not finish a put in %d ms; presenting through SDL from now on",
@@ -131,32 +177,30 @@ bool CHJKX11Presenter::Present(const SDL_Surface* surface)
     return true;
 }
 
-// An image matching the surface: its size, its pitch (for XPutImage, which reads the surface itself)
-// and its pixel layout, which has to be the window's own, 32 bits a pixel in this machine's order.
-bool CHJKX11Presenter::Prepare(const SDL_Surface* surface)
+// An image of width x height pixels at pitch bytes a row (for XPutImage, which reads the pixels where
+// they are) in format, which has to be the window's own, 32 bits a pixel in this machine's order.
+bool CHJKX11Presenter::Prepare(int width, int height, int pitch, const SDL_PixelFormat* format)
 {
-    if (image && surface->w == imageWidth && surface->h == imageHeight && surface->pitch == imagePitch &&
-        surface->format->format == imageFormat)
+    if (image && width == imageWidth && height == imageHeight && pitch == imagePitch && format->format == imageFormat)
         return true;
     DestroyImage();
-    const SDL_PixelFormat* format = surface->format;
-    if (surface->w <= 0 || surface->h <= 0 || format->BytesPerPixel != 4 || format->Rmask != visual->red_mask ||
+    if (width <= 0 || height <= 0 || format->BytesPerPixel != 4 || format->Rmask != visual->red_mask ||
         format->Gmask != visual->green_mask || format->Bmask != visual->blue_mask || !NativeByteOrder(display))
         return false;
-    if (shm && !CreateSharedImage(surface->w, surface->h)) {
+    if (shm && !CreateSharedImage(width, height)) {
         Log(HJK_LOG_LIB_INFO, "CHJKX11Presenter::Prepare|: no shared memory with the X server; sending pictures with XPutImage");
         shm = false;
     }
     if (!shm) {
-        image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, surface->w, surface->h, 32, surface->pitch);
-        if (image && (image->bits_per_pixel != 32 || image->bytes_per_line != surface->pitch))
+        image = XCreateImage(display, visual, depth, ZPixmap, 0, nullptr, width, height, 32, pitch);
+        if (image && (image->bits_per_pixel != 32 || image->bytes_per_line != pitch))
             DestroyImage();
     }
     if (!image)
         return false;
-    imageWidth = surface->w;
-    imageHeight = surface->h;
-    imagePitch = surface->pitch;
+    imageWidth = width;
+    imageHeight = height;
+    imagePitch = pitch;
     imageFormat = format->format;
     return true;
 }

@@ -7,6 +7,7 @@
 // recycled event queue; without MIT-SHM (a remote display, the extension missing, the segment
 // refused) it sends the pixels with XPutImage, which needs no wait to be safe to draw on.
 
+#include <cstdint>
 #include <memory>
 
 struct SDL_Surface;
@@ -21,6 +22,14 @@ public:
     virtual bool Present(const SDL_Surface* surface) = 0;
     // True while pictures go through a shared segment.
     virtual bool SharesMemory() const = 0;
+    // Pixels to draw the next picture into, width x height of them at pitch bytes a row, in the
+    // window's own layout, which has to be 8 bits each of red, green and blue in a 32-bit pixel
+    // (bits 16, 8 and 0; the top byte unused): the shared segment itself where there is one. Null
+    // when the window's layout is another or the server stopped answering. They keep what was drawn
+    // into them until the size changes.
+    virtual uint32_t* Frame(int width, int height, int* pitch) = 0;
+    // Shows what was drawn into Frame's pixels in the whole window, as Present does.
+    virtual bool PutFrame() = 0;
 };
 
 // The presenter for window when it is an X11 window, null otherwise. sharedMemory false keeps to

@@ -85,7 +85,7 @@ int CHJKMoviePlayer::Open(const char* hostPath, int rate)
         int fallback = CHJKMixer::kOutputRate;
         audioRate = rate > 0 ? rate : fallback;
     }
-    file = fopen(hostPath, "rb");
+    file = HJKOpenHostFile(hostPath, "rb");
     if (!file)
         return -1;
     uint8_t* ioBuffer = static_cast<uint8_t*>(ff->av_malloc(kIoBufferSize));

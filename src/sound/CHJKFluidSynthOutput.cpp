@@ -2,12 +2,12 @@
 
 #include "sound/CHJKFluidSynthOutput.h"
 
+#include "app/HJKFile.h"
 #include "sound/HJKFluidSynth.h"
 
 #include <algorithm>
 #include <dirent.h>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,9 +27,14 @@ bool HasSf2Extension(const std::string& name)
 }
 
 // Asked only of files that exist, so that a missing one is not reported by the library as an error.
+// The synthesizer opens the file itself: it is first checked to be one the program would read.
 bool IsSoundFont(const HJKFluidSynth& fluidSynth, const char* path)
 {
-    return access(path, R_OK) == 0 && fluidSynth.fluid_is_soundfont(path);
+    FILE* probe = HJKOpenHostFile(path, "rb");
+    if (!probe)
+        return false;
+    fclose(probe);
+    return fluidSynth.fluid_is_soundfont(path);
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ const uint32_t kMinFrequency = 100;
 const uint32_t kMaxFrequency = 200000;
 const int32_t kMinVolume = -10000;
 const int32_t kMaxPan = 10000;
-// The largest secondary buffer DirectSound ever allowed; a size read from a file may claim more.
-const uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
 // Hundredths of a decibel to a linear amplitude factor; the lowest setting is silence.
 float GainOf(int32_t hundredthsOfDecibel)
@@ -74,7 +72,7 @@ void HJKLimiter::Process(float* samples, int frames)
 
 CHJKSoundBuffer::CHJKSoundBuffer(CHJKMixer* mixer, const HJKWaveFormat& format, uint32_t size)
     : mixer(mixer), format(format), size(size), frameCount(size / format.blockAlign), data(size, format.bitsPerSample == 8 ? 0x80 : 0),
-      staging(size), frequency(format.samplesPerSec)
+      frequency(format.samplesPerSec)
 {
 }
 
@@ -83,10 +81,20 @@ int CHJKSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** region1, uint3
     if (offset >= size || bytes == 0 || bytes > size || !region1 || !bytes1)
         return -1;
     uint32_t first = std::min(bytes, size - offset);
-    *region1 = staging.data() + offset;
+    std::lock_guard<std::mutex> lock(mixer->bufferLock);
+    lockedInPlace = !playing;
+    if (!lockedInPlace) {
+        try {
+            staging.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        lockOffset = offset;
+    }
+    *region1 = lockedInPlace ? data.data() + offset : staging.data();
     *bytes1 = first;
     if (region2 && bytes2) {
-        *region2 = first < bytes ? staging.data() : nullptr;
+        *region2 = first == bytes ? nullptr : lockedInPlace ? data.data() : staging.data() + first;
         *bytes2 = bytes - first;
     }
     return 0;
@@ -95,16 +103,25 @@ int CHJKSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** region1, uint3
 int CHJKSoundBuffer::Unlock(void* region1, uint32_t written1, void* region2, uint32_t written2)
 {
     std::lock_guard<std::mutex> lock(mixer->bufferLock);
+    if (lockedInPlace) {
+        lockedInPlace = false;
+        return 0;
+    }
     const void* regions[2] = {region1, region2};
     uint32_t written[2] = {written1, written2};
     for (int i = 0; i < 2; ++i) {
         if (!regions[i] || written[i] == 0)
             continue;
         const uint8_t* from = static_cast<const uint8_t*>(regions[i]);
-        if (from < staging.data() || from >= staging.data() + size)
+        if (from < staging.data() || from >= staging.data() + staging.size())
             return -1;
-        size_t offset = static_cast<size_t>(from - staging.data());
-        memcpy(data.data() + offset, from, std::min<size_t>(written[i], size - offset));
+        // The staging copy holds the locked range from lockOffset on, wrapping at the buffer's end.
+        size_t at = static_cast<size_t>(from - staging.data());
+        size_t count = std::min<size_t>(written[i], staging.size() - at);
+        size_t offset = (lockOffset + at) % size;
+        size_t tail = std::min<size_t>(count, size - offset);
+        memcpy(data.data() + offset, from, tail);
+        memcpy(data.data(), from + tail, count - tail);
     }
     return 0;
 }
@@ -327,7 +344,7 @@ void CHJKMixer::Render(float* out, int frames)
     {
         std::lock_guard<std::mutex> lock(bufferLock);
         for (CHJKSoundBuffer* buffer : buffers) {
-            if (buffer->playing)
+            if (buffer->playing && !buffer->lockedInPlace)
                 buffer->MixInto(out, frames, kOutputRate);
         }
     }
@@ -375,12 +392,18 @@ CHJKSoundBuffer* CHJKMixer::CreateBuffer(const HJKWaveFormat& format, uint32_t b
 {
     if (!IsSupportedFormat(format) || bytes < format.blockAlign || bytes > kMaxBufferBytes)
         return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(bufferLock);
+        if (bufferBytes + bytes > kMaxTotalBytes)
+            return nullptr;
+    }
     // A size read from a file may be more than the machine can hold: that is a failed creation.
     CHJKSoundBuffer* buffer = nullptr;
     try {
         buffer = new CHJKSoundBuffer(this, format, bytes);
         std::lock_guard<std::mutex> lock(bufferLock);
         buffers.push_back(buffer);
+        bufferBytes += bytes;
     } catch (const std::bad_alloc&) {
         delete buffer;
         return nullptr;
@@ -407,6 +430,7 @@ void CHJKMixer::ReleaseBuffer(CHJKSoundBuffer* buffer)
         if (found == buffers.end())
             return;
         buffers.erase(found);
+        bufferBytes -= buffer->size;
     }
     delete buffer;
 }

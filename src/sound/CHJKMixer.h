@@ -47,8 +47,10 @@ class CHJKMixer;
 
 // A secondary sound buffer: PCM data of a fixed format and size, played once or looping from a play
 // cursor. Every operation is brief and safe while the audio thread mixes the buffer. Data is written
-// through Lock/Unlock: Lock hands out up to two regions of a private copy (two when the range wraps),
-// Unlock publishes the bytes written at once, so the mix never sees a half-written region.
+// through Lock/Unlock: Lock hands out up to two regions (two when the range wraps) and Unlock
+// publishes the bytes written, so the mix never sees a half-written region. A buffer that is not
+// playing is written in place and not mixed until Unlock; one that plays is written through a copy
+// of the locked range only.
 class CHJKSoundBuffer {
 public:
     int Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1, void** region2, uint32_t* bytes2);
@@ -80,7 +82,9 @@ private:
     uint32_t size;
     uint32_t frameCount;
     std::vector<uint8_t> data;     // what the mix reads
-    std::vector<uint8_t> staging;  // what Lock hands out
+    std::vector<uint8_t> staging;  // the locked range of a playing buffer
+    uint32_t lockOffset = 0;
+    bool lockedInPlace = false;    // data itself is handed out: the mix passes this buffer by
     bool playing = false;
     bool looping = false;
     uint64_t position = 0;         // frames, 32.32 fixed point
@@ -116,7 +120,13 @@ public:
     int AttachSource(IHJKMixerSource* source);
     int DetachSource(IHJKMixerSource* source);
 
-    // New buffer of the given PCM format (8 or 16 bits, 1 or 2 channels, 100..200000 Hz); null when unsupported.
+    // Sampled sound is held whole in memory, and its size comes from files: at most 16 MiB a buffer
+    // (95 s of 44.1 kHz 16-bit stereo), 64 MiB for all buffers together.
+    static constexpr uint32_t kMaxBufferBytes = 16u << 20;
+    static constexpr uint64_t kMaxTotalBytes = 64u << 20;
+
+    // New buffer of the given PCM format (8 or 16 bits, 1 or 2 channels, 100..200000 Hz); null when
+    // unsupported, larger than kMaxBufferBytes, or beyond kMaxTotalBytes with the buffers there are.
     CHJKSoundBuffer* CreateBuffer(const HJKWaveFormat& format, uint32_t bytes);
     void ReleaseBuffer(CHJKSoundBuffer* buffer);
 
@@ -131,6 +141,7 @@ private:
     std::mutex bufferLock;  // buffer list and every buffer's playing state
     std::mutex sourceLock;  // source list; held while sources mix
     std::vector<CHJKSoundBuffer*> buffers;
+    uint64_t bufferBytes = 0;  // of every buffer in the list
     float groupGains[kGroupCount] = {1.0f, 1.0f, 1.0f, 1.0f};
     IHJKMixerSource* sources[kMaxSources] = {};
     HJKLimiter limiter;  // used by the one thread that renders

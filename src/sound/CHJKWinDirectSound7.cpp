@@ -19,6 +19,9 @@ namespace {
 
 const uint32_t kStreamSeconds = 10;
 const uint32_t kRefillInterval = 1000;
+// Returns to the start within one read of a looping stream: each is a new decoder (the Ogg reader's),
+// so a tune of a few milliseconds must not make filling the ring thousands of them.
+const int kMaxRoundsPerRead = 16;
 const int kMaxExtension = 9;
 
 // The text after the last '.' among the last nine characters, or those nine characters.
@@ -221,7 +224,7 @@ uint32_t CHJKWinDirectSound7::ReadData(SoundSlot& s, int position, void* buffer,
         s.delivered = HJKBytesAtTime(*s.reader->GetFormat(), static_cast<uint32_t>(position));
     s.delivered += got;
     uint32_t total = got;
-    while (s.stream && s.loop && total < size && got > 0) {
+    for (int round = 0; s.stream && s.loop && total < size && got > 0 && round < kMaxRoundsPerRead; ++round) {
         got = size - total;
         s.reader->Read(CTIAudioFile::kFromStart, static_cast<uint8_t*>(buffer) + total, &got);
         total += got;

@@ -14,17 +14,17 @@
 // first logical stream only: the system's libvorbisfile leaks memory and can crash on damaged later
 // links of a chained file, and a tune is one stream.
 
-namespace {
-
 // The file as libvorbisfile sees it: its bytes up to `end`.
-struct OggSource {
+struct HJKOggSource {
     FILE* file;
     off_t end;
 };
 
+namespace {
+
 size_t ReadCallback(void* buffer, size_t size, size_t count, void* data)
 {
-    OggSource* source = static_cast<OggSource*>(data);
+    HJKOggSource* source = static_cast<HJKOggSource*>(data);
     off_t at = ftello(source->file);
     if (size == 0 || at < 0 || at >= source->end)
         return 0;
@@ -34,7 +34,7 @@ size_t ReadCallback(void* buffer, size_t size, size_t count, void* data)
 
 int SeekCallback(void* data, ogg_int64_t offset, int whence)
 {
-    OggSource* source = static_cast<OggSource*>(data);
+    HJKOggSource* source = static_cast<HJKOggSource*>(data);
     if (whence == SEEK_END) {
         offset += source->end;
         whence = SEEK_SET;
@@ -42,17 +42,15 @@ int SeekCallback(void* data, ogg_int64_t offset, int whence)
     return fseeko(source->file, static_cast<off_t>(offset), whence);
 }
 
-int CloseCallback(void* data)
+// The file outlives the decoder, which is made anew for every return to the start.
+int CloseCallback(void*)
 {
-    OggSource* source = static_cast<OggSource*>(data);
-    int result = fclose(source->file);
-    delete source;
-    return result;
+    return 0;
 }
 
 long TellCallback(void* data)
 {
-    return static_cast<long>(ftello(static_cast<OggSource*>(data)->file));
+    return static_cast<long>(ftello(static_cast<HJKOggSource*>(data)->file));
 }
 
 const ov_callbacks kCallbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
@@ -114,51 +112,78 @@ CTOggFile::~CTOggFile()
 
 bool CTOggFile::Open(const char* name)
 {
-    if (opened || !StoreFileName(name))
+    if (source || !StoreFileName(name))
         return false;
     FILE* file = HJKOpenFile(fileName, "rb");
     if (!file)
         return false;
-    OggSource* source = new (std::nothrow) OggSource{file, FirstLinkEnd(file)};
-    if (!source || source->end <= 0) {
+    source = new (std::nothrow) HJKOggSource{file, FirstLinkEnd(file)};
+    if (!source || source->end <= 0 || !StartDecoder()) {
         delete source;
+        source = nullptr;
         fclose(file);
-        return false;
-    }
-    // On failure the stream is still ours to close.
-    if (ov_open_callbacks(source, &decoder, nullptr, 0, kCallbacks) < 0) {
-        CloseCallback(source);
         return false;
     }
     vorbis_info* info = ov_info(&decoder, -1);
     if (!info || info->channels <= 0 || info->channels > 255 || info->rate <= 0) {
-        ov_clear(&decoder);
+        Close();
         return false;
     }
     format = HJKPcm16Format(static_cast<uint16_t>(info->channels), static_cast<uint32_t>(info->rate));
-    opened = true;
-    atStart = true;
-    failed = false;
+    double seconds = ov_time_total(&decoder, -1);
+    totalSeconds = seconds > 0.0 ? seconds : 0.0;
+    failures = 0;
+    damaged = false;
     return true;
 }
 
-bool CTOggFile::Seek(double seconds)
+bool CTOggFile::StartDecoder()
 {
-    // The decoder stays where it is when asked for the start it is at: seeking a freshly opened
-    // damaged stream is where the system's decoder has crashed.
-    if (seconds == 0.0 && atStart)
-        return true;
-    atStart = false;
-    if (ov_time_seek(&decoder, seconds) != 0)
+    if (opened)
+        ov_clear(&decoder);
+    opened = false;
+    damaged = false;
+    if (fseeko(source->file, 0, SEEK_SET) != 0 || ov_open_callbacks(source, &decoder, nullptr, 0, kCallbacks) < 0)
         return false;
-    atStart = seconds == 0.0;
+    opened = true;
+    atStart = true;
+    return true;
+}
+
+// A decoder that has decoded anything, damage above all, is never seeked: the system's decoder has
+// crashed doing so on damaged files. The start is a new decoder on the same file; a later time is
+// decoded up to from there.
+bool CTOggFile::Seek(int milliseconds)
+{
+    if (milliseconds == 0 && atStart)
+        return true;
+    if (!StartDecoder()) {
+        Fail("cannot reopen", 0);
+        return false;
+    }
+    uint64_t skip = HJKBytesAtTime(format, static_cast<uint32_t>(milliseconds));
+    char scratch[4096];
+    while (skip > 0) {
+        atStart = false;
+        long result = ov_read(&decoder, scratch, static_cast<int>(std::min<uint64_t>(skip, sizeof scratch)), 0, 2, 1, nullptr);
+        if (result == OV_HOLE)
+            continue;
+        if (result < 0) {
+            Fail("decoding error", result);
+            return false;
+        }
+        if (result == 0)
+            return false;  // beyond the end: the stream simply ends there
+        skip -= static_cast<uint64_t>(result);
+    }
     return true;
 }
 
 void CTOggFile::Fail(const char* what, long code)
 {
-    failed = true;
-    Log(HJK_LOG_LIB_ERROR, "CTOggFile::Read|: %s %ld, %s ends here", what, code, fileName);
+    damaged = true;
+    if (++failures == 1)
+        Log(HJK_LOG_LIB_ERROR, "CTOggFile::Read|: %s %ld, %s ends here", what, code, fileName);
 }
 
 bool CTOggFile::Read(int position, void* buffer, uint32_t* size)
@@ -167,16 +192,14 @@ bool CTOggFile::Read(int position, void* buffer, uint32_t* size)
         return false;
     uint32_t wanted = *size;
     *size = 0;
-    if (!opened || !buffer || failed)
+    // The second failure ends the stream for good, without another line.
+    if (!source || !buffer || failures >= 2)
         return false;
     if (position == kFromStart || position >= 0) {
-        double seconds = position == kFromStart ? 0.0 : position / 1000.0;
-        if (!Seek(seconds)) {
-            // Seeking beyond the end is no fault: the stream simply ends there.
-            if (seconds < ov_time_total(&decoder, -1))
-                Fail("seek error at", position);
+        if (!Seek(position == kFromStart ? 0 : position))
             return false;
-        }
+    } else if (damaged || !opened) {
+        return false;
     }
 
     char* out = static_cast<char*>(buffer);
@@ -199,16 +222,23 @@ bool CTOggFile::Read(int position, void* buffer, uint32_t* size)
     *size = delivered;
     return result > 0;
 }
+
 bool CTOggFile::Close()
 {
+    bool closed = true;
     if (opened) {
         opened = false;
-        if (ov_clear(&decoder) != 0)
-            return false;
+        closed = ov_clear(&decoder) == 0;
+    }
+    if (source) {
+        closed = fclose(source->file) == 0 && closed;
+        delete source;
+        source = nullptr;
     }
     format = {};
+    totalSeconds = 0.0;
     FreeFileName();
-    return true;
+    return closed;
 }
 
 CTIAudioFile* CTOggFile::Create()
@@ -218,22 +248,16 @@ CTIAudioFile* CTOggFile::Create()
 
 const HJKWaveFormat* CTOggFile::GetFormat()
 {
-    return opened ? &format : nullptr;
+    return source ? &format : nullptr;
 }
 
 uint32_t CTOggFile::GetDataSize()
 {
-    if (!opened)
-        return 0;
-    double seconds = ov_time_total(&decoder, -1);
-    double bytes = seconds * format.avgBytesPerSec;
-    return seconds > 0.0 ? static_cast<uint32_t>(std::min(bytes, 4294967295.0)) : 0;
+    double bytes = totalSeconds * format.avgBytesPerSec;
+    return source ? static_cast<uint32_t>(std::min(bytes, 4294967295.0)) : 0;
 }
 
 uint32_t CTOggFile::GetLength()
 {
-    if (!opened)
-        return 0;
-    double seconds = ov_time_total(&decoder, -1);
-    return seconds > 0.0 ? static_cast<uint32_t>(std::min(seconds * 1000.0, 4294967295.0)) : 0;
+    return source ? static_cast<uint32_t>(std::min(totalSeconds * 1000.0, 4294967295.0)) : 0;
 }

@@ -4,6 +4,8 @@
 
 #include <vorbis/vorbisfile.h>
 
+struct HJKOggSource;
+
 // Reader of Ogg Vorbis files through libvorbisfile, delivering 16-bit signed little-endian PCM.
 class CTOggFile : public CTIAudioFile {
 public:
@@ -19,14 +21,20 @@ public:
     uint32_t GetLength() override;
 
 private:
+    // A new decoder at the start of the file. False when the file no longer opens as Ogg Vorbis.
+    bool StartDecoder();
     // To a time in the stream; false when the decoder cannot get there.
-    bool Seek(double seconds);
-    // A damaged stream ends for good: logged once, later reads deliver nothing.
+    bool Seek(int milliseconds);
+    // A damaged stream ends here; the next read from the start tries once more. Logged once; the
+    // second failure ends the stream for good.
     void Fail(const char* what, long code);
 
+    HJKOggSource* source = nullptr;  // owned, with its file, from Open to Close
     OggVorbis_File decoder = {};
-    bool opened = false;
-    bool atStart = false;  // nothing decoded since opening or seeking to the start
-    bool failed = false;
+    bool opened = false;   // decoder holds a decoder to clear
+    bool atStart = false;  // nothing decoded since the decoder was made
+    bool damaged = false;  // the decoder has reported damage: it delivers nothing more
+    int failures = 0;
+    double totalSeconds = 0.0;
     HJKWaveFormat format = {};
 };

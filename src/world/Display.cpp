@@ -264,7 +264,12 @@ void DrawIcons(int count, int row, int x, int y)
 void DrawCreditLine(int x, int y, const char* label, const CreditRow* table, int rowCount, int index)
 {
     Fonts()->Print(FONT_SMALL, x, y, "%s :", Tr(label));
-    if (index < 0) {
+    if (table == stageTitles && index < 0 && installedStageChoice >= 0) {
+        // An installed stage plays as the test stage and is credited by its own info.txt.
+        const InstalledStageChoice& stage = installedStages[installedStageChoice];
+        Fonts()->Print(FONT_SMALL, x + 120, y, "%.120s", stage.title.c_str());
+        Fonts()->Print(FONT_SMALL, x + 400, y, "(by.%.100s)", stage.author.c_str());
+    } else if (index < 0) {
         Fonts()->Print(FONT_SMALL, x + 120, y, "%s", Tr("動作テスト用"));
     } else if (index < rowCount) {
         Fonts()->Print(FONT_SMALL, x + 120, y, "%s", Tr(table[index].title));

@@ -134,6 +134,24 @@ TEST_F(PackTextureTest, LooseFileComesFirst)
     }
 }
 
+// The index files are read once, by the first pack load: later loads find their entries in what was
+// read then, even with the index file gone.
+TEST_F(PackTextureTest, TheIndexIsReadOnceForEveryLoad)
+{
+    graphics_test::WriteBmp24("data/a.bmp", 40, 30, SplitPicture);
+    graphics_test::WriteBmp24("data/b.bmp", 8, 8, SplitPicture);
+    PackAs("data/a.bmp", "data\\a.bmp");
+    PackAs("data/b.bmp", "data\\b.bmp");
+    unlink("data/a.bmp");
+    unlink("data/b.bmp");
+    EXPECT_EQ(draw->CreateTexture(1, "data\\a.bmp", 0, kPackKey), 0);
+    ASSERT_EQ(unlink("pack0000.ind"), 0);
+    EXPECT_EQ(draw->CreateTexture(2, "data\\b.bmp", 0, kPackKey), 0);
+    int width = 0;
+    draw->GetTextureSize(2, &width, nullptr);
+    EXPECT_EQ(width, 8);
+}
+
 TEST_F(PackTextureTest, MissingOrUnreadableEntryIsNotFound)
 {
     graphics_test::WriteBmp24("data/a.bmp", 40, 30, SplitPicture);

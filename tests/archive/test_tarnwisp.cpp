@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -368,3 +369,47 @@ TEST_F(TarnwispTest, TreeIsOrderedByteWiseAndSurvivesSortedInsertion)
     EXPECT_STREQ(reader.Find("n04999")->name, "n04999");
     EXPECT_EQ(reader.Find("n4999"), nullptr);
 }
+
+namespace {
+
+int Height(const IndexEntry* entry)
+{
+    return entry ? 1 + std::max(Height(entry->left), Height(entry->right)) : 0;
+}
+
+// However the index lists its names (a pack tool writes them sorted), the tree is as shallow as a
+// tree of that many names can be: the entry of the middle name holds all the others under it, at
+// most ceil(log2(n + 1)) levels deep. Repeated names leave one entry, the last read.
+TEST_F(TarnwispTest, TreeIsBalancedWhateverTheOrderOfTheIndex)
+{
+    const int count = 100000;
+    enum Order { SORTED, REVERSED, SHUFFLED, REPEATED };
+    for (Order order : {SORTED, REVERSED, SHUFFLED, REPEATED}) {
+        SCOPED_TRACE(order);
+        std::vector<int> numbers(count);
+        for (int i = 0; i < count; ++i)
+            numbers[i] = order == REVERSED ? count - 1 - i : i;
+        if (order == SHUFFLED)
+            std::shuffle(numbers.begin(), numbers.end(), std::mt19937(5));
+        Bytes index;
+        for (int pass = 0; pass < (order == REPEATED ? 2 : 1); ++pass) {
+            for (int i : numbers) {
+                char name[16];
+                snprintf(name, sizeof name, "n%06d", i);
+                Bytes record = IndexRecord(static_cast<uint32_t>(pass), 0, 0, name);
+                index.insert(index.end(), record.begin(), record.end());
+            }
+        }
+        WriteBytes("pack0000.ind", index);
+        TarnwispOpen reader;
+        std::vector<std::string> names;
+        reader.ForEachEntry(CollectName, &names);
+        ASSERT_EQ(static_cast<size_t>(count), names.size());
+        const IndexEntry* top = reader.Find(names[count / 2].c_str());
+        ASSERT_NE(nullptr, top);
+        EXPECT_LE(Height(top), 17);  // 2^17 > 100001
+        EXPECT_EQ(order == REPEATED ? 1u : 0u, reader.Find("n000123")->offset) << "the last record wins";
+    }
+}
+
+}  // namespace

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +210,30 @@ TEST_F(StageTest, ThePlayersStageFolderOverridesTheInstalledOneFileByFile)
     LoadStage(-2);
     EXPECT_EQ(1, stageLength);
     HJKSetFolders(HJKFolders());
+}
+
+// Stage files that are not files (a link to /dev/zero, a FIFO, a folder) are passed over at once:
+// loading neither reads forever nor blocks, and they count as missing.
+TEST_F(StageTest, StageFilesThatAreNotFilesCountAsMissing)
+{
+    scratch.Write("stage_edit\\stage.dat", MapFile(4, 11, 22));
+    scratch.Write("stage_edit\\edit.csv", "h\nk0,50\n");
+    LoadStage(-2);
+    ASSERT_EQ(50, kindParams[0].life);
+    const char* const names[] = {"stage_edit/stage.dat", "stage_edit/edit.csv"};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(kind));
+            ASSERT_EQ(0, remove(name));
+            ASSERT_EQ(0, kind == 0 ? symlink("/dev/zero", name) : kind == 1 ? mkfifo(name, 0644) : mkdir(name, 0755));
+        }
+        testing::internal::CaptureStderr();
+        LoadStage(-2);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(4, stageLength) << "the previous map stays";
+        EXPECT_EQ(100, kindParams[0].life) << "no parameter file: every enemy at 100";
+        EXPECT_NE(std::string::npos, said.find("stage_edit/edit.csv is not a regular file")) << said;
+    }
 }
 
 struct BadMap {

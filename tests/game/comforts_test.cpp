@@ -1,4 +1,5 @@
 #include "FakeKeySource.h"
+#include "app/HJKFile.h"
 #include "content/Settings.h"
 #include "fakes/LogFile.h"
 #include "game/Comforts.h"
@@ -345,6 +346,45 @@ TEST_F(ComfortsTest, DamagedOrMissingOptionsFileGivesTheDefaults)
     }
     LoadPlayerOptions("no_such_options.txt");
     EXPECT_EQ(memcmp(&defaults, &playerOptions, sizeof defaults), 0);
+}
+
+// A save never writes back less than the file held: a long file is read and written whole, one
+// above the limit of its kind is left as it is, and that is said once.
+TEST_F(ComfortsTest, LongOptionsFilesAreKeptWhole)
+{
+    FakeApp app;
+    app.CreateLog();
+    theApp = &app;
+    std::string comments;
+    while (comments.size() < 200000)
+        comments += "# the player's notes, line " + std::to_string(comments.size()) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool saved;
+    } cases[] = {
+        {"over 64 KB", comments + "music_volume = 40\n# last line\n", true},
+        {"over the limit", std::string(HJKFileLimit("options.txt") - 10, '#') + "\nmusic_volume = 40\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("options.txt", c.text);
+        LoadPlayerOptions("options.txt");
+        EXPECT_EQ(c.saved ? 40 : 100, playerOptions.musicVolume);
+        playerOptions.musicVolume = 55;
+        EXPECT_EQ(c.saved ? 0 : -1, SavePlayerOptions("options.txt"));
+        EXPECT_EQ(c.saved ? 0 : -1, SavePlayerOptions("options.txt"));
+        std::string text = ReadWholeFile("options.txt");
+        if (c.saved) {
+            EXPECT_EQ(0u, text.find(comments + "music_volume = 55\n# last line\n"));
+        } else {
+            EXPECT_EQ(c.text, text);
+        }
+    }
+    std::string log = ReadWholeFile(app.GetLogFileName());
+    size_t said = log.find("it is kept as it is");
+    EXPECT_NE(std::string::npos, said) << log;
+    EXPECT_EQ(said, log.rfind("it is kept as it is")) << "said once";
 }
 
 TEST_F(ComfortsTest, LanguageLineOfTheOptionsFileIsReadAndWrittenOnlyWhenChosen)

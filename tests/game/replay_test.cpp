@@ -399,7 +399,7 @@ TEST_F(RecordsTest, KeepingTheNewestGamesSparesTheTenBest)
     EXPECT_FALSE(std::ifstream(ReplayPath(names[11].c_str())).good()) << "the lowest score";
     EXPECT_TRUE(std::ifstream(ReplayPath(names[1].c_str())).good()) << "tenth best";
     int best[BEST_GAMES];
-    ASSERT_EQ(10, BestGames(0, true, best));
+    ASSERT_EQ(10, BestGames(keptGames[0], best));
     EXPECT_EQ(played.score + 11, keptGames[best[0]].score);
     EXPECT_TRUE(std::ifstream(kLastReplay).good()) << "the game's own files are not the keep rule's";
 }
@@ -544,7 +544,12 @@ TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)
         {"cut in the runs", [](std::string& b) { b.resize(REPLAY_HEADER_SIZE + 10); }, true},
         {"one byte more", [](std::string& b) { b.push_back(0); }, true},
         {"not a replay", [](std::string& b) { b[0] = 'X'; }, true},
-        {"newer format", [](std::string& b) { PutAt<uint32_t>(b, 8, 2); }, true},
+        {"newer format", [](std::string& b) { PutAt<uint32_t>(b, 8, 3); }, true},
+        {"version 1 with the stage's name", [](std::string& b) { PutAt<uint32_t>(b, 8, 1); }, true},
+        {"stage id no stage id", [](std::string& b) { memcpy(&b[215], "Bad Id", 6); }, true},
+        {"stage id not zero-padded", [](std::string& b) { memcpy(&b[215], "a\0b", 3); }, true},
+        {"stage title not UTF-8", [](std::string& b) { memcpy(&b[247], "\xC3(", 2); }, true},
+        {"stage author with a line feed", [](std::string& b) { memcpy(&b[311], "a\nb", 3); }, true},
         {"damaged byte", [](std::string& b) { b[b.size() / 2] ^= 0x10; }, false},
         {"version text unterminated", [](std::string& b) { memset(&b[12], 'A', 16); }, true},
         {"stage out of range", [](std::string& b) { PutAt<int32_t>(b, 40, 1000); }, true},
@@ -577,6 +582,37 @@ TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)
         EXPECT_EQ(-1, Parse(bytes, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+}
+
+TEST_F(ReplayReaderTest, VersionOneFilesStillRead)
+{
+    // The same game in the first format: no stage name between the counts and the runs.
+    std::string v1 = valid;
+    v1.erase(REPLAY_HEADER_SIZE_V1, REPLAY_HEADER_SIZE - REPLAY_HEADER_SIZE_V1);
+    PutAt<uint32_t>(v1, 8, 1);
+    Reseal(v1);
+    std::string error;
+    ASSERT_EQ(0, Parse(v1, &error)) << error;
+    EXPECT_EQ(1u, decoded.header.version);
+    EXPECT_STREQ("", decoded.header.stageId);
+    EXPECT_EQ(recordedReplay.header.frames, decoded.header.frames);
+    EXPECT_EQ(0, memcmp(recordedReplay.inputs, decoded.inputs, sizeof(uint16_t) * decoded.header.frames));
+
+    // The version-2 file names the stage when there is one; the test stage has none.
+    ASSERT_EQ(0, Parse(valid, &error)) << error;
+    EXPECT_EQ(2u, decoded.header.version);
+    EXPECT_STREQ("", decoded.header.stageId);
+    strcpy(decoded.header.stageId, "star-run");
+    strcpy(decoded.header.stageTitle, "\xE6\x98\x9F Star Run");
+    strcpy(decoded.header.stageAuthor, "Kai");
+    Replay* again = new Replay;
+    ASSERT_EQ(0, ParseReplay(reinterpret_cast<const uint8_t*>(SerialiseReplay(decoded).data()),
+                             SerialiseReplay(decoded).size(), again, &error))
+        << error;
+    EXPECT_STREQ("star-run", again->header.stageId);
+    EXPECT_STREQ("\xE6\x98\x9F Star Run", again->header.stageTitle);
+    EXPECT_STREQ("Kai", again->header.stageAuthor);
+    delete again;
 }
 
 TEST_F(ReplayReaderTest, FileLargerThanAnyReplayIsRefusedWithoutReadingItAll)

@@ -1,6 +1,7 @@
 #include "content/Game.h"
 
 #include "app/HJKFile.h"
+#include "game/ReplayRun.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,11 @@ TEST_F(ShellFilesTest, StaffFileGivesOneBasedButtonNumbers)
         {"abc 5 6\n", 7, 8, 9},
         {"10 11 12 13\nsecond line 1 1 1\n", 13, 14, 15},
         {"2147483647 2147483645 -2147483648\n", INT32_MAX, INT32_MAX, -2147483645},  // saturated, not overflowed
+        // Beyond int32 a number is not scanned, never wrapped: it and those after it keep their buttons.
+        {"4294967297 2 3\n", 7, 8, 9},
+        {"1 -4294967296 3\n", 4, 8, 9},
+        {"1 2 99999999999999999999\n", 4, 5, 9},
+        {"\t1\t2 3\r\n", 4, 5, 6},
     };
     for (const Case& c : cases) {
         padShotButton = 4;
@@ -134,6 +140,27 @@ TEST_F(ShellFilesTest, StaleTemporariesOfASaveAreRemoved)
     std::sort(left.begin(), left.end());
     EXPECT_EQ((std::vector<std::string>{"config.dat.q9W8e7", "save.dat", "save.dat.12345", "save.dat.bak", "save.dat.toolong"}),
               left);
+}
+
+// Replays are written through temporaries too ("last.rpl.XXXXXX", "best3.rpl.XXXXXX"); start-up
+// removes those of every replay the game writes, and nothing else in the folder.
+TEST_F(ShellFilesTest, StaleTemporariesOfReplaysAreRemoved)
+{
+    HJKFolders folders;
+    folders.save = directory;
+    HJKSetFolders(folders);
+    std::filesystem::create_directory(PathOf("replays"));
+    const char* const names[] = {"last.rpl",         "last.rpl.a1B2c3", "best0.rpl.Zz9yX8", "best7.rpl.000000", "best7.rpl",
+                                 "best8.rpl.a1B2c3", "mine.rpl.a1B2c3", "last.rpl.bak"};
+    for (const char* name : names)
+        WriteFile((std::string("replays/") + name).c_str(), "x");
+    RemoveStaleReplayTemporaries();
+    HJKSetFolders(HJKFolders());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf("replays")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"best7.rpl", "best8.rpl.a1B2c3", "last.rpl", "last.rpl.bak", "mine.rpl.a1B2c3"}), left);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -236,3 +237,76 @@ TEST_P(EachBackEnd, QuarterTurnsMoveEveryTexelOfEveryTextureSize)
 }
 
 }  // namespace
+
+// Point sampling of a turned cell of an atlas: every pixel the sprite covers shows a texel of its own
+// cell, never one of the neighbouring cells, at any angle and scale (the software back end maps
+// whole-texel points and must not reach past the cell's far edges).
+TEST_P(EachBackEnd, TurnedAtlasCellsShowOnlyTheirOwnTexels)
+{
+    // OpenGL interpolates in floats: a pixel centre within rounding of a cell's edge may take either
+    // side (llvmpipe: one pixel at 0.3 rad and 32 pixels). The device corrects the software back end.
+    if (std::string(GetParam()) != "software")
+        GTEST_SKIP() << "exact at cell edges on the software back end only";
+    // 4 x 4 cells of 16 x 16 texels: red and green name the cell, blue the texel within it.
+    const int cell = 16;
+    auto texel = [](int x, int y) {
+        return 0xFF000000u | static_cast<uint32_t>(64 + 32 * (x / 16)) << 16 |
+               static_cast<uint32_t>(64 + 32 * (y / 16)) << 8 | static_cast<uint32_t>((x % 16) * 16 + y % 16);
+    };
+    graphics_test::WritePng("atlas.png", 4 * cell, 4 * cell, texel);
+    ASSERT_EQ(0, draw->CreateTexture(2, "atlas.png", 0));
+    const int cells[][2] = {{1, 1}, {2, 1}, {0, 0}, {3, 3}, {1, 2}};
+    const double angles[] = {0.1,          0.3, M_PI / 6,   M_PI / 4, 1.0,          1.2, M_PI / 3, 2.0,
+                             3 * M_PI / 4, 2.5, M_PI + 0.2, 4.0,      5 * M_PI / 4, 5.5, 6.0};
+    const int sizes[] = {16, 17, 32, 45};
+    for (int alphaTest : {0, 1}) {
+        // The alpha test draws from a derived copy of the texels.
+        draw->GetDevice()->SetRenderState(HJK_RS_ALPHATESTENABLE, alphaTest);
+        draw->GetDevice()->SetRenderState(HJK_RS_ALPHAFUNC, HJK_CMP_GREATEREQUAL);
+        draw->GetDevice()->SetRenderState(HJK_RS_ALPHAREF, 102);
+        for (const auto& c : cells) {
+            for (double angle : angles) {
+                for (int size : sizes) {
+                    SCOPED_TRACE(testing::Message() << "cell " << c[0] << "," << c[1] << " at " << angle << " rad, "
+                                                    << size << " pixels, alpha test " << alphaTest);
+                    draw->Clear();
+                    ASSERT_EQ(
+                        0, R().RotateRenderC(2, 100, 100, size, size, c[0] * cell, c[1] * cell, cell, cell, angle, 0));
+                    ReadBack();
+                    const uint32_t own = texel(c[0] * cell, c[1] * cell);  // blue 0: alpha, red and green name the cell
+                    int covered = 0, foreign = 0;
+                    for (int y = 50; y < 150; ++y) {
+                        for (int x = 50; x < 150; ++x) {
+                            const uint32_t got = Pixel(x, y);
+                            if (got == 0xFF0000FFu)
+                                continue;
+                            ++covered;
+                            if ((got & 0xFFFFFF00u) != own && ++foreign == 1)
+                                ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << got;
+                        }
+                    }
+                    EXPECT_EQ(0, foreign);
+                    EXPECT_NEAR(size * size, covered, 4 * size);
+                }
+            }
+        }
+    }
+}
+
+// Left to itself the device takes OpenGL only where it is not drawn on the processor; the log line
+// names the renderer and why.
+TEST(RendererChoice, OpenGLOnASoftwareRasteriserGivesWayToTheSoftwareRenderer)
+{
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    CHJKDxDraw draw;
+    ASSERT_TRUE(draw.Initialize(nullptr));
+    ASSERT_TRUE(draw.SecondInitialize());
+    auto* device = static_cast<CHJKRenderDevice*>(draw.GetDevice());
+    const std::string choice = device->RendererChoice();
+    const bool rasteriser = choice.find("llvmpipe") != std::string::npos ||
+                            choice.find("softpipe") != std::string::npos || choice.find("swrast") != std::string::npos;
+    EXPECT_EQ(rasteriser, device->IsSoftware() && choice.find("rasteriser") != std::string::npos) << choice;
+    EXPECT_EQ(0u, choice.rfind("renderer ", 0)) << choice;
+    std::vector<std::string> log = graphics_test::ReadLog();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "CHJKDxDrawGraphics::InitializeAfterUser|: " + choice));
+}

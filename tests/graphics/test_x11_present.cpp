@@ -178,18 +178,30 @@ TEST(X11Present, NoPresenterForAWindowOfAnotherKind)
     EXPECT_EQ(nullptr, HJKCreateX11Presenter(nullptr, true));
 }
 
-// The draw module on the software renderer: each frame reaches the window as the back buffer has it,
-// also when the next frame changes it.
-TEST(X11Present, DrawModuleFramesReachTheWindow)
+// The draw module on the software renderer in an X11 window; without an X server the tests skip.
+class SoftwareDrawModule : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnX11())
+            GTEST_SKIP() << "no X server (run under xvfb-run with SDL_VIDEODRIVER=x11)";
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        draw = std::make_unique<CHJKDxDraw>();
+        ASSERT_TRUE(draw->Initialize(nullptr));
+        ASSERT_TRUE(draw->SecondInitialize());
+        device = static_cast<CHJKRenderDevice*>(draw->GetDevice());
+        ASSERT_TRUE(device->IsSoftware());
+        window = SDL_RenderGetWindow(device->GetRenderer());
+    }
+
+    std::unique_ptr<CHJKDxDraw> draw;
+    CHJKRenderDevice* device = nullptr;
+    SDL_Window* window = nullptr;
+};
+
+// Each frame reaches the window as the back buffer has it, also when the next frame changes it.
+TEST_F(SoftwareDrawModule, FramesReachTheWindow)
 {
-    if (!OnX11())
-        GTEST_SKIP() << "no X server (run under xvfb-run with SDL_VIDEODRIVER=x11)";
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    auto draw = std::make_unique<CHJKDxDraw>();
-    ASSERT_TRUE(draw->Initialize(nullptr));
-    ASSERT_TRUE(draw->SecondInitialize());
-    ASSERT_TRUE(static_cast<CHJKRenderDevice*>(draw->GetDevice())->IsSoftware());
-    SDL_Window* window = SDL_RenderGetWindow(static_cast<CHJKRenderDevice*>(draw->GetDevice())->GetRenderer());
     for (uint32_t background : {0xFF203040u, 0xFF405060u}) {
         ASSERT_TRUE(draw->BeginFrame());
         draw->SetClearColor(background);
@@ -209,6 +221,86 @@ TEST(X11Present, DrawModuleFramesReachTheWindow)
         EXPECT_EQ(0, wrong);
         EXPECT_EQ(background & 0xFFFFFF, shown[0]);
     }
+}
+
+// Scaled frames: the back buffer goes into the window in one pass with the picture of the two passes
+// it replaces (enlarged by the whole factor with nearest pixels, then SDL's linear filter), each
+// channel within one step; whole factors pixel for pixel; black where the picture does not reach.
+TEST_F(SoftwareDrawModule, ScaledFramesAreTheTwoPassPicture)
+{
+    std::vector<uint32_t> noise(640 * 480);
+    uint32_t seed = 99;
+    for (uint32_t& texel : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        texel = seed | 0xFF000000u;
+    }
+    HJKDeviceTexture* texture = device->CreateTexture(640, 480, false, nullptr);
+    ASSERT_NE(nullptr, texture);
+    ASSERT_EQ(0, device->UpdateTexture(texture, noise.data()));
+    // Window size, where the picture goes in it, and the whole factor of the first pass.
+    const struct {
+        int w, h;
+        SDL_Rect view;
+        int factor;
+        int tolerance;
+    } cases[] = {{1024, 768, {0, 0, 1024, 768}, 2, 1}, {1280, 960, {0, 0, 1280, 960}, 2, 0},
+                 {800, 600, {0, 0, 800, 600}, 2, 1},   {1000, 600, {100, 0, 800, 600}, 2, 1},
+                 {640, 480, {0, 0, 640, 480}, 1, 0},   {1200, 900, {0, 0, 1200, 900}, 2, 1},
+                 {500, 400, {0, 12, 500, 375}, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        // Within the virtual screen (1280 x 1024), which XGetImage needs.
+        SDL_SetWindowPosition(window, 0, 0);
+        SDL_SetWindowSize(window, c.w, c.h);
+        SDL_PumpEvents();
+        ASSERT_TRUE(draw->BeginFrame());
+        device->SetRenderState(HJK_RS_ALPHABLENDENABLE, 0);
+        device->SetRenderState(HJK_RS_ALPHATESTENABLE, 0);
+        const HJKVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {640, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {0, 480, 0, 1, 0xFFFFFFFF, 0, 1},
+                                   {640, 480, 0, 1, 0xFFFFFFFF, 1, 1}};
+        ASSERT_EQ(0, device->DrawQuads(quad, 1, texture));
+        ASSERT_TRUE(draw->EndFrame());
+        const std::vector<uint32_t> shown = WindowPixels(window);
+        ASSERT_EQ(static_cast<size_t>(c.w) * c.h, shown.size());
+
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(noise.data(), 640, 480, 32, 640 * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* enlarged =
+            SDL_CreateRGBSurfaceWithFormat(0, 640 * c.factor, 480 * c.factor, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, c.view.w, c.view.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(source && enlarged && expected);
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_SetSurfaceBlendMode(enlarged, SDL_BLENDMODE_NONE);
+        ASSERT_EQ(0, SDL_BlitScaled(source, nullptr, enlarged, nullptr));
+        if (enlarged->w == c.view.w)
+            ASSERT_EQ(0, SDL_BlitSurface(enlarged, nullptr, expected, nullptr));
+        else
+            ASSERT_EQ(0, SDL_SoftStretchLinear(enlarged, nullptr, expected, nullptr));
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const bool inside =
+                    x >= c.view.x && x < c.view.x + c.view.w && y >= c.view.y && y < c.view.y + c.view.h;
+                const uint32_t want =
+                    inside ? reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(expected->pixels) +
+                                                               (y - c.view.y) * expected->pitch)[x - c.view.x]
+                           : 0;
+                const uint32_t got = shown[static_cast<size_t>(y) * c.w + x];
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int d = static_cast<int>(got >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF);
+                    if ((d > c.tolerance || d < -c.tolerance) && ++wrong == 1)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " for " << want;
+                }
+            }
+        }
+        EXPECT_EQ(0, wrong);
+        SDL_FreeSurface(expected);
+        SDL_FreeSurface(enlarged);
+        SDL_FreeSurface(source);
+    }
+    device->ReleaseTexture(texture);
 }
 
 }  // namespace

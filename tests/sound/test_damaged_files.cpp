@@ -8,21 +8,31 @@
 #include "sound/CTWaveFile.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
+
+// The same numbers every run for a seed.
+struct DamageDice {
+    uint32_t state;
+    uint32_t operator()()
+    {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    }
+};
 
 // The same damage every run: a few bytes overwritten, or the file cut.
 std::vector<uint8_t> Damaged(const std::vector<uint8_t>& original, uint32_t seed)
 {
     std::vector<uint8_t> bytes = original;
-    uint32_t state = seed * 2654435761u + 1;
-    auto next = [&state]() {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    };
+    DamageDice next{seed * 2654435761u + 1};
     if (seed % 5 == 0) {
         bytes.resize(next() % bytes.size());
         return bytes;
@@ -32,6 +42,36 @@ std::vector<uint8_t> Damaged(const std::vector<uint8_t>& original, uint32_t seed
         // Mostly in the headers, where sizes and counts live.
         size_t at = (next() % 3) ? next() % std::min<size_t>(bytes.size(), 128) : next() % bytes.size();
         bytes[at] = static_cast<uint8_t>(next());
+    }
+    return bytes;
+}
+
+// Damage past libogg's checks: bytes of the pages after the headers (granule positions, packet
+// data) changed, and each changed page's CRC set anew, so that the damage reaches the decoder.
+std::vector<uint8_t> DamagedPages(const std::vector<uint8_t>& original, uint32_t seed)
+{
+    std::vector<uint8_t> bytes = original;
+    DamageDice next{seed * 2246822519u + 7};
+    int page = 0;
+    for (size_t at = 0; at + 27 <= bytes.size();) {
+        size_t headerBytes = 27 + bytes[at + 26];
+        if (memcmp(&bytes[at], "OggS", 4) != 0 || at + headerBytes > bytes.size())
+            break;
+        size_t bodyBytes = 0;
+        for (size_t i = 27; i < headerBytes; ++i)
+            bodyBytes += bytes[at + i];
+        if (at + headerBytes + bodyBytes > bytes.size())
+            break;
+        if (page++ >= 2 && next() % 3 == 0) {
+            for (int i = 1 + next() % 4; i > 0; --i) {
+                size_t where = next() % 2 ? 6 + next() % 8 : headerBytes + next() % std::max<size_t>(bodyBytes, 1);
+                if (where < headerBytes + bodyBytes)
+                    bytes[at + where] = static_cast<uint8_t>(next());
+            }
+            ogg_page fixed = {&bytes[at], static_cast<long>(headerBytes), &bytes[at + headerBytes], static_cast<long>(bodyBytes)};
+            ogg_page_checksum_set(&fixed);
+        }
+        at += headerBytes + bodyBytes;
     }
     return bytes;
 }
@@ -88,7 +128,10 @@ TEST(DamagedFiles, WaveReadersNeverReadOutside)
     }
 }
 
-TEST(DamagedFiles, OggReaderNeverReadsOutside)
+// A looping stream reads a damaged tune to its end and from the start again, round after round: the
+// reader never seeks a decoder that has decoded, and a stream that fails twice ends for good with
+// one log line.
+TEST(DamagedFiles, OggReaderLoopsDamagedTunesWithoutReadingOutside)
 {
     std::vector<int16_t> samples;
     for (int i = 0; i < 44100; ++i)
@@ -96,13 +139,80 @@ TEST(DamagedFiles, OggReaderNeverReadsOutside)
     ASSERT_TRUE(WriteOgg("good.ogg", 1, 44100, samples));
     std::vector<uint8_t> original = ReadWhole("good.ogg");
     ASSERT_FALSE(original.empty());
-    for (uint32_t seed = 0; seed < 100; ++seed) {
+    int played = 0;
+    for (uint32_t seed = 0; seed < 200; ++seed) {
         SCOPED_TRACE(seed);
-        ASSERT_TRUE(WriteBytes("damaged.ogg", Damaged(original, seed)));
+        ASSERT_TRUE(WriteBytes("damaged.ogg", seed % 2 ? Damaged(original, seed) : DamagedPages(original, seed)));
         CTOggFile ogg;
-        if (ogg.Open("damaged.ogg"))
+        testing::internal::CaptureStderr();
+        if (ogg.Open("damaged.ogg")) {
+            ++played;
             ReadEverything(ogg);
+            std::vector<uint8_t> buffer(1 << 14);
+            for (int round = 0; round < 4; ++round) {
+                int position = CTIAudioFile::kFromStart;
+                uint32_t size = static_cast<uint32_t>(buffer.size());
+                for (int read = 0; read < 100 && ogg.Read(position, buffer.data(), &size); ++read) {
+                    position = CTIAudioFile::kContinue;
+                    size = static_cast<uint32_t>(buffer.size());
+                }
+            }
+        }
         ogg.Close();
+        std::string said = testing::internal::GetCapturedStderr();
+        size_t lines = 0;
+        for (size_t at = said.find("CTOggFile::Read"); at != std::string::npos; at = said.find("CTOggFile::Read", at + 1))
+            ++lines;
+        EXPECT_LE(lines, 1u) << said;
+    }
+    EXPECT_GT(played, 100) << "most damage must pass the opening, or this test shows little";
+}
+
+// A stream that fails is tried once more from the start; one that fails again ends for good. The
+// file is changed under the open reader, which keeps reading the same file.
+TEST(DamagedFiles, OggStreamThatFailsTwiceEndsWithOneLogLine)
+{
+    std::vector<int16_t> samples(22050, 1000);
+    ASSERT_TRUE(WriteOgg("changing.ogg", 1, 44100, samples));
+    const std::vector<uint8_t> original = ReadWhole("changing.ogg");
+    const std::vector<uint8_t> garbage(original.size(), 0x5A);
+    struct Case {
+        const char* name;
+        bool restored;  // the file is whole again after the first failure
+        bool playsAgain;
+    } cases[] = {{"fails twice", false, false}, {"fails once", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes("changing.ogg", original));
+        CTOggFile ogg;
+        ASSERT_TRUE(ogg.Open("changing.ogg"));
+        std::vector<uint8_t> buffer(1 << 14);
+        uint32_t size = static_cast<uint32_t>(buffer.size());
+        ASSERT_TRUE(ogg.Read(CTIAudioFile::kFromStart, buffer.data(), &size));
+        FILE* file = fopen("changing.ogg", "r+b");  // in place: the reader's descriptor sees it
+        ASSERT_NE(file, nullptr);
+        fwrite(garbage.data(), 1, garbage.size(), file);
+        fclose(file);
+        testing::internal::CaptureStderr();
+        size = static_cast<uint32_t>(buffer.size());
+        EXPECT_FALSE(ogg.Read(CTIAudioFile::kFromStart, buffer.data(), &size));
+        EXPECT_EQ(size, 0u);
+        if (c.restored) {
+            file = fopen("changing.ogg", "r+b");
+            ASSERT_NE(file, nullptr);
+            fwrite(original.data(), 1, original.size(), file);
+            fclose(file);
+        }
+        for (int round = 0; round < 3; ++round) {
+            size = static_cast<uint32_t>(buffer.size());
+            EXPECT_EQ(c.playsAgain, ogg.Read(CTIAudioFile::kFromStart, buffer.data(), &size));
+            EXPECT_EQ(c.playsAgain ? buffer.size() : 0u, size);
+            size = static_cast<uint32_t>(buffer.size());
+            ogg.Read(CTIAudioFile::kContinue, buffer.data(), &size);
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("CTOggFile::Read"), said.rfind("CTOggFile::Read")) << said;
+        EXPECT_NE(said.find("changing.ogg ends here"), std::string::npos) << said;
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -328,6 +331,25 @@ TEST_F(MidiPlayer, TimerThreadSendsOnItsOwn)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(output.Shorts().size(), 1u);
     midi.Stop();
+}
+
+// SoundFonts beside the game are looked for by name; what is named like one but is not a regular file
+// (a FIFO would block the synthesizer's own open, a link to /dev/zero never end) is passed over.
+TEST(MidiSynthesizer, ThingsNamedLikeSoundFontsThatAreNotFilesArePassedOver)
+{
+    std::string installed = CHJKFluidSynthOutput::FindSoundFont();
+    unlink("a_fifo.sf2");
+    unlink("b_zero.sf2");
+    rmdir("c_folder.sf2");
+    ASSERT_EQ(0, mkfifo("a_fifo.sf2", 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", "b_zero.sf2"));
+    ASSERT_EQ(0, mkdir("c_folder.sf2", 0755));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(installed, CHJKFluidSynthOutput::FindSoundFont());
+    testing::internal::GetCapturedStderr();
+    unlink("a_fifo.sf2");
+    unlink("b_zero.sf2");
+    rmdir("c_folder.sf2");
 }
 
 // The real synthesizer: a note through the player comes out of the mixer as sound.

@@ -178,30 +178,61 @@ TEST(Mixer, UnsupportedFormatsAreRefused)
     EXPECT_EQ(mixer.CreateBuffer(HJKPcm16Format(2, 44100), 0x10000000u), nullptr);  // more than a buffer may hold
 }
 
-TEST(Mixer, LockHandsOutTwoRegionsWhenTheRangeWraps)
+// Sizes come from files: each buffer and all of them together are bounded, and a released buffer
+// gives its room back.
+TEST(Mixer, BufferSizesAreBoundedEachAndAltogether)
 {
     CHJKMixer mixer;
-    CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(8, 0));
-    void *first, *second;
-    uint32_t firstBytes, secondBytes;
-    ASSERT_EQ(buffer->Lock(12, 8, &first, &firstBytes, &second, &secondBytes), 0);
-    EXPECT_EQ(firstBytes, 4u);
-    EXPECT_EQ(secondBytes, 4u);
-    const int16_t values[4] = {1, 2, 3, 4};
-    memcpy(first, values, 4);
-    memcpy(second, values + 2, 4);
-    // Nothing is heard before Unlock publishes it.
-    buffer->Play(true);
-    std::vector<float> out = Render(mixer, 8);
-    for (float v : out)
-        EXPECT_EQ(v, 0.0f);
-    buffer->Unlock(first, firstBytes, second, secondBytes);
-    out = Render(mixer, 8);
-    const int16_t expected[8] = {3, 4, 0, 0, 0, 0, 1, 2};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(ToPcm16(out[2 * i]), expected[i]) << i;
-    EXPECT_NE(buffer->Lock(16, 2, &first, &firstBytes, &second, &secondBytes), 0);
-    EXPECT_NE(buffer->Lock(0, 17, &first, &firstBytes, &second, &secondBytes), 0);
+    const HJKWaveFormat format = HJKPcm16Format(2, 44100);
+    const uint32_t most = CHJKMixer::kMaxBufferBytes;
+    ASSERT_EQ(0u, CHJKMixer::kMaxTotalBytes % most);
+    const int fit = static_cast<int>(CHJKMixer::kMaxTotalBytes / most);
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, most + 4));
+    std::vector<CHJKSoundBuffer*> buffers;
+    for (int i = 0; i < fit; ++i) {
+        buffers.push_back(mixer.CreateBuffer(format, most));
+        ASSERT_NE(nullptr, buffers.back()) << i;
+    }
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, 4)) << "all the room is taken";
+    mixer.ReleaseBuffer(buffers.back());
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, most + 4));
+    EXPECT_NE(nullptr, mixer.CreateBuffer(format, most));
+    EXPECT_EQ(nullptr, mixer.CreateBuffer(format, 4));
+}
+
+// Written in place while the buffer is stopped, through a copy of the locked range alone while it
+// plays: either way nothing is heard before Unlock publishes it, and the range wraps at the end.
+TEST(Mixer, LockHandsOutTwoRegionsWhenTheRangeWraps)
+{
+    for (bool playingAtLock : {false, true}) {
+        SCOPED_TRACE(playingAtLock ? "playing" : "stopped");
+        CHJKMixer mixer;
+        CHJKSoundBuffer* buffer = MonoBuffer(mixer, std::vector<int16_t>(8, 0));
+        ASSERT_NE(buffer, nullptr);
+        if (playingAtLock) {
+            buffer->Play(true);
+            Render(mixer, 8);
+        }
+        void *first, *second;
+        uint32_t firstBytes, secondBytes;
+        ASSERT_EQ(buffer->Lock(12, 8, &first, &firstBytes, &second, &secondBytes), 0);
+        EXPECT_EQ(firstBytes, 4u);
+        EXPECT_EQ(secondBytes, 4u);
+        const int16_t values[4] = {1, 2, 3, 4};
+        memcpy(first, values, 4);
+        memcpy(second, values + 2, 4);
+        buffer->Play(true);
+        std::vector<float> out = Render(mixer, 8);
+        for (float v : out)
+            EXPECT_EQ(v, 0.0f);
+        buffer->Unlock(first, firstBytes, second, secondBytes);
+        out = Render(mixer, 8);
+        const int16_t expected[8] = {3, 4, 0, 0, 0, 0, 1, 2};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(ToPcm16(out[2 * i]), expected[i]) << i;
+        EXPECT_NE(buffer->Lock(16, 2, &first, &firstBytes, &second, &secondBytes), 0);
+        EXPECT_NE(buffer->Lock(0, 17, &first, &firstBytes, &second, &secondBytes), 0);
+    }
 }
 
 class ConstantSource : public IHJKMixerSource {

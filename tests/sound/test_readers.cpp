@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -355,6 +356,36 @@ TEST_F(OggReader, ReadPastTheEndReturnsTheRemainderAndFalse)
     EXPECT_FALSE(reader.Read(1000, buffer.data(), &size));
     EXPECT_EQ(size, 1234u * 4);
     EXPECT_TRUE(reader.Close());
+}
+
+// Every return to the start and every later position is read by a new decoder from the start of the
+// file, which must deliver the very bytes one read through the whole stream delivers from there.
+TEST_F(OggReader, EveryPositionDeliversWhatOneReadThroughDelivers)
+{
+    CTOggFile reader;
+    ASSERT_TRUE(reader.Open("tone.ogg"));
+    std::vector<uint8_t> whole(400000);
+    uint32_t wholeSize = static_cast<uint32_t>(whole.size());
+    reader.Read(CTIAudioFile::kFromStart, whole.data(), &wholeSize);
+    ASSERT_EQ(wholeSize, 45334u * 4);
+    struct Case {
+        int position;
+        uint32_t offset;
+    } cases[] = {{CTIAudioFile::kFromStart, 0}, {250, 44100}, {0, 0}, {1000, 176400}, {CTIAudioFile::kFromStart, 0}, {1, 176}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        std::vector<uint8_t> buffer(300000);
+        uint32_t size = static_cast<uint32_t>(buffer.size());
+        reader.Read(c.position, buffer.data(), &size);
+        ASSERT_EQ(size, wholeSize - c.offset);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + size, whole.begin() + c.offset));
+    }
+    uint32_t size = 1000;
+    EXPECT_FALSE(reader.Read(5000, whole.data(), &size)) << "beyond the end the stream simply ends";
+    EXPECT_EQ(size, 0u);
+    size = 1000;
+    EXPECT_TRUE(reader.Read(CTIAudioFile::kFromStart, whole.data(), &size)) << "and plays again from the start";
+    EXPECT_EQ(size, 1000u);
 }
 
 TEST(OggReaderFiles, NonVorbisAndBrokenFilesFail)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -281,6 +282,42 @@ TEST_F(SoundModule, LoadFailuresAndUnknownExtensions)
     EXPECT_FALSE(sound->Release(15));
 }
 
+// Effects whose size comes from a header: a sparse file holding a valid header and the claimed data.
+// Above the file limit of WAV files it is refused unread; below it, above what one sampled sound may
+// take, it fails as a damaged file does, and the room it would take stays free.
+TEST_F(SoundModule, EffectsLargerThanASoundMayBeAreRefused)
+{
+    struct Case {
+        const char* name;
+        uint32_t dataBytes;
+        bool loads;
+    } cases[] = {{"huge.wav", 255u << 20, false}, {"long.wav", 17u << 20, false}, {"most.wav", CHJKMixer::kMaxBufferBytes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> header = MakeWave(HJKPcm16Format(2, 44100), {}, {});
+        header[40] = c.dataBytes & 0xFF;
+        header[41] = c.dataBytes >> 8 & 0xFF;
+        header[42] = c.dataBytes >> 16 & 0xFF;
+        header[43] = c.dataBytes >> 24 & 0xFF;
+        ASSERT_TRUE(WriteBytes(c.name, header));
+        ASSERT_EQ(0, truncate(c.name, static_cast<off_t>(header.size()) + c.dataBytes));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.loads, sound->Load(20, c.name, false));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.loads, said.find("cannot be loaded") == std::string::npos) << said;
+        sound->Release(20);
+    }
+    // Every slot of effects at the most one may take: the total runs out, the first ones stay.
+    ASSERT_TRUE(sound->Load(21, "most.wav", false));
+    testing::internal::CaptureStderr();
+    int loaded = 1;
+    for (int slot = 22; slot < 40; ++slot)
+        loaded += sound->Load(slot, "most.wav", false);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(static_cast<int>(CHJKMixer::kMaxTotalBytes / CHJKMixer::kMaxBufferBytes), loaded);
+    EXPECT_STREQ("most.wav", sound->GetFileName(21));
+}
+
 TEST_F(SoundModule, EffectsLoadFromBackslashDataPaths)
 {
     mkdir("data", 0755);
@@ -550,6 +587,44 @@ TEST_F(StreamModule, LoopingStreamShorterThanTheRingRepeatsWithoutSilence)
     Run(1500, &left);
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_EQ(left[i], file[(i + 2 * 44100) % file.size()]) << i;
+}
+
+// A reader of a tune one frame long that counts its returns to the start.
+class BlipReader : public CTWaveFile {
+public:
+    bool Read(int position, void* buffer, uint32_t* size) override
+    {
+        if (position == kFromStart)
+            ++(*starts);
+        return CTWaveFile::Read(position, buffer, size);
+    }
+    CTIAudioFile* Create() override
+    {
+        BlipReader* reader = new BlipReader;
+        reader->starts = starts;
+        return reader;
+    }
+    int* starts = nullptr;
+};
+
+// Every return to the start of a tune may be a new decoder: a looping tune of one frame fills the
+// ring with a bounded number of them, not one per frame of the ring.
+TEST_F(StreamModule, AFillReturnsToTheStartOfAShortLoopABoundedNumberOfTimes)
+{
+    int starts = 0;
+    BlipReader prototype;
+    prototype.starts = &starts;
+    ASSERT_TRUE(sound->RegisterAudioFormat("blip", &prototype));
+    ASSERT_TRUE(WritePcm16Wave("one.blip", 2, 44100, {1000, -1000}));
+    ASSERT_TRUE(sound->Load(3, "one.blip", true));
+    starts = 0;
+    sound->Play(3, true);
+    EXPECT_GE(starts, 2);
+    EXPECT_LE(starts, 17);
+    std::vector<int16_t> left;
+    Run(5, &left);
+    EXPECT_EQ(1000, left[0]);
+    EXPECT_EQ(1000, left[16]) << "the ring holds the tune over and over where it was filled";
 }
 
 TEST_F(StreamModule, OggStreamMatchesTheDecodedFile)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -214,6 +216,42 @@ TEST(StageCheckTest, ReadsABinaryMapWhenThereIsNoText)
     std::string report = Check("s", &status);
     EXPECT_EQ(1, status);
     EXPECT_NE(std::string::npos, report.find("error: s/stage.dat: not a stage map")) << report;
+}
+
+}  // namespace
+
+namespace {
+
+// Files that are not files end the check at once instead of reading forever or blocking; each is
+// named in the report.
+TEST(StageCheckTest, FilesThatAreNotFilesAreNamedAndNotRead)
+{
+    enum Kind { ZERO_LINK, FIFO, FOLDER };
+    for (Kind kind : {ZERO_LINK, FIFO, FOLDER}) {
+        for (const char* name : {"stage.txt", "edit.csv", "config.dat", "enemy.lua"}) {
+            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(kind));
+            ScratchDirectory scratch;
+            StageFiles files;
+            scratch.Write("s\\stage.txt", files.MapText());
+            scratch.Write("s\\edit.csv", files.edit);
+            scratch.Write("s\\config.dat", std::string(files.config.begin(), files.config.end()));
+            scratch.Write("s\\enemy.lua", files.script);
+            std::string path = std::string("s/") + name;
+            ASSERT_EQ(0, remove(path.c_str()));
+            int made = kind == ZERO_LINK ? symlink("/dev/zero", path.c_str())
+                     : kind == FIFO      ? mkfifo(path.c_str(), 0644)
+                                         : mkdir(path.c_str(), 0755);
+            ASSERT_EQ(0, made);
+            int status = -1;
+            testing::internal::CaptureStderr();
+            std::string report = Check("s", &status);
+            testing::internal::GetCapturedStderr();
+            EXPECT_NE(std::string::npos, report.find(path)) << report;
+            if (strcmp(name, "stage.txt") == 0) {
+                EXPECT_EQ(1, status) << report;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "StageTools.h"
 
+#include "app/HJKFile.h"
 #include "content/Stage.h"
 
 #include <SDL.h>
@@ -95,7 +96,15 @@ void DrawMarker(SDL_Surface* s, int x, int y, int32_t code)
 // The atlas with its top-left colour made transparent, converted to 32-bit ARGB; null on failure.
 SDL_Surface* LoadAtlas(const char* path, FILE* errors)
 {
-    SDL_Surface* loaded = IMG_Load(path);
+    FILE* file = HJKOpenHostFile(path, "rb");
+    if (!file) {
+        fprintf(errors, "%s: cannot be opened\n", path);
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+    if (!stream)
+        fclose(file);
+    SDL_Surface* loaded = stream ? IMG_Load_RW(stream, 1) : nullptr;
     if (!loaded) {
         fprintf(errors, "%s: %s\n", path, IMG_GetError());
         return nullptr;
@@ -117,7 +126,7 @@ bool LoadLayout(const char* path, FILE* errors)
     ResetImageSetLayout();
     if (!path)
         return true;
-    FILE* file = fopen(path, "r");
+    FILE* file = HJKOpenHostFile(path, "r");
     if (!file) {
         fprintf(errors, "%s: cannot be opened\n", path);
         return false;

@@ -1,21 +1,12 @@
 #pragma once
 
 #include "content/StageFile.h"
+#include "game/StageCheck.h"
 
 #include <cstdio>
 
-// The stage compiler's checks and pictures, kept apart from its command line so that tests drive
-// them directly. Both read a stage with the game's own loaders.
-
-// Reads a map in either form: the text form when the path ends in ".txt", else "stage.dat". Problems
-// go to `errors` as "<path>: message" (the text form's as "<path>:<line>: message"). 0 or -1.
-int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t (*rows)[MAP_COLUMNS]);
-
-// Checks the stage folder `folder` as the game would play it with --stage: writes one line per
-// finding to `out`, "error: <where>: <message>" for what makes the stage unplayable or what the
-// game would silently replace, "warning: ..." for what is legal but most likely a mistake.
-// Returns the exit status: 1 when there is an error, else 0.
-int CheckStageFolder(const char* folder, FILE* out);
+// The stage compiler's pictures, kept apart from its command line so that tests drive them
+// directly; its checks are the game's own (StageCheck.h), which checks packages as it installs them.
 
 // How a map picture is drawn. Without an atlas the tiles are flat colours (background light, ground
 // dark); with one, tile code c is the 32-pixel cell at (tileSheetX + 32 c, tileSheetY) of it.

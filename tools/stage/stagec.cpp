@@ -8,11 +8,14 @@
 //                 [--columns A-B] [--scale S]
 //   stagec check <folder>
 //   stagec rules <rules.txt> <config.dat> | <config.dat> | --list
+//   stagec pack <folder> <id.zip>
 
 #include "StageTools.h"
 
+#include "app/HJKFile.h"
 #include "content/RulesText.h"
 #include "content/StageText.h"
+#include "stages/StagePackage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -28,7 +31,7 @@ int32_t rows[MAP_ROWS][MAP_COLUMNS];
 
 int Compile(const char* textPath, const char* datPath)
 {
-    FILE* in = fopen(textPath, "r");
+    FILE* in = HJKOpenHostFile(textPath, "r");
     if (!in) {
         fprintf(stderr, "%s: %s\n", textPath, strerror(errno));
         return 1;
@@ -55,7 +58,7 @@ int Compile(const char* textPath, const char* datPath)
 
 int Dump(const char* datPath, const char* textPath)
 {
-    FILE* in = fopen(datPath, "rb");
+    FILE* in = HJKOpenHostFile(datPath, "rb");
     if (!in) {
         fprintf(stderr, "%s: %s\n", datPath, strerror(errno));
         return 1;
@@ -171,6 +174,18 @@ int Render(int argc, char** argv)
     return RenderStageMap(header, rows, options, argv[3], stderr) == 0 ? 0 : 1;
 }
 
+// The zip of a folder that passes the checks; its name (without ".zip") is the id it installs as.
+int Pack(const char* folder, const char* zipPath)
+{
+    std::string message;
+    if (PackStage(folder, zipPath, CheckStageFolder, &message) != 0) {
+        fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
+    printf("%s: stage %s\n", zipPath, StageIdOfSource(zipPath).c_str());
+    return 0;
+}
+
 // rules --list: the table; rules TEXT OUT: the text form into "config.dat"; rules FILE: a
 // "config.dat" as text on standard output.
 int Rules(int argc, char** argv)
@@ -184,7 +199,7 @@ int Rules(int argc, char** argv)
     RulesValues values;
     uint8_t bytes[SETTINGS_FILE_SIZE];
     if (argc == 4) {
-        FILE* in = fopen(argv[2], "r");
+        FILE* in = HJKOpenHostFile(argv[2], "r");
         if (!in) {
             fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
             return 1;
@@ -205,7 +220,7 @@ int Rules(int argc, char** argv)
     }
     if (argc != 3 || argv[2][0] == '-')
         return Usage(stderr, 2);
-    FILE* in = fopen(argv[2], "rb");
+    FILE* in = HJKOpenHostFile(argv[2], "rb");
     if (!in) {
         fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
         return 1;
@@ -237,8 +252,10 @@ int Usage(FILE* out, int status)
             "       %s rules <rules.txt> <config.dat>   write a stage's rules from their text form\n"
             "       %s rules <config.dat>               print a config.dat's rules as text\n"
             "       %s rules --list                     every rule: name, range, default, meaning\n"
+            "       %s pack <stage folder> <id.zip>     check a stage folder and write it as a package\n"
             "       %s --help\n",
-            programName, programName, programName, programName, programName, programName, programName, programName);
+            programName, programName, programName, programName, programName, programName, programName, programName,
+            programName);
     return status;
 }
 
@@ -258,6 +275,8 @@ int main(int argc, char** argv)
         return Render(argc, argv);
     if (argc == 3 && strcmp(argv[1], "check") == 0)
         return CheckStageFolder(argv[2], stdout);
+    if (argc == 4 && strcmp(argv[1], "pack") == 0)
+        return Pack(argv[2], argv[3]);
     if (argc >= 3 && strcmp(argv[1], "rules") == 0)
         return Rules(argc, argv);
     if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0))

@@ -1,10 +1,11 @@
 // Stage folder checks: what the game would silently fall back on, and what makes a stage
 // unplayable, found with the game's own readers (map, "edit.csv", rules, sandboxed script loader).
 
-#include "StageTools.h"
+#include "game/StageCheck.h"
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
+#include "content/RulesText.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
@@ -59,6 +60,21 @@ struct Report {
     }
     void Warning(const std::string& where, const std::string& message) { Line("warning", where, message); }
 };
+
+// A reader's own lines ("<where>: <message>", the where naming the file) as errors.
+void ReportLines(Report& report, const std::string& all)
+{
+    for (size_t start = 0; start < all.size();) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(start, end - start);
+        size_t colon = line.find(": ");
+        if (colon != std::string::npos)
+            report.Error(line.substr(0, colon), line.substr(colon + 2));
+        start = end + 1;
+    }
+}
 
 std::string Cell(int row, int column)
 {
@@ -192,18 +208,7 @@ bool CheckMap(Report& report, const std::string& folder, bool kindUsed[4], bool 
     if (errors)
         fclose(errors);
     if (status != 0) {
-        // The reader's own lines already name the file.
-        std::string all = messages ? messages : "";
-        for (size_t start = 0; start < all.size();) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos)
-                end = all.size();
-            std::string line = all.substr(start, end - start);
-            size_t colon = line.find(": ");
-            if (colon != std::string::npos)
-                report.Error(line.substr(0, colon), line.substr(colon + 2));
-            start = end + 1;
-        }
+        ReportLines(report, messages ? messages : "");
         free(messages);
         return false;
     }
@@ -218,7 +223,7 @@ bool CheckMap(Report& report, const std::string& folder, bool kindUsed[4], bool 
 void CheckParams(Report& report, const std::string& folder)
 {
     std::string path = folder + "/edit.csv";
-    FILE* file = fopen(path.c_str(), "r");
+    FILE* file = HJKOpenHostFile(path.c_str(), "r");
     if (!file) {
         report.Warning(path, "missing: every enemy takes 100 % of the base settings");
         return;
@@ -241,9 +246,26 @@ void CheckParams(Report& report, const std::string& folder)
 void CheckRules(Report& report, const std::string& folder)
 {
     std::string path = folder + "/config.dat";
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = HJKOpenHostFile(path.c_str(), "rb");
     if (!file) {
-        report.Warning(path, "missing: the stage plays with the default rules");
+        std::string text = folder + "/rules.txt";
+        FILE* rules = fopen(text.c_str(), "rb");
+        if (!rules) {
+            report.Warning(path, "missing: the stage plays with the default rules");
+            return;
+        }
+        // The text's own messages name the file and line; a text with one is not played.
+        char* messages = nullptr;
+        size_t size = 0;
+        FILE* errors = open_memstream(&messages, &size);
+        RulesValues values;
+        if (errors)
+            ReadRulesText(rules, text.c_str(), errors, &values);
+        fclose(rules);
+        if (errors)
+            fclose(errors);
+        ReportLines(report, messages ? messages : "");
+        free(messages);
         return;
     }
     fseek(file, 0, SEEK_END);
@@ -317,7 +339,7 @@ int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t 
 {
     size_t length = strlen(path);
     bool text = length >= 4 && strcmp(path + length - 4, ".txt") == 0;
-    FILE* file = fopen(path, text ? "r" : "rb");
+    FILE* file = HJKOpenHostFile(path, text ? "r" : "rb");
     if (!file) {
         fprintf(errors, "%s: %s\n", path, strerror(errno));
         return -1;
