@@ -23,7 +23,7 @@ struct Cue {
     int slot, every, offset;  // plays at every frame f with f % every == offset
 };
 // shot, hit, explosion, power-up and bomb, as often as in a busy part of a stage.
-const Cue kCues[] = {{0, 10, 0}, {2, 15, 7}, {1, 30, 3}, {5, 150, 90}, {4, 720, 300}};
+const Cue kCues[] = {{0, 10, 0}, {2, 10, 5}, {1, 20, 3}, {5, 150, 90}, {4, 720, 300}};
 
 struct Levels {
     double peak = 0.0, sumSquares = 0.0;
