@@ -150,6 +150,7 @@ int GameFrame()
 int GameShutdown()
 {
     // Watching a replay changes no score the player keeps.
+    StopWatching();
     if (!PlaybackSession()) WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();

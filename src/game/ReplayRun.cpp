@@ -51,6 +51,7 @@ bool beatHiScore = false;
 char finishedGame[64] = "";
 bool watching = false;
 bool watchFromBrowser = false;
+SaveData saveDataBeforeWatch;  // a watched game's score is no hi-score of the player's
 
 int32_t* const kCursors[REPLAY_CURSOR_COUNT] = {&enemyCursor, &playerShotCursor, &enemyShotCursor, &effectCursor,
                                                  &itemCursor};
@@ -376,6 +377,7 @@ int BeginWatch(const char* name, bool fromBrowser, std::string* error)
     soundModule->Stop(SOUND_STAGE_MUSIC);
     soundModule->Stop(SOUND_BOSS_MUSIC);
     playbackPaused = false;
+    saveDataBeforeWatch = saveData;
     StartPlayback();
     watching = true;
     watchFromBrowser = fromBrowser;
@@ -385,12 +387,19 @@ int BeginWatch(const char* name, bool fromBrowser, std::string* error)
 bool Watching() { return watching; }
 bool WatchReturnsToBrowser() { return watchFromBrowser; }
 
+void StopWatching()
+{
+    if (!watching) return;
+    watching = false;
+    mode = MODE_OFF;
+    saveData = saveDataBeforeWatch;
+}
+
 bool WatchFrame()
 {
     if (PlaybackStep()) return true;
-    // Back to the player's own settings and a fresh world under the title.
-    watching = false;
-    mode = MODE_OFF;
+    // Back to the player's own settings and scores and a fresh world under the title.
+    StopWatching();
     soundModule->Stop(SOUND_STAGE_MUSIC);
     soundModule->Stop(SOUND_BOSS_MUSIC);
     LoadSettings(-1);

@@ -90,4 +90,7 @@ bool Watching();
 bool WatchReturnsToBrowser();
 // One frame of the watched replay; false in the frame it ended.
 bool WatchFrame();
+// Ends a watch where it is: the hi-scores the watched game changed in memory are the player's again
+// (WatchFrame does it at the replay's end; the shell when the program ends during a watch).
+void StopWatching();
 bool PlaybackVerified();

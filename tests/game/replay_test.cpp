@@ -363,12 +363,15 @@ TEST_F(RecordsTest, ResultScreenShowsTheEndTheBestGamesAndTheNewRecordAndWatches
                                    std::to_string(first.score)));
     EXPECT_TRUE(HasText(texts, "> 2 "));
 
-    // R plays the game just ended in the running game; it ends on the title with the player's settings.
+    // R plays the game just ended in the running game; it ends on the title with the player's settings
+    // and hi-scores (here lowered first, which the watched game would beat).
+    saveData.hiScores[1] = 1;
     input.keys[HJK_KEY_R] = 1;
     ResultFrame();
     ASSERT_TRUE(Watching());
     EXPECT_EQ(SCENE_IN_GAME, sceneCode);
     WatchToTheEnd();
+    EXPECT_EQ(1, saveData.hiScores[1]);
     EXPECT_FALSE(Watching());
     EXPECT_TRUE(PlaybackVerified());
     EXPECT_EQ(SCENE_TITLE, sceneCode);
