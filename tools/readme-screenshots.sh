@@ -18,7 +18,7 @@ fi
 pictures=(
   title:title:50% menu:menu:50% settings_custom_top:settings:50% pause:pause:50% options:options:50%
   howto:howto:100% settings_basic:difficulty:50% result_gameover:result_records:100% replays:replays:100%
-  en_menu:en_menu:50% en_settings_custom_top:en_settings:50% en_options:en_options:50% en_howto:en_howto:100%
+  en_title:en_title:50% en_menu:en_menu:50% en_settings_custom_top:en_settings:50% en_options:en_options:50% en_howto:en_howto:100%
   en_settings_basic:en_difficulty:50% en_result_gameover:en_result_records:100% en_replays:en_replays:100%
 )
 for picture in "${pictures[@]}"; do

@@ -10,6 +10,7 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/Screenshot.h"
 #include "game/StageChoice.h"
 #include "game/StageCommands.h"
 #include "game/StageSession.h"
@@ -123,13 +124,20 @@ int GameSetup()
 
 int GameFrame()
 {
-    if (PlaybackSession()) return PlaybackFrame();
+    if (PlaybackSession()) {
+        int result = PlaybackFrame();
+        ScreenshotFrame();
+        return result;
+    }
     if (Watching()) {
         if (!WatchFrame() && WatchReturnsToBrowser()) ReturnToReplayBrowser();
+        ScreenshotFrame();
         return quitGame ? 1 : 0;
     }
-    if (ComfortsFrame())
+    if (ComfortsFrame()) {
+        ScreenshotFrame();
         return quitGame ? 1 : 0;
+    }
     drawModule->Clear();
     if (sceneCode / 8 == 1) {
         InGameFrame();
@@ -144,6 +152,7 @@ int GameFrame()
         }
     }
     StageSessionFrame();
+    ScreenshotFrame();
     return quitGame ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "game/ReplayRun.h"
 
+#include "game/HitCircle.h"
+
 #include "app/HJKFile.h"
 #include "game/ProgramOptions.h"
 #include "game/Scenes.h"
@@ -265,7 +267,10 @@ bool AdvanceGame()
 
 void InGameFrame()
 {
-    if (AdvanceGame()) DrawInGame();
+    if (AdvanceGame()) {
+        DrawInGame();
+        DrawHitCircle();
+    }
 }
 
 int UseReplayStage(const ReplayHeader& h, std::string* error)
@@ -347,6 +352,7 @@ bool PlaybackStep()
         }
         if (sceneCode == SCENE_IN_GAME) {
             DrawInGame();
+            DrawHitCircle();
             DrawPlaybackStatus();
         }
     } else {

@@ -268,20 +268,20 @@ protected:
         case 13: pad.SetButton(VirtualPad::SHOT, true); break;
         case 14: pad.ReleaseAll(); break;
         case 24: Save("options"); break;
-        case 39: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 40: pad.ReleaseAll(); break;
-        case 50: Save("howto"); break;
-        // Back from the page to the options' first row, eight rows down to the replays, and into the browser.
-        case 51: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 52: pad.ReleaseAll(); break;
-        case 70: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 71: pad.ReleaseAll(); break;
-        case 81: Save("replays"); return true;
+        case 41: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 42: pad.ReleaseAll(); break;
+        case 52: Save("howto"); break;
+        // Back from the page to the options' first row, nine rows down to the replays, and into the browser.
+        case 53: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 54: pad.ReleaseAll(); break;
+        case 74: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 75: pad.ReleaseAll(); break;
+        case 85: Save("replays"); return true;
         default:
-            if (now > 52 && now < 69)
+            // Eight rows down the options to "how to play", one tap in every other frame.
+            if (now > 24 && now < 41)
                 pad.SetStick(0, now % 2 == 1 ? 1 : 0);
-            // Seven rows down the options to "how to play", one tap in every other frame.
-            if (now > 24 && now < 39)
+            if (now > 54 && now < 73)
                 pad.SetStick(0, now % 2 == 1 ? 1 : 0);
             break;
         }

@@ -422,7 +422,7 @@ TEST_F(RecordsTest, BrowserListsTheGamesWatchesOneDeletesOneAndKeepsItsNumber)
         ComfortsFrame();
     };
     press(HJK_KEY_F1);
-    for (int row = 0; row < 8; row++) press(HJK_KEY_DOWN);
+    for (int row = 0; row < 9; row++) press(HJK_KEY_DOWN);  // to the replays row
     press(HJK_KEY_Z);
     draw.Forget();
     ComfortsFrame();
