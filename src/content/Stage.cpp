@@ -54,6 +54,7 @@ enum { PATH_SIZE = 64 };  // the data folder's own names
 // The folder given for the test stage; empty for "stage_edit".
 std::string testStageFolder;
 int32_t testStageStart = 0;
+int32_t testStageColumn = -1;
 // The folder given for the test image set; empty for the working directory.
 std::string testImageFolder;
 // The folder given for the test tunes; empty for the working directory.
@@ -279,6 +280,16 @@ void SetTestMusicFolder(const char* hostFolder)
 void SetTestStageStart(int32_t startPoint)
 {
     testStageStart = startPoint;
+}
+
+void SetTestStageColumn(int32_t column)
+{
+    testStageColumn = column;
+}
+
+int32_t TestStageColumn()
+{
+    return testStageColumn;
 }
 
 const char* TestStageFolder()

@@ -15,6 +15,7 @@
 #include "game/StageCommands.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
+#include "world/Display.h"
 #include "world/Script.h"
 #include "world/World.h"
 
@@ -140,13 +141,18 @@ int GameFrame()
     }
     drawModule->Clear();
     if (sceneCode / 8 == 1) {
-        InGameFrame();
+        if (StageSessionStepsWorld())
+            InGameFrame();
+        else
+            DrawInGame();
     } else {
         // The generator draws once a frame in every scene, as the in-game frame's driver does.
         rand();
         switch (sceneCode / 8) {
         case 0: TitleScene(); break;
-        case 2: ResultScene(); break;
+        case 2:
+            if (!StageSessionRetries()) ResultScene();
+            break;
         case 3: SettingsScene(); break;
         default: break;
         }

@@ -5,6 +5,8 @@
 #include "app/HJKFile.h"
 #include "game/ProgramOptions.h"
 #include "game/Scenes.h"
+#include "game/StageCheck.h"
+#include "game/StageSession.h"
 #include "world/Script.h"
 #include "world/ScriptWorld.h"
 #include "content/Difficulty.h"
@@ -163,6 +165,8 @@ void StartGame(const GameStart& start)
     // The player's preset is for the player's own games; the others play the rules they are given.
     difficultyInPlay = start.record ? difficulty : DIFFICULTY_NORMAL;
     NewGame();
+    if (currentStage < 0 && TestStageFolder() && !StageSessionActive() && !playbackSession)
+        LogFailingStageCheck(TestStageFolder());
     sceneCode = SCENE_IN_GAME;
     mode = MODE_OFF;
     if (start.demo) {

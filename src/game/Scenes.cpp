@@ -84,14 +84,7 @@ void WaitForShot()
 
 void RunMenu()
 {
-    IHJKFont* fonts = drawModule->Font;
-    fonts->BeginText(FONT_MENU);
-    fonts->Print(FONT_MENU, 340, 280, "%s", Tr("ゲームを始める"));
-    fonts->Print(FONT_MENU, 350, 320, "%s", Tr("設定をいじる"));
-    fonts->Print(FONT_MENU, 360, 360, "%s", Tr("終わり"));
-    fonts->EndText(FONT_MENU);
-    DrawPicture(shipSprite, menuCursor * 10 + 320, menuCursor * 40 + 290, 32);
-
+    // The cursor moves before it is drawn: the frame that read the key shows it.
     if (ActionIs(ACTION_UP, CONTROL_REPEAT)) {
         soundModule->Play(SOUND_CURSOR, false);
         menuCursor = (menuCursor + 2) % 3;
@@ -100,6 +93,14 @@ void RunMenu()
         soundModule->Play(SOUND_CURSOR, false);
         menuCursor = (menuCursor + 1) % 3;
     }
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    fonts->Print(FONT_MENU, 340, 280, "%s", Tr("ゲームを始める"));
+    fonts->Print(FONT_MENU, 350, 320, "%s", Tr("設定をいじる"));
+    fonts->Print(FONT_MENU, 360, 360, "%s", Tr("終わり"));
+    fonts->EndText(FONT_MENU);
+    DrawPicture(shipSprite, menuCursor * 10 + 320, menuCursor * 40 + 290, 32);
+
     if (!MenuConfirm())
         return;
     switch (menuCursor) {

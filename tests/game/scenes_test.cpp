@@ -114,6 +114,30 @@ TEST_F(SceneTest, HoldingDownCyclesTheMenuAtThePressThenEveryFourthFrame)
     EXPECT_EQ(4, sound.plays[SOUND_CURSOR]);
 }
 
+TEST_F(SceneTest, MenusShowTheMovedCursorInTheFrameThatReadTheKey)
+{
+    // A key is applied before the frame is drawn, so the picture presented for that frame shows it.
+    struct Case {
+        int scene;
+        const char* cursorDrawn;
+    } cases[] = {
+        {SCENE_TITLE_MENU, "StretchRenderC(0,330,330,32,32,"},
+        // The settings cursor glides: 12 of its 48 pixels in the first frame.
+        {SCENE_SETTINGS, "StretchRenderC(0,40,76,32,32,"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sceneCode = c.scene;
+        input.keys[HJK_KEY_DOWN] = 1;
+        draw.Forget();
+        if (c.scene == SCENE_SETTINGS)
+            SettingsScene();
+        else
+            TitleScene();
+        EXPECT_EQ(1u, draw.CallsStartingWith(c.cursorDrawn).size()) << c.scene;
+    }
+}
+
 TEST_F(SceneTest, MenuChoicesLeadToGameSettingsAndQuit)
 {
     sceneCode = SCENE_TITLE_MENU;
