@@ -2,6 +2,7 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
+#include "content/Difficulty.h"
 #include "content/Settings.h"
 #include "content/StageErrors.h"
 #include "content/StageFile.h"
@@ -338,8 +339,11 @@ void LoadStage(int stage)
     LoadParams(stage);
     // Every negative stage is the test stage, whose rules are "stage_edit\config.dat"; never the
     // player's own "config.dat".
-    if (!customSettings)
+    difficultyInForce = false;
+    if (!customSettings) {
         LoadSettings(stage < 0 ? -2 : stage);
+        difficultyInForce = ApplyDifficulty(difficultyInPlay);
+    }
     if (stage < 0 && testStageStart != 0)
         startPoint = testStageStart;
 }

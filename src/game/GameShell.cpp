@@ -130,6 +130,11 @@ int GameFrame()
         ScreenshotFrame();
         return result;
     }
+    if (Watching()) {
+        if (!WatchFrame() && WatchReturnsToBrowser()) ReturnToReplayBrowser();
+        ScreenshotFrame();
+        return quitGame ? 1 : 0;
+    }
     if (ComfortsFrame()) {
         ScreenshotFrame();
         return quitGame ? 1 : 0;
@@ -160,6 +165,7 @@ int GameFrame()
 int GameShutdown()
 {
     // Watching a replay changes no score the player keeps.
+    StopWatching();
     if (!PlaybackSession()) WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();

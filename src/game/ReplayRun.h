@@ -75,4 +75,22 @@ int PlaybackFrame();
 // The frame at which the playback stopped at a difference, or -1; and whether it reached the end of
 // the game with every checkpoint, the frame count and the result matching.
 int32_t PlaybackDesyncFrame();
+
+// The game that ended last, as it was written: whether it beat the hi-score it counts for, and the
+// name of its replay in the replays folder ("" when none was written).
+bool FinishedGameBeatHiScore();
+const char* FinishedGameReplay();
+
+// Watching a kept replay in the running game (the result screen's R, the replay browser): the
+// replay plays as with --replay, with the player's volumes, and when it is over (its result screen
+// left, or Escape) the player's settings come back and the title's world is set up again.
+int BeginWatch(const char* name, bool fromBrowser, std::string* error);
+bool Watching();
+// Whether the watched (or last watched) replay was started from the replay browser.
+bool WatchReturnsToBrowser();
+// One frame of the watched replay; false in the frame it ended.
+bool WatchFrame();
+// Ends a watch where it is: the hi-scores the watched game changed in memory are the player's again
+// (WatchFrame does it at the replay's end; the shell when the program ends during a watch).
+void StopWatching();
 bool PlaybackVerified();
