@@ -46,7 +46,8 @@ void OfferInstalledStages()
     for (size_t i = 0; id && testSet && i < installedStages.size(); ++i) {
         if (installedStages[i].id == id) chosen = static_cast<int32_t>(i);
     }
-    if (PlaybackSession() && chosen < 0) return;  // the recorded test stage stays as LoadPlayback left it
+    // The recorded test stage stays as LoadPlayback left it: on the folder given, or not installed.
+    if (PlaybackSession() && (chosen < 0 || ReplayStageFolder())) return;
     ChooseInstalledStage(chosen);
 }
 

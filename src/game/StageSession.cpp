@@ -8,6 +8,7 @@
 #include "content/StageErrors.h"
 #include "game/ErrorOverlay.h"
 #include "game/ReplayRun.h"
+#include "stages/StageFiles.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -39,7 +40,9 @@ const char* AbsoluteFolder(const char* folder, std::string* kept)
     return kept->c_str();
 }
 
-// Starts the stage as the title menu does, with the choices of the session; no game is counted.
+// Starts the stage as the title menu does, with the choices of the session, recorded into
+// "last.rpl" (no game is counted and no score kept). The image set is loaded first: its layout
+// takes part in the game, so the recording starts with it.
 void PlayStage(int32_t startPoint)
 {
     if (session.imageSetChoice >= 0)
@@ -50,8 +53,8 @@ void PlayStage(int32_t startPoint)
         musicChoice = session.musicChoice;
     SetTestStageStart(startPoint);
     ClearErrorOverlay();
-    StartGame(FreshStart(-2, false, false));
     LoadImageSet();
+    StartGame(FreshStart(-2, true, false));
 }
 
 }  // namespace
@@ -104,6 +107,33 @@ void SetStageSession(const StageSessionOptions& options)
 bool StageSessionActive()
 {
     return session.folder != nullptr;
+}
+
+const StageSessionOptions& StageSessionSettings()
+{
+    return session;
+}
+
+bool SessionStage(StageEntry* stage)
+{
+    if (!StageSessionActive())
+        return false;
+    // Named as it is really called ("--stage ." is the working directory's name).
+    char* real = realpath(session.folder, nullptr);
+    std::string name = real ? real : session.folder;
+    free(real);
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    name = name.substr(name.find_last_of('/') + 1);
+    *stage = StageEntry();
+    stage->folder = session.folder;
+    ReadStageInfo(stage->folder, name, &stage->info);
+    // The folder's name as an id: small letters, anything else outside [a-z0-9_-] a '-'.
+    for (char c : FoldAsciiCase(name).substr(0, STAGE_MAX_ID)) {
+        bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        stage->id += kept ? c : '-';
+    }
+    return true;
 }
 
 void StartStageSession()

@@ -10,6 +10,8 @@
 #include "fakes/LogFile.h"
 #include "game/ErrorOverlay.h"
 #include "world/Script.h"
+#include "game/ProgramOptions.h"
+#include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
 #include "game/StageSession.h"
 #include "world/World.h"
@@ -254,6 +256,104 @@ TEST_F(StageSessionTest, NoWatchLeavesSavedFilesForF5)
     EXPECT_EQ(1, Enemy0Param());
     PressF5();
     EXPECT_EQ(2, Enemy0Param());
+}
+
+// The replays of a session's games, decoded; a fixed table like the game's own.
+Replay sessionReplay;
+
+// Every session game is recorded, naming the folder as its stage, and keeps no score; the replay
+// plays on the same folder given again (as --stage DIR does with --verify-replay), from the recorded
+// section, and is refused by name without it or when the folder's files changed.
+TEST_F(StageSessionTest, GamesAreRecordedNamingTheFolderAndPlayBackOnIt)
+{
+    scratch.Write("play\\info.txt", "title = Long Way\nauthor = Kai\n");
+    StageSessionOptions options;
+    options.folder = "play";
+    options.startPoint = 3;
+    SetStageSession(options);
+    StartStageSession();
+    int32_t frames = 0;
+    while (frames < 20000 && AdvanceGame())
+        ++frames;
+    ASSERT_NE(SCENE_IN_GAME, sceneCode);
+    std::string error;
+    ASSERT_EQ(0, ReadReplayFile("replays/last.rpl", &sessionReplay, &error)) << error;
+    const ReplayHeader& h = sessionReplay.header;
+    EXPECT_EQ(-2, h.stage);
+    EXPECT_STREQ("play", h.stageId);
+    EXPECT_STREQ("Long Way", h.stageTitle);
+    EXPECT_STREQ("Kai", h.stageAuthor);
+    EXPECT_EQ(StageContentHash(-2), h.contentHash);
+    EXPECT_EQ(frames + 1, h.frames);
+    EXPECT_NE(0, access("stagescores.txt", F_OK)) << "a session keeps no score";
+
+    EndStageSession();
+    SetStageSession(StageSessionOptions());
+    SetTestStageFolder(nullptr);
+    SetTestStageStart(0);
+    ResetSettings(true);
+    EXPECT_EQ(-1, LoadPlayback("replays/last.rpl", false, &error));
+    EXPECT_EQ("the stage \"Long Way\" by Kai (play) is not installed here (--stage DIR plays it on a folder)", error);
+
+    SetReplayStageFolder("play");
+    ASSERT_EQ(0, LoadPlayback("replays/last.rpl", false, &error)) << error;
+    StartPlayback();
+    for (int guard = 0; guard < 100000 && AdvancePlayback(); guard++) {
+    }
+    EXPECT_EQ(-1, PlaybackDesyncFrame());
+    EXPECT_TRUE(PlaybackVerified()) << "played from another section than the recorded one?";
+
+    // The command line's way: --stage DIR with a replay option names the folder and starts no session.
+    char program[] = "veltorix", info[] = "--replay-info", file[] = "replays/last.rpl", stageOption[] = "--stage",
+         folder[] = "play";
+    char* argv[] = {program, info, file, stageOption, folder};
+    ASSERT_EQ(-1, ParseProgramOptions(5, argv));
+    StageSessionOptions given;
+    ASSERT_EQ(0, ReadStageOptions({OptionArgument("stage"), nullptr, nullptr, nullptr, false}, &given));
+    SetStageSession(given);
+    int status = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayCommand(nullptr, &status));
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, printed.find("(the same files here)")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("stage name  play \"Long Way\" by Kai")) << printed;
+    EXPECT_FALSE(StageSessionActive());
+    ASSERT_NE(nullptr, ReplayStageFolder());
+    EXPECT_EQ(std::string(given.folder), ReplayStageFolder());
+
+    scratch.Write("play\\enemy.lua", kScriptV2);
+    error.clear();
+    EXPECT_EQ(-1, LoadPlayback("replays/last.rpl", false, &error));
+    EXPECT_EQ(0u, error.find("the stage's files differ")) << error;
+    SetReplayStageFolder(nullptr);
+}
+
+TEST_F(StageSessionTest, TheFoldersNameIsMadeAnId)
+{
+    const struct {
+        const char* folder;
+        const char* id;
+        const char* title;
+    } cases[] = {
+        {"play", "play", "play"},
+        {"My Stage.v2", "my-stage-v2", "My Stage.v2"},
+        {"deep/er/", "er", "er"},
+        {"a234567890123456789012345678901234", "a2345678901234567890123456789012", "a234567890123456789012345678901234"},
+    };
+    for (const auto& c : cases) {
+        scratch.Write((std::string(c.folder) + "/enemy.lua").c_str(), kScriptV1);
+        StageSessionOptions options;
+        options.folder = c.folder;
+        SetStageSession(options);
+        StageEntry stage;
+        ASSERT_TRUE(SessionStage(&stage)) << c.folder;
+        EXPECT_EQ(c.id, stage.id) << c.folder;
+        EXPECT_EQ(c.title, stage.info.title) << c.folder;
+    }
+    SetStageSession(StageSessionOptions());
+    StageEntry stage;
+    EXPECT_FALSE(SessionStage(&stage));
 }
 
 struct OptionCase {

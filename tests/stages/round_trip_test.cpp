@@ -174,7 +174,7 @@ TEST(StageRoundTrip, PackInstallPlayScoreReplayRemove)
     EXPECT_EQ(1u, scores.Best("my-run", playbackReplay.header.contentHash, 1).size());
     std::string error;
     EXPECT_EQ(-1, LoadPlayback(run.best.c_str(), false, &error));
-    EXPECT_EQ("the stage \"My Run\" by Kai (my-run) is not installed here", error);
+    EXPECT_EQ("the stage \"My Run\" by Kai (my-run) is not installed here (--stage DIR plays it on a folder)", error);
 }
 
 }  // namespace
