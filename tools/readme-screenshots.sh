@@ -18,7 +18,7 @@ fi
 pictures=(
   title:title:50% menu:menu:50% settings_custom_top:settings:50% pause:pause:50% options:options:50%
   howto:howto:100%
-  en_menu:en_menu:50% en_settings_custom_top:en_settings:50% en_options:en_options:50% en_howto:en_howto:100%
+  en_title:en_title:50% en_menu:en_menu:50% en_settings_custom_top:en_settings:50% en_options:en_options:50% en_howto:en_howto:100%
 )
 for picture in "${pictures[@]}"; do
   IFS=: read -r shot name size <<< "$picture"

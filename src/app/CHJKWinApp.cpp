@@ -4,6 +4,7 @@
 #include "app/CHJKWinApp.h"
 
 #include "app/HJKModuleFactory.h"
+#include "app/HJKPlayerMessages.h"
 #include "app/HJKText.h"
 
 #include <SDL.h>
@@ -154,6 +155,7 @@ int CHJKWinApp::ShowMessage(const char* format, ...)
         return 1;
     // No display to show it on: standard error is the only place left.
     fprintf(stderr, "HJKLib : message: %s\n", text.c_str());
+    HJKTellPlayer(HJKPlayerSentence(text.c_str()));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "app/HJKDebugOut.h"
 
 #include "app/HJKFile.h"
+#include "app/HJKPlayerMessages.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -150,6 +151,8 @@ int AppendEntry(const char* fileName, int level, const char* text)
         fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
     else
         fprintf(stderr, "%s\n", text);
+    if (level == HJK_LOG_LIB_ERROR || level == HJK_LOG_LIB_EMERG)
+        HJKTellPlayer(HJKPlayerSentence(text));
 
     FILE* file = fopen(fileName, "r+b");
     if (!file)

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,17 +57,62 @@ std::string BaseDirectory(const char* variable, const char* fallbackUnderHome)
     return Home() + "/" + fallbackUnderHome;
 }
 
-int MakeFolder(const std::string& path)
+// The value of `name` in the text of a "user-dirs.dirs": "$HOME/..." or an absolute path in double
+// quotes, as xdg-user-dirs writes it; "" when the line is missing or of another form.
+std::string UserDirsValue(const char* text, const char* name)
+{
+    size_t length = strlen(name);
+    for (const char* line = text; *line; line = strchr(line, '\n') ? strchr(line, '\n') + 1 : "") {
+        while (*line == ' ' || *line == '\t')
+            ++line;
+        if (strncmp(line, name, length) != 0 || line[length] != '=' || line[length + 1] != '"')
+            continue;
+        const char* value = line + length + 2;
+        const char* end = strchr(value, '"');
+        const char* lineEnd = strchr(value, '\n');
+        if (!end || (lineEnd && lineEnd < end))
+            return "";
+        std::string path(value, end);
+        if (path.compare(0, 6, "$HOME/") == 0 || path == "$HOME")
+            return Home() + path.substr(5);
+        return path[0] == '/' ? path : "";
+    }
+    return "";
+}
+
+}  // namespace
+
+int HJKMakeFolder(const std::string& path)
 {
     if (path.empty() || IsDirectory(path))
         return 0;
     size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && MakeFolder(path.substr(0, slash)) != 0)
+    if (slash != std::string::npos && slash > 0 && HJKMakeFolder(path.substr(0, slash)) != 0)
         return -1;
     return (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) ? 0 : -1;
 }
 
-}  // namespace
+std::string HJKPicturesFolder()
+{
+    std::string fallback = Home() + "/Pictures";
+    std::string path = BaseDirectory("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs";
+    // Opened without blocking (a FIFO in its place must not hang the game) and read only when it is a
+    // small regular file.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fallback;
+    char text[16384];
+    ssize_t got = -1;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < static_cast<off_t>(sizeof text))
+        got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return fallback;
+    text[got] = '\0';
+    std::string pictures = UserDirsValue(text, "XDG_PICTURES_DIR");
+    return pictures.empty() ? fallback : pictures;
+}
 
 int HJKChooseFolders(const HJKFolderRequest& request, HJKFolders* folders, std::string* error)
 {
@@ -112,7 +158,7 @@ int HJKMakePlayerFolders(const HJKFolders& folders, std::string* problem)
 {
     for (const std::string* folder : {&folders.config, &folders.save, &folders.state}) {
         std::string path = folder->empty() ? std::string(".") : *folder;
-        if (MakeFolder(*folder) != 0 || access(path.c_str(), W_OK) != 0) {
+        if (HJKMakeFolder(*folder) != 0 || access(path.c_str(), W_OK) != 0) {
             std::string reason = strerror(errno);
             *problem = (folder->empty() ? CurrentFolder() : *folder) + " (" + reason + ")";
             return -1;

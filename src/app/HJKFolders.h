@@ -25,3 +25,10 @@ int HJKMakePlayerFolders(const HJKFolders& folders, std::string* problem);
 
 // The folder the running program's executable is in ("" when it cannot be told).
 std::string HJKExecutableFolder();
+
+// Makes the folder and the missing ones above it (mode 0700); 0, or -1.
+int HJKMakeFolder(const std::string& path);
+
+// The player's pictures folder as xdg-user-dirs names it: XDG_PICTURES_DIR of "user-dirs.dirs" in the
+// XDG config folder, else "~/Pictures". Read from the file itself; no program is run.
+std::string HJKPicturesFolder();

@@ -151,6 +151,9 @@ public:
     virtual int SaveTexture(int tex, const char* file) = 0;
     virtual int SetLoadFilter(uint32_t filter) = 0;
     virtual int SaveBackBuffer(const char* file, int backBuffer) = 0;
+    // The game's picture as drawn so far in this frame, at the back buffer's size, as a PNG file
+    // (written whole or not at all); 0, or -1 when it could not be read or written.
+    virtual int SaveBackBufferPng(const char* file) { return -1; }
     virtual int CreateTextureFromMemory(int tex, const void* bmpFileImage, uint32_t colourKey) = 0;
     virtual IHJKRenderDevice* GetDevice() = 0;
     // Switches between desktop full screen and the window at once (after the device exists too); 0 or -1.

@@ -9,12 +9,14 @@
 // Pad elements: 0 up, 1 down, 2 left, 3 right, 4..15 buttons 1..12. Keys are DirectInput codes 0..237.
 enum HJKKeyCode {
     HJK_KEY_ESCAPE = 1,
+    HJK_KEY_BACK = 14,  // Backspace
     HJK_KEY_RETURN = 28,
     HJK_KEY_P = 25,
     HJK_KEY_H = 35,
     HJK_KEY_LMENU = 56,
     HJK_KEY_F1 = 59,
     HJK_KEY_F11 = 87,
+    HJK_KEY_F12 = 88,
     HJK_KEY_NUMPADENTER = 156,
     HJK_KEY_RMENU = 184,
     HJK_KEY_PAUSE = 197,
@@ -56,4 +58,7 @@ public:
     // -1 when a value is outside the codes (elements), and the previous map stays.
     virtual int SetKeyMap(const int32_t* map, int count) { return -1; }
     virtual int SetPadMap(const int32_t* map, int count) { return -1; }
+    // The name a pad's maker prints on its physical button `element` ("A", "Start", "Cross"...), as a
+    // C string in buffer (size bytes); -1 and "" when no pad with a known layout is plugged in there.
+    virtual int GetPadButtonLabel(int pad, int element, char* buffer, int size) { return -1; }
 };

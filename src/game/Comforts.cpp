@@ -30,6 +30,7 @@ enum RowKind {
     ROW_EFFECTS,
     ROW_FULL_SCREEN,
     ROW_SCALING,
+    ROW_HIT_CIRCLE,
     ROW_LANGUAGE,
     ROW_PAGE,
     ROW_KEY,
@@ -58,6 +59,7 @@ const OptionsRow kMainRows[] = {
     {ROW_EFFECTS, 0, N_("効果音の音量")},
     {ROW_FULL_SCREEN, 0, N_("フルスクリーン")},
     {ROW_SCALING, 0, N_("拡大のしかた")},
+    {ROW_HIT_CIRCLE, 0, N_("当たり判定の表示")},
     // Named in English too, so that a player who reads no Japanese finds it.
     {ROW_LANGUAGE, 0, N_("言語 (Language)")},
     {ROW_PAGE, PAGE_KEYS, N_("キーボードの設定")},
@@ -89,7 +91,7 @@ const OptionsPage kPages[PAGE_COUNT] = {
 const char* const kPauseItems[PAUSE_ITEM_COUNT] = {N_("ゲームにもどる"), N_("オプション"), N_("あきらめる")};
 const char* const kScalingLabels[HJK_SCALING_COUNT] = {N_("くっきり"), N_("整数倍だけ"), N_("ドットのまま")};
 const int kVolumeStep = 10;
-const int kRowStep = 34;
+const int kRowStep = 31;
 
 Overlay overlay = OVERLAY_NONE;
 bool optionsFromPause = false;
@@ -100,6 +102,7 @@ int optionsCursor = 0;
 Capture capture = CAPTURE_NONE;
 bool waitForRelease = false;
 uint32_t seenFocusLosses = 0;
+bool escapeTap = false;  // Escape went down in play and has not been held long enough to give up
 
 void PlayCursor()
 {
@@ -208,6 +211,7 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
     case ROW_EFFECTS: snprintf(text, size, "%d%%", playerOptions.effectsVolume); break;
     case ROW_FULL_SCREEN: snprintf(text, size, "%s", fullScreen ? Tr("はい") : Tr("いいえ")); break;
     case ROW_SCALING: snprintf(text, size, "%s", Tr(kScalingLabels[playerOptions.scaling])); break;
+    case ROW_HIT_CIRCLE: snprintf(text, size, "%s", playerOptions.hitCircle ? Tr("はい") : Tr("いいえ")); break;
     // The language in use by its own name.
     case ROW_LANGUAGE:
         snprintf(text, size, "%s", CurrentLanguage() == LANGUAGE_ENGLISH ? "English" : "日本語");
@@ -219,10 +223,13 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
             snprintf(text, size, "%d", playerOptions.keys[row.argument]);
         break;
     case ROW_PAD:
-        if (capturing)
-            snprintf(text, size, "%s", Tr("ボタンを押す (Esc: やめる)"));
-        else
-            snprintf(text, size, Tr("ボタン %d"), PhysicalPadElementOf(PadActionElement(row.argument)) - PAD_FIRST_BUTTON + 1);
+        if (capturing) {
+            char back[16];
+            PadButtonText(PAD_BACK, back, sizeof back);
+            snprintf(text, size, Tr("ボタンを押す (Esc / %s: やめる)"), back);
+        } else {
+            PadButtonText(PhysicalPadElementOf(PadActionElement(row.argument)), text, size);
+        }
         break;
     default: break;
     }
@@ -278,6 +285,7 @@ void Adjust(const OptionsRow& row, int direction)
         break;
     }
     case ROW_FULL_SCREEN: ToggleFullScreen(); break;
+    case ROW_HIT_CIRCLE: playerOptions.hitCircle = !playerOptions.hitCircle; break;
     case ROW_SCALING:
         playerOptions.scaling = (playerOptions.scaling + HJK_SCALING_COUNT + direction) % HJK_SCALING_COUNT;
         ApplyPlayerOptions();
@@ -293,11 +301,12 @@ void Adjust(const OptionsRow& row, int direction)
     PlayCursor();
 }
 
-// The next key (pad button) pressed becomes the action's; Escape gives up waiting. Whatever was
-// pressed counts as something else afterwards, so nothing acts until everything is let go.
+// The next key (pad button) pressed becomes the action's; Escape, or the pad's Back while a button
+// is awaited, gives up waiting. Whatever was pressed counts as something else afterwards, so nothing
+// acts until everything is let go.
 void RunCapture(const OptionsRow& row)
 {
-    bool done = inputModule->GetKey(HJK_KEY_ESCAPE) == 1;
+    bool done = inputModule->GetKey(HJK_KEY_ESCAPE) == 1 || (capture == CAPTURE_PAD && PadBackPressed());
     if (!done && capture == CAPTURE_KEY) {
         for (int code = 1; code < 238 && !done; ++code) {
             int physical = PhysicalKeyOf(code);
@@ -355,6 +364,7 @@ void Activate(const OptionsRow& row)
         break;
     case ROW_FULL_SCREEN:
     case ROW_SCALING:
+    case ROW_HIT_CIRCLE:
     case ROW_LANGUAGE: Adjust(row, +1); return;
     default: return;
     }
@@ -369,7 +379,7 @@ void RunOptions()
         return;
     }
     if (page.rowCount == 0) {
-        bool back = ActionIs(ACTION_SHOT, CONTROL_PRESSED) || ActionIs(ACTION_BOMB, CONTROL_PRESSED);
+        bool back = MenuConfirm() || MenuBack();
         if (back || inputModule->GetKey(HJK_KEY_H) == 1)
             Activate({ROW_BACK, 0, ""});
         return;
@@ -383,9 +393,9 @@ void RunOptions()
         Adjust(page.rows[optionsCursor], -1);
     if (ActionIs(ACTION_RIGHT, CONTROL_REPEAT))
         Adjust(page.rows[optionsCursor], +1);
-    if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
+    if (MenuConfirm()) {
         Activate(page.rows[optionsCursor]);
-    } else if (ActionIs(ACTION_BOMB, CONTROL_PRESSED)) {
+    } else if (MenuBack()) {
         Activate({ROW_BACK, 0, ""});
     }
 }
@@ -397,11 +407,11 @@ void RunPause()
         return;
     }
     MoveCursor(&pauseCursor, PAUSE_ITEM_COUNT);
-    if (ActionIs(ACTION_BOMB, CONTROL_PRESSED)) {
+    if (MenuBack()) {
         ClosePause();
         return;
     }
-    if (!ActionIs(ACTION_SHOT, CONTROL_PRESSED))
+    if (!MenuConfirm())
         return;
     switch (pauseCursor) {
     case PAUSE_RESUME: ClosePause(); break;
@@ -414,6 +424,21 @@ void RunPause()
     }
 }
 
+// Escape let go in play before it gave the game up. The press must have started in play, so the
+// Escape that closed a menu does not open the pause again when it is let go.
+bool EscapeTapped(bool inGame)
+{
+    int counter = inputModule->GetKey(HJK_KEY_ESCAPE);
+    if (counter == 1)
+        escapeTap = inGame;
+    else if (counter > GIVE_UP_FRAMES)
+        escapeTap = false;
+    bool tapped = counter == -1 && escapeTap && inGame;
+    if (counter <= 0)
+        escapeTap = false;
+    return tapped;
+}
+
 // Opens an overlay when one is asked for; false when the scene runs as usual.
 bool OverlayWanted()
 {
@@ -423,12 +448,13 @@ bool OverlayWanted()
     if (overlay != OVERLAY_NONE)
         return true;
     bool inGame = sceneCode == SCENE_IN_GAME && !demoPlay;
-    if (inGame && (lostFocus || PausePressed())) {
+    bool tapped = EscapeTapped(inGame);
+    if (inGame && (lostFocus || PausePressed() || tapped)) {
         OpenPause();
         return true;
     }
     bool onTitle = sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU;
-    if (onTitle && inputModule->GetKey(HJK_KEY_F1) == 1) {
+    if (onTitle && (inputModule->GetKey(HJK_KEY_F1) == 1 || PadBackPressed())) {
         OpenOptions(false, PAGE_MAIN);
         return true;
     }

@@ -9,7 +9,7 @@
 void SetUpComforts();
 
 // Runs first in every frame: Alt+Enter / F11, then the pause overlay (P, Pause, the pad's pause
-// button, or a lost window focus, in game but not in the demo) and the options overlay (from the
+// button, a tap of Escape, or a lost window focus, in game but not in the demo) and the options overlay (from the
 // pause overlay, F1 on the title, or H on the title for its how-to-play page). True when an overlay
 // took the frame: the scene then does not run, so a paused world, its timers, the title's wait for
 // the demo and the C random generator stand still.

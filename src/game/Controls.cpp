@@ -1,6 +1,10 @@
 #include "game/Controls.h"
 
 #include "content/Game.h"
+#include "content/Language.h"
+#include "game/Options.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -28,6 +32,13 @@ bool Passes(int counter, ControlTest test)
     return false;
 }
 
+bool MenuKeyPressed(int physical)
+{
+    if (GameKeyOf(physical) != physical || inputModule->GetKey(physical) != 1)
+        return false;
+    return inputModule->GetKey(HJK_KEY_LMENU) <= 0 && inputModule->GetKey(HJK_KEY_RMENU) <= 0;
+}
+
 }  // namespace
 
 bool KeyRepeat(int counter)
@@ -44,4 +55,26 @@ bool KeyOrPad(int key, int padElement, ControlTest test)
 bool ActionIs(Action action, ControlTest test)
 {
     return KeyOrPad(kActionKeys[action], ActionPadElement(action), test);
+}
+
+bool MenuConfirm()
+{
+    return ActionIs(ACTION_SHOT, CONTROL_PRESSED) || MenuKeyPressed(HJK_KEY_RETURN) ||
+           MenuKeyPressed(HJK_KEY_NUMPADENTER) || MenuKeyPressed(HJK_KEY_SPACE);
+}
+
+bool MenuBack()
+{
+    return ActionIs(ACTION_BOMB, CONTROL_PRESSED) || MenuKeyPressed(HJK_KEY_ESCAPE) || MenuKeyPressed(HJK_KEY_BACK);
+}
+
+void PadButtonText(int element, char* text, size_t size)
+{
+    if (inputModule->GetPadButtonLabel(0, element, text, static_cast<int>(size)) != 0)
+        snprintf(text, size, Tr("ボタン %d"), element - PAD_FIRST_BUTTON + 1);
+}
+
+bool PadBackPressed()
+{
+    return PhysicalPadElementOf(PAD_BACK) == PAD_BACK && inputModule->GetPadButton(0, PAD_BACK) == 1;
 }

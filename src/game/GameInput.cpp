@@ -6,7 +6,6 @@
 namespace {
 
 enum {
-    GIVE_UP_FRAMES = 10,
     GAME_OVER_PAD_BUTTON = 4,  // fixed, whatever the shot button is
 };
 

@@ -10,6 +10,7 @@
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
+#include "game/Screenshot.h"
 #include "game/StageChoice.h"
 #include "game/StageCommands.h"
 #include "game/StageDrop.h"
@@ -127,9 +128,15 @@ int GameSetup()
 
 int GameFrame()
 {
-    if (PlaybackSession()) return PlaybackFrame();
-    if (ComfortsFrame())
+    if (PlaybackSession()) {
+        int result = PlaybackFrame();
+        ScreenshotFrame();
+        return result;
+    }
+    if (ComfortsFrame()) {
+        ScreenshotFrame();
         return quitGame ? 1 : 0;
+    }
     drawModule->Clear();
     if (sceneCode / 8 == 1) {
         InGameFrame();
@@ -145,6 +152,7 @@ int GameFrame()
     }
     StageSessionFrame();
     DrawDropMessage();
+    ScreenshotFrame();
     return quitGame ? 1 : 0;
 }
 

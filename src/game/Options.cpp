@@ -138,6 +138,7 @@ bool IsReservedKey(int code)
     case HJK_KEY_ESCAPE:
     case HJK_KEY_F1:
     case HJK_KEY_F11:
+    case HJK_KEY_F12:
     case HJK_KEY_RETURN:
     case HJK_KEY_NUMPADENTER:
     case HJK_KEY_LMENU:
@@ -156,6 +157,7 @@ void ResetPlayerOptions()
     for (int32_t& button : playerOptions.padButtons)
         button = 0;
     playerOptions.language = -1;
+    playerOptions.hitCircle = 0;
 }
 
 void LoadPlayerOptions(const char* path)
@@ -196,6 +198,12 @@ void LoadPlayerOptions(const char* path)
             playerOptions.language = language;
         else
             LogBadValue(path, "language", value);
+    }
+    if (const char* value = file.Get("hit_circle")) {
+        if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0)
+            playerOptions.hitCircle = strcmp(value, "on") == 0;
+        else
+            LogBadValue(path, "hit_circle", value);
     }
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         const char* value = file.Get(kKeyNames[a]);
@@ -246,6 +254,7 @@ int SavePlayerOptions(const char* path)
     // Only a language the player chose: without the line the locale keeps deciding.
     if (playerOptions.language >= 0)
         file.Set("language", playerOptions.language == LANGUAGE_ENGLISH ? "en" : "ja");
+    file.Set("hit_circle", playerOptions.hitCircle ? "on" : "off");
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         KeyText(playerOptions.keys[a], text, sizeof text);
         file.Set(kKeyNames[a], text);
@@ -287,6 +296,11 @@ void ApplyVolumes()
 int PhysicalKeyOf(int code)
 {
     return code >= 0 && code < KEY_CODE_COUNT ? keyOf[code] : code;
+}
+
+int GameKeyOf(int physical)
+{
+    return physical >= 0 && physical < KEY_CODE_COUNT ? keyMap[physical] : physical;
 }
 
 int PhysicalPadElementOf(int element)

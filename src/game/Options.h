@@ -21,8 +21,9 @@ enum KeyAction {
 
 enum PadAction { PAD_ACTION_SHOT, PAD_ACTION_BOMB, PAD_ACTION_SLOW, PAD_ACTION_PAUSE, PAD_ACTION_COUNT };
 
-// Pad element the game reads as the pause button: button 10, Start on a game controller.
-enum { PAD_START = 13, PAD_FIRST_BUTTON = 4, PAD_ELEMENT_COUNT = 16 };
+// Pad element the game reads as the pause button: button 10, Start on a game controller; button 9,
+// Back (Select) on a game controller, opens the options on the title and cancels a pad rebind.
+enum { PAD_BACK = 12, PAD_START = 13, PAD_FIRST_BUTTON = 4, PAD_ELEMENT_COUNT = 16 };
 
 // Sound slot of the options' and pause menu's cursor sound, so that the game's own effects stay
 // paused while the menus sound.
@@ -35,6 +36,7 @@ struct PlayerOptions {
     int32_t keys[KEY_ACTION_COUNT];        // physical key code of each action
     int32_t padButtons[PAD_ACTION_COUNT];  // physical pad element, or 0: the game's own element
     int32_t language;                      // GameLanguage, or -1: the locale's (no line in the file)
+    int32_t hitCircle;                     // 1: the ship's hit circle is drawn while it moves slowly
 };
 
 extern PlayerOptions playerOptions;
@@ -57,7 +59,9 @@ int PadActionElement(int action);
 // The physical key (pad element) that now reads as the game's key `code` (element).
 int PhysicalKeyOf(int code);
 int PhysicalPadElementOf(int element);
-// Keys the player cannot bind: Escape, F1, F11, Enter, Alt and Pause keep their own meaning.
+// The game's key code that physical key `physical` reads as (itself when no binding moved it).
+int GameKeyOf(int physical);
+// Keys the player cannot bind: Escape, F1, F11, F12, Enter, Alt and Pause keep their own meaning.
 bool IsReservedKey(int code);
 // Binds an action to a physical key (pad element); an action that had it takes the old one.
 void BindKey(int action, int physicalKey);

@@ -82,6 +82,12 @@ int ParseProgramOptions(int argc, char** argv)
     return -1;
 }
 
+const HJKOption* ProgramOptionTable(int* count)
+{
+    *count = sizeof programOptions / sizeof programOptions[0];
+    return programOptions;
+}
+
 const char* GameVersion()
 {
     return VELTORIX_VERSION;

@@ -13,3 +13,7 @@ const char* OptionArgument(const char* name);
 
 // The game's version ("1.2.0"), as --version prints it and replays record it.
 const char* GameVersion();
+
+struct HJKOption;
+// The option table itself (for the manual page made from it at build time); count receives its rows.
+const HJKOption* ProgramOptionTable(int* count);

@@ -1,5 +1,7 @@
 #include "game/ReplayRun.h"
 
+#include "game/HitCircle.h"
+
 #include "app/HJKFile.h"
 #include "game/ProgramOptions.h"
 #include "game/Scenes.h"
@@ -245,7 +247,10 @@ bool AdvanceGame()
 
 void InGameFrame()
 {
-    if (AdvanceGame()) DrawInGame();
+    if (AdvanceGame()) {
+        DrawInGame();
+        DrawHitCircle();
+    }
 }
 
 void SetReplayStageFolder(const char* hostFolder)
@@ -345,6 +350,7 @@ int PlaybackFrame()
         }
         if (sceneCode == SCENE_IN_GAME) {
             DrawInGame();
+            DrawHitCircle();
             DrawPlaybackStatus();
         }
     } else {

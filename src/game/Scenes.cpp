@@ -73,7 +73,7 @@ void WaitForShot()
         DrawTextBatch(FONT_MENU, 350, 300, "PRESS SHOT BUTTON");
     if (titleTimer > 400)
         StartDemo();
-    if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
+    if (MenuConfirm()) {
         soundModule->Play(SOUND_POWER_UP, false);
         sceneCode = SCENE_TITLE_MENU;
     }
@@ -97,7 +97,7 @@ void RunMenu()
         soundModule->Play(SOUND_CURSOR, false);
         menuCursor = (menuCursor + 1) % 3;
     }
-    if (!ActionIs(ACTION_SHOT, CONTROL_PRESSED))
+    if (!MenuConfirm())
         return;
     switch (menuCursor) {
     case 0:
@@ -190,7 +190,7 @@ void MoveSettingsCursor(int count)
 bool EditSelectedEntry(int count)
 {
     if (settingsCursor >= count)
-        return ActionIs(ACTION_SHOT, CONTROL_PRESSED);
+        return MenuConfirm();
     PARAM_SET* entry = settingsTable[settingsCursor];
     if (ActionIs(ACTION_RIGHT, CONTROL_REPEAT)) {
         entry->Adjust(+1);
@@ -200,7 +200,7 @@ bool EditSelectedEntry(int count)
         entry->Adjust(-1);
         soundModule->Play(SOUND_CURSOR, false);
     }
-    if (!ActionIs(ACTION_SHOT, CONTROL_PRESSED))
+    if (!MenuConfirm())
         return false;
     if (entry->IsReset() == 1) {
         ResetRules();
@@ -264,6 +264,8 @@ void TitleScene()
     DrawTextBatch(FONT_SMALL, 240, 50, Tr("ゼノバリス"));
     DrawTitleWord();
 
+    if (sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU)
+        DrawTitleHint();
     switch (sceneCode) {
     case SCENE_TITLE: WaitForShot(); break;
     case SCENE_TITLE_MENU: RunMenu(); break;
@@ -291,7 +293,7 @@ void ResultScene()
     fonts->Print(FONT_MENU, 350, 300, "%s", "PRESS SHOT BUTTON");
     fonts->EndText(FONT_MENU);
 
-    if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
+    if (MenuConfirm()) {
         resultTimer = 0;
         sceneCode = SCENE_TITLE;
         NewGame();
@@ -311,6 +313,6 @@ void SettingsScene()
     DrawSettingsRows(count);
     DrawSettingsDescription(count);
 
-    if (leave || ActionIs(ACTION_BOMB, CONTROL_PRESSED))
+    if (leave || MenuBack())
         LeaveSettings();
 }

@@ -8,6 +8,9 @@ void TitleScene();
 void ResultScene();
 void SettingsScene();
 
+// The line of start, options and how-to-play keys at the foot of the title.
+void DrawTitleHint();
+
 struct SpriteDef;
 // Cell 0 of a sprite, scaled to a square of side `size` centred on (x, y).
 void DrawPicture(const SpriteDef& sprite, int x, int y, int size);

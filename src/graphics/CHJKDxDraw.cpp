@@ -223,6 +223,11 @@ int CHJKDxDraw::SaveBackBuffer(const char* file, int backBuffer)
     return graphics.SaveBackBuffer(file, backBuffer);
 }
 
+int CHJKDxDraw::SaveBackBufferPng(const char* file)
+{
+    return graphics.SaveBackBufferPng(file);
+}
+
 int CHJKDxDraw::CreateTextureFromMemory(int tex, const void* bmpFileImage, uint32_t colourKey)
 {
     return graphics.CreateTextureFromMemory(tex, bmpFileImage, colourKey);

@@ -55,6 +55,7 @@ public:
     int SaveTexture(int tex, const char* file) override;
     int SetLoadFilter(uint32_t filter) override;
     int SaveBackBuffer(const char* file, int backBuffer) override;
+    int SaveBackBufferPng(const char* file) override;
     int CreateTextureFromMemory(int tex, const void* bmpFileImage, uint32_t colourKey) override;
     IHJKRenderDevice* GetDevice() override;
     int SwitchFullScreen(bool on) override;

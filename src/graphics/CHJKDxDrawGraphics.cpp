@@ -3,8 +3,10 @@
 
 #include "graphics/CHJKDxDrawGraphics.h"
 
+#include "app/HJKFile.h"
 #include "archive/Tarnwisp.h"  // the kept pack reader is destroyed with the core
 #include "graphics/HJKImage.h"
+#include "graphics/HJKX11Present.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -156,13 +158,23 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
     return true;
 }
 
-// Desktop full screen keeps the display mode; the picture is scaled into it. The window comes back at
-// its client size, centred.
+// Desktop full screen keeps the display mode; the picture is scaled into it. Without a window manager
+// nobody carries out SDL's full-screen request, so the window itself is made to cover the display.
+// The window comes back at its client size, centred.
 void CHJKDxDrawGraphics::ShowWindowMode()
 {
+    coveringDisplay = false;
     if (fullScreen) {
         SDL_SetWindowBordered(window, SDL_FALSE);
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_Rect bounds;
+        if (HJKX11WithoutWindowManager(window) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
+            SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+            coveringDisplay = true;
+        } else {
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
     } else {
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowBordered(window, SDL_TRUE);
@@ -177,7 +189,7 @@ int CHJKDxDrawGraphics::SwitchFullScreen(bool on)
     if (!IsReady() || !window)
         return 0;
     ShowWindowMode();
-    bool isFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    bool isFull = coveringDisplay || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (isFull != on) {
         Log(HJK_LOG_LIB_ERROR, "CHJKDxDrawGraphics::SwitchFullScreen|: %s", SDL_GetError());
         return -1;
@@ -382,6 +394,17 @@ int CHJKDxDrawGraphics::SaveBackBuffer(const char* file, int backBuffer)
     if (device.ReadBackBuffer(pixels, &width, &height) == 0)
         HJKWriteBmp(file, width, height, pixels.data(), false);
     return 0;
+}
+
+int CHJKDxDrawGraphics::SaveBackBufferPng(const char* file)
+{
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> png;
+    int width = 0, height = 0;
+    if (!IsReady() || device.ReadBackBuffer(pixels, &width, &height) != 0 ||
+        HJKEncodePng(width, height, pixels.data(), png) != 0)
+        return -1;
+    return HJKWriteFileAtomic(file, png.data(), png.size());
 }
 
 int CHJKDxDrawGraphics::SaveTexture(int tex, const char* file)

@@ -76,6 +76,7 @@ public:
     int SetRenderState(uint32_t state, uint32_t value);
     int SetBlendMode(uint32_t flags);
     int SaveBackBuffer(const char* file, int backBuffer);
+    int SaveBackBufferPng(const char* file);
     int Clear();
     int ResetRenderTarget();
     int SetRenderTargetTexture(int tex);
@@ -158,6 +159,7 @@ private:
 
     bool canRenderToTexture = false;
     bool fullScreen = false;
+    bool coveringDisplay = false;  // full screen as a borderless window over the display (no window manager)
     std::atomic<int32_t> state{0};
     uint32_t clearColor = 0;
     bool drawEnabled = true;

@@ -293,3 +293,62 @@ int HJKWriteBmp(const char* path, int width, int height, const uint32_t* argb, b
     SDL_FreeSurface(surface);
     return result == 0 ? 0 : -1;
 }
+
+namespace {
+
+// The encoder's state: what libpng's error jump frees belongs to this record on the heap.
+struct PngTarget {
+    std::vector<uint8_t>* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<uint8_t> row;
+    ~PngTarget() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    std::vector<uint8_t>* file = static_cast<PngTarget*>(png_get_io_ptr(png))->file;
+    file->insert(file->end(), data, data + length);
+}
+
+void PngFlush(png_structp) {}
+
+}  // namespace
+
+int HJKEncodePng(int width, int height, const uint32_t* argb, std::vector<uint8_t>& file)
+{
+    if (width <= 0 || height <= 0 || width > HJK_IMAGE_MAX_SIDE || height > HJK_IMAGE_MAX_SIDE || !argb)
+        return -1;
+    std::unique_ptr<PngTarget> target(new (std::nothrow) PngTarget);
+    if (!target)
+        return -1;
+    file.clear();
+    target->file = &file;
+    target->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    target->info = target->png ? png_create_info_struct(target->png) : nullptr;
+    if (!target->info)
+        return -1;
+    png_structp png = target->png;
+    try {
+        target->row.resize(static_cast<size_t>(width) * 3);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    if (setjmp(png_jmpbuf(png)))
+        return -1;
+    png_set_write_fn(png, target.get(), PngWrite, PngFlush);
+    png_set_IHDR(png, target->info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, target->info);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* source = argb + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            target->row[x * 3] = static_cast<uint8_t>(source[x] >> 16);
+            target->row[x * 3 + 1] = static_cast<uint8_t>(source[x] >> 8);
+            target->row[x * 3 + 2] = static_cast<uint8_t>(source[x]);
+        }
+        png_write_row(png, target->row.data());
+    }
+    png_write_end(png, nullptr);
+    return 0;
+}

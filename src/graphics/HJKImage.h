@@ -42,3 +42,6 @@ int HJKScaleImage(const HJKImage& source, int width, int height, uint32_t filter
 
 // Windows BMP file: 32-bit with alpha, or 24-bit. 0 written, -1 not.
 int HJKWriteBmp(const char* path, int width, int height, const uint32_t* argb, bool withAlpha);
+
+// An opaque 8-bit RGB PNG file of the picture (alpha dropped) in `file`; -1 when libpng fails.
+int HJKEncodePng(int width, int height, const uint32_t* argb, std::vector<uint8_t>& file);

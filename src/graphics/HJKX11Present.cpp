@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <poll.h>
@@ -290,4 +291,51 @@ std::unique_ptr<IHJKSurfacePresenter> HJKCreateX11Presenter(SDL_Window* window, 
     if (!presenter->Usable())
         return nullptr;
     return presenter;
+}
+
+namespace {
+
+// The window a root or check window names in its _NET_SUPPORTING_WM_CHECK property, or None.
+Window SupportingWindow(Display* display, Window window, Atom check)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = None;
+    if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        named = *reinterpret_cast<Window*>(data);
+    if (data)
+        XFree(data);
+    return named;
+}
+
+// A property read of a window that has gone away must not end the program.
+int IgnoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+}  // namespace
+
+bool HJKX11WithoutWindowManager(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    Display* display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return true;
+    XSync(display, False);
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(IgnoreError);
+    Window named = SupportingWindow(display, DefaultRootWindow(display), check);
+    // A manager that ended leaves a stale property behind; a running one names its check window in it too.
+    bool running = named != None && SupportingWindow(display, named, check) == named;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return !running;
 }

@@ -35,3 +35,7 @@ public:
 // The presenter for window when it is an X11 window, null otherwise. sharedMemory false keeps to
 // XPutImage.
 std::unique_ptr<IHJKSurfacePresenter> HJKCreateX11Presenter(SDL_Window* window, bool sharedMemory);
+
+// True when window is an X11 window on a display that no window manager runs (none announces itself
+// with _NET_SUPPORTING_WM_CHECK on the root window): nobody then carries out a full-screen request.
+bool HJKX11WithoutWindowManager(SDL_Window* window);

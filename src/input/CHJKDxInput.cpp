@@ -81,6 +81,11 @@ char CHJKDxInput::GetKeyChar(int code)
     return keyboard.GetKeyChar(code);
 }
 
+int CHJKDxInput::GetPadButtonLabel(int pad, int element, char* buffer, int size)
+{
+    return pads.GetLabel(pad, element, buffer, size);
+}
+
 int CHJKDxInput::GetKeyName(char* buffer, int code)
 {
     return keyboard.GetKeyName(buffer, code);

@@ -36,6 +36,7 @@ public:
     int ShowMouseCursor(int show) override;
     int SetKeyMap(const int32_t* map, int count) override;
     int SetPadMap(const int32_t* map, int count) override;
+    int GetPadButtonLabel(int pad, int element, char* buffer, int size) override;
 
 private:
     CHJKDxPad pads;

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 namespace {
 
 enum PadElement { PAD_UP = 0, PAD_DOWN = 1, PAD_LEFT = 2, PAD_RIGHT = 3, PAD_FIRST_BUTTON = 4 };
@@ -30,6 +32,22 @@ const ControllerInput kControllerButtons[HJK_PAD_BUTTONS] = {
     {SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_AXIS_INVALID},
     {SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_AXIS_INVALID},
 };
+
+// Labels in the order of kControllerButtons.
+const char* const kXboxLabels[HJK_PAD_BUTTONS] = {"A",  "B",  "X",    "Y",     "LB", "RB",
+                                                  "LT", "RT", "Back", "Start", "LS", "RS"};
+const char* const kPlayStationLabels[HJK_PAD_BUTTONS] = {"Cross", "Circle", "Square", "Triangle", "L1", "R1",
+                                                         "L2",    "R2",     "Share",  "Options",  "L3", "R3"};
+
+bool IsPlayStation(SDL_GameController* controller)
+{
+    switch (SDL_GameControllerGetType(controller)) {
+    case SDL_CONTROLLER_TYPE_PS3:
+    case SDL_CONTROLLER_TYPE_PS4:
+    case SDL_CONTROLLER_TYPE_PS5: return true;
+    default: return false;
+    }
+}
 
 bool IsPad(int pad)
 {
@@ -293,6 +311,21 @@ int CHJKDxPad::GetButton(int pad, int element)
 int CHJKDxPad::GetButtonState(int pad, int element)
 {
     return IsPad(pad) && IsElement(element) ? HJKEdgeClass(state[pad][element]) : 0;
+}
+
+int CHJKDxPad::GetLabel(int pad, int element, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return -1;
+    buffer[0] = '\0';
+    if (!IsPad(pad) || element < PAD_FIRST_BUTTON || element >= HJK_PAD_ELEMENTS)
+        return -1;
+    SDL_GameController* controller = device[pad].controller;
+    if (!controller || !SDL_GameControllerGetAttached(controller))
+        return -1;
+    const char* const* labels = IsPlayStation(controller) ? kPlayStationLabels : kXboxLabels;
+    snprintf(buffer, static_cast<size_t>(size), "%s", labels[element - PAD_FIRST_BUTTON]);
+    return 0;
 }
 
 int CHJKDxPad::GetCount()

@@ -43,6 +43,10 @@ public:
     virtual int GetCount();
     virtual int FindButton(int pad, int* outElement, int downOnly, uint32_t mask);
     virtual int FindAnyButton(int* outPad, int* outElement, int downOnly, uint32_t mask);
+    // The printed name of a button of a pad SDL maps as a game controller: A, B, X, Y, LB, RB, LT, RT,
+    // Back, Start, LS, RS, or the PlayStation names (Cross, Circle, Square, Triangle, L1... Share,
+    // Options) for those pads. -1 and "" for directions, plain joysticks and empty slots.
+    int GetLabel(int pad, int element, char* buffer, int size);
 
 private:
     struct Device {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -167,6 +168,47 @@ TEST_F(LogTest, RecreatingTheLogForgetsTheCount)
     log.Log(0, "same");
     EXPECT_NE(std::string::npos, ReadLog().find("same</span><br />"));
     EXPECT_EQ(std::string::npos, ReadLog().find("repeated"));
+}
+
+// An error entry a player can act on gets one plain sentence on standard error, once per kind in a
+// run (entries of one cause share it); the log file keeps the entry's own text only.
+TEST_F(LogTest, ErrorsAPlayerCanActOnAlsoSayAPlainSentenceOnce)
+{
+    struct Case {
+        int level;
+        const char* entry;
+        const char* sentence;  // a piece of it; null: none
+    } cases[] = {
+        {HJK_LOG_LIB_ERROR, "CHJKMixer::OpenDevice|: SDL_OpenAudioDevice failed: no device", "no sound device"},
+        {HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Initialize() DirectSoundCreate-Error.", nullptr},  // said above
+        {HJK_LOG_LIB_EMERG, "CHJKDxDrawGraphics::Initialize|: CreateDevice Failed.", "no display"},
+        {HJK_LOG_LIB_ERROR, "HJKWriteFileAtomic|: /x/save.dat could not be written (No space left on device)",
+         "a file could not be saved"},
+        {HJK_LOG_LIB_ERROR, "main|: cannot write in /x; settings, scores and the log will not be kept",
+         "settings folder cannot be written"},
+        {HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Load|: data/sound/shot.wav cannot be loaded", "sound file"},
+        {HJK_LOG_LIB_ERROR, "CHJKDxFont::ChangeFont|: CreateFont Failed", nullptr},
+        {HJK_LOG_LIB_INFO, "CHJKMixer::OpenDevice|: Begin", nullptr},
+        {HJK_LOG_ERROR, "HJKWriteFileAtomic|: at the game's own level", nullptr},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        log.Log(c.level, "%s", c.entry);
+        std::string said = testing::internal::GetCapturedStderr();
+        size_t lines = static_cast<size_t>(std::count(said.begin(), said.end(), '\n'));
+        if (c.sentence) {
+            EXPECT_EQ(lines, 2u) << said;
+            EXPECT_NE(said.find(c.sentence), std::string::npos) << said;
+            EXPECT_EQ(ReadLog().find(c.sentence), std::string::npos) << c.entry;
+        } else {
+            EXPECT_EQ(lines, 1u) << said;
+        }
+    }
+    // The second time the entry alone.
+    testing::internal::CaptureStderr();
+    log.Log(HJK_LOG_LIB_ERROR, "HJKWriteFileAtomic|: /x/other could not be written");
+    std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again.find("a file could not be saved"), std::string::npos) << again;
 }
 
 }  // namespace

@@ -438,7 +438,7 @@ TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKee
     sceneCode = SCENE_TITLE;
     ASSERT_EQ(SwitchLanguage(LANGUAGE_JAPANESE), LANGUAGE_JAPANESE);
     Press(HJK_KEY_F1);
-    for (int row = 0; row < 4; row++)
+    for (int row = 0; row < 5; row++)
         Press(HJK_KEY_DOWN);
     // Without the English texts the game says so and stays Japanese, and the choice stored is that.
     testing::internal::CaptureStderr();
@@ -466,7 +466,7 @@ TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKee
     EXPECT_EQ(CurrentLanguage(), LANGUAGE_ENGLISH);
 
     // Resetting the options keeps the language; leaving stores it.
-    for (int row = 4; row < 8; row++)
+    for (int row = 5; row < 9; row++)
         Press(HJK_KEY_DOWN);
     playerOptions.musicVolume = 30;
     Press(HJK_KEY_Z);
@@ -540,7 +540,7 @@ TEST_F(ComfortsTest, HOnTheTitleOpensTheHowToPlayPageWhichHoldsOffTheDemoAndItsC
 
     // From the options it is a page like the others: back leads to the first page.
     Press(HJK_KEY_F1);
-    for (int row = 0; row < 7; row++)
+    for (int row = 0; row < 8; row++)
         Press(HJK_KEY_DOWN);
     Press(HJK_KEY_Z);
     Show();
@@ -552,6 +552,291 @@ TEST_F(ComfortsTest, HOnTheTitleOpensTheHowToPlayPageWhichHoldsOffTheDemoAndItsC
     Press(HJK_KEY_X);
     Show();
     EXPECT_TRUE(Drawn("PRESS SHOT BUTTON"));
+}
+
+// Every menu takes Enter and Space as the shot and, where the bomb goes back, Escape and Backspace
+// as the bomb; a key bound to an action is that action only, and Alt+Enter stays the full-screen key.
+TEST_F(ComfortsTest, MenuKeysConfirmAndGoBackInEveryMenu)
+{
+    enum Menu { TITLE, TITLE_MENU, SETTINGS, RESULT, PAUSE, OPTIONS };
+    enum Outcome { NOTHING, CONFIRMED, WENT_BACK };
+    struct Case {
+        Menu menu;
+        int key;
+        Outcome outcome;
+        int bindBombTo;  // 0: the default keys
+    } cases[] = {
+        {TITLE, HJK_KEY_Z, CONFIRMED},           {TITLE, HJK_KEY_RETURN, CONFIRMED},
+        {TITLE, HJK_KEY_NUMPADENTER, CONFIRMED}, {TITLE, HJK_KEY_SPACE, CONFIRMED},
+        {TITLE, HJK_KEY_ESCAPE, NOTHING},        {TITLE, HJK_KEY_BACK, NOTHING},
+        {TITLE, HJK_KEY_C, NOTHING},             {TITLE, HJK_KEY_SPACE, NOTHING, HJK_KEY_SPACE},
+        {TITLE_MENU, HJK_KEY_RETURN, CONFIRMED}, {TITLE_MENU, HJK_KEY_SPACE, CONFIRMED},
+        {TITLE_MENU, HJK_KEY_ESCAPE, NOTHING},   {SETTINGS, HJK_KEY_Z, CONFIRMED},
+        {SETTINGS, HJK_KEY_RETURN, CONFIRMED},   {SETTINGS, HJK_KEY_SPACE, CONFIRMED},
+        {SETTINGS, HJK_KEY_X, WENT_BACK},        {SETTINGS, HJK_KEY_ESCAPE, WENT_BACK},
+        {SETTINGS, HJK_KEY_BACK, WENT_BACK},     {SETTINGS, HJK_KEY_C, NOTHING},
+        {RESULT, HJK_KEY_RETURN, CONFIRMED},     {RESULT, HJK_KEY_SPACE, CONFIRMED},
+        {RESULT, HJK_KEY_ESCAPE, NOTHING},       {RESULT, HJK_KEY_BACK, NOTHING},
+        {PAUSE, HJK_KEY_Z, CONFIRMED},           {PAUSE, HJK_KEY_RETURN, CONFIRMED},
+        {PAUSE, HJK_KEY_SPACE, CONFIRMED},       {PAUSE, HJK_KEY_X, WENT_BACK},
+        {PAUSE, HJK_KEY_ESCAPE, WENT_BACK},      {PAUSE, HJK_KEY_BACK, WENT_BACK},
+        {PAUSE, HJK_KEY_C, NOTHING},             {PAUSE, HJK_KEY_SPACE, WENT_BACK, HJK_KEY_SPACE},
+        {OPTIONS, HJK_KEY_Z, CONFIRMED},         {OPTIONS, HJK_KEY_RETURN, CONFIRMED},
+        {OPTIONS, HJK_KEY_SPACE, CONFIRMED},     {OPTIONS, HJK_KEY_X, WENT_BACK},
+        {OPTIONS, HJK_KEY_ESCAPE, WENT_BACK},    {OPTIONS, HJK_KEY_BACK, WENT_BACK},
+        {OPTIONS, HJK_KEY_C, NOTHING},           {OPTIONS, HJK_KEY_BACK, CONFIRMED, HJK_KEY_BACK},
+    };
+    const char* const keyRow = "上";  // the first row of the keyboard page
+    for (const Case& c : cases) {
+        std::string name = std::to_string(c.menu) + " key " + std::to_string(c.key);
+        ResetWorldState();
+        ResetPlayerOptions();
+        if (c.bindBombTo != 0) {
+            // Shot on Backspace in the options case: it then confirms there.
+            BindKey(c.menu == OPTIONS ? BIND_SHOT : BIND_BOMB, c.bindBombTo);
+        }
+        ApplyPlayerOptions();
+        // The bound key reads as the game's own key of its action.
+        int key = GameKeyOf(c.key);
+        titleTimer = 200;
+        menuCursor = 0;
+        switch (c.menu) {
+        case TITLE: sceneCode = SCENE_TITLE; break;
+        case TITLE_MENU: sceneCode = SCENE_TITLE_MENU; break;
+        case SETTINGS:
+            // The reset row: the shot resets and stays, the bomb leaves.
+            sceneCode = SCENE_SETTINGS;
+            customSettings = 1;
+            settingsCursor = SETTINGS_COUNT - 1;
+            break;
+        case RESULT: sceneCode = SCENE_RESULT; break;
+        case PAUSE:
+            StartFixtureGame(folder);
+            GameFrame();
+            Press(HJK_KEY_P);
+            Press(HJK_KEY_DOWN);  // on "options"
+            break;
+        case OPTIONS:
+            sceneCode = SCENE_TITLE;
+            Press(HJK_KEY_F1);
+            for (int row = 0; row < 6; row++)
+                Press(HJK_KEY_DOWN);  // on the keyboard page's row
+            break;
+        }
+        int bombs = sound.plays[SOUND_BOMB];
+        Press(key);
+        Show();
+        Outcome outcome = NOTHING;
+        switch (c.menu) {
+        case TITLE:
+            outcome = sceneCode == SCENE_TITLE_MENU ? CONFIRMED : NOTHING;
+            break;
+        case TITLE_MENU: outcome = sceneCode == SCENE_TITLE_TO_GAME ? CONFIRMED : NOTHING; break;
+        case SETTINGS:
+            outcome = sceneCode == SCENE_TITLE ? WENT_BACK : sound.plays[SOUND_BOMB] > bombs ? CONFIRMED : NOTHING;
+            break;
+        case RESULT: outcome = sceneCode == SCENE_TITLE ? CONFIRMED : NOTHING; break;
+        case PAUSE:
+            outcome = Drawn("音楽の音量") ? CONFIRMED : !PauseShown() ? WENT_BACK : NOTHING;
+            break;
+        case OPTIONS:
+            outcome = Drawn(keyRow) ? CONFIRMED : !Drawn("音楽の音量") ? WENT_BACK : NOTHING;
+            break;
+        }
+        EXPECT_EQ(outcome, c.outcome) << name;
+        // Leave no overlay open for the next case.
+        for (int i = 0; i < 3 && (PauseShown() || Drawn("音楽の音量") || Drawn(keyRow)); i++) {
+            Press(HJK_KEY_ESCAPE);
+            Show();
+        }
+    }
+    ResetPlayerOptions();
+    ApplyPlayerOptions();
+}
+
+// Escape let go within ten frames pauses with the game as it was; held longer it gives the game up.
+TEST_F(ComfortsTest, EscapeTappedInPlayPausesAndHeldGivesUpTheGame)
+{
+    for (int held : {1, 4, 10, 11, 40}) {
+        ResetWorldState();
+        input.Clear();
+        StartFixtureGame(folder);
+        for (int f = 0; f < 100; f++)
+            GameFrame();
+        int32_t livesBefore = lives;
+        ASSERT_GT(livesBefore, 1);
+        for (int counter = 1; counter <= held; counter++) {
+            input.keys[HJK_KEY_ESCAPE] = counter;
+            Show();
+        }
+        input.keys[HJK_KEY_ESCAPE] = -1;
+        Show();
+        input.keys[HJK_KEY_ESCAPE] = 0;
+        Show();
+        if (held <= 10) {
+            EXPECT_TRUE(PauseShown()) << held;
+            EXPECT_EQ(lives, livesBefore) << held;
+            Press(HJK_KEY_P);
+        } else {
+            EXPECT_FALSE(PauseShown()) << held;
+            EXPECT_EQ(lives, 0) << held;
+        }
+    }
+
+    // The Escape that closes the pause does not open it again when it is let go.
+    ResetWorldState();
+    input.Clear();
+    StartFixtureGame(folder);
+    GameFrame();
+    Press(HJK_KEY_P);
+    for (int counter : {1, 2, 3, -1, 0}) {
+        input.keys[HJK_KEY_ESCAPE] = counter;
+        Show();
+    }
+    EXPECT_FALSE(PauseShown());
+    // Nor in the demo.
+    demoPlay = true;
+    for (int counter : {1, 2, -1, 0}) {
+        input.keys[HJK_KEY_ESCAPE] = counter;
+        Show();
+    }
+    EXPECT_FALSE(PauseShown());
+}
+
+// The title names the player's keys in a line under its texts, and the pad's buttons by their printed
+// names while a pad is plugged in; the pad's Back opens the options and gives up a pad rebind.
+TEST_F(ComfortsTest, TitleHintNamesTheBoundKeysAndThePadsButtons)
+{
+    class PadInput : public KeyboardInput {
+    public:
+        bool plugged = false;
+        int GetPadButton(int, int element) override { return element >= 0 && element < 16 ? pad[element] : 0; }
+        int GetPadButtonLabel(int, int element, char* buffer, int size) override
+        {
+            const char* const names[16] = {"", "", "", "", "A", "B", "X", "Y", "LB", "RB", "LT", "RT", "Back", "Start"};
+            snprintf(buffer, size, "%s", plugged && element >= 4 && element < 14 ? names[element] : "");
+            return buffer[0] != '\0' ? 0 : -1;
+        }
+        int pad[16] = {};
+    } keys;
+    inputModule = &keys;
+    sceneCode = SCENE_TITLE;
+    titleTimer = 200;
+    struct Case {
+        bool plugged;
+        int shotKey;
+        const char* hint;
+    } cases[] = {
+        {false, HJK_KEY_Z, "Z / Enter：スタート　F1：オプション　Ｈ：遊びかた"},
+        {false, HJK_KEY_SPACE, "SPACE / Enter：スタート　F1：オプション　Ｈ：遊びかた"},
+        {true, HJK_KEY_Z, "A / Z / Enter：スタート　Back / F1：オプション　Ｈ：遊びかた"},
+    };
+    for (const Case& c : cases) {
+        ResetPlayerOptions();
+        BindKey(BIND_SHOT, c.shotKey);
+        ApplyPlayerOptions();
+        keys.plugged = c.plugged;
+        keys.Frame({});
+        Show();
+        EXPECT_EQ(draw.CallsStartingWith("DrawText(1,24,446,\"" + std::string(c.hint) + "\")").size(), 1u) << c.hint;
+        EXPECT_TRUE(Drawn("PRESS SHOT BUTTON"));
+    }
+    ResetPlayerOptions();
+    ApplyPlayerOptions();
+
+    // Back on the pad: the options; on the pad page, Back while a button is awaited keeps the binding.
+    keys.pad[PAD_BACK] = 1;
+    Show();
+    keys.pad[PAD_BACK] = 0;
+    EXPECT_TRUE(Drawn("音楽の音量"));
+    for (int step = 0; step < 14; step++) {
+        keys.Frame({step % 2 == 0 ? HJK_KEY_DOWN : 0});
+        Show();
+    }
+    keys.Frame({HJK_KEY_Z});  // the pad page
+    Show();
+    keys.Frame({});
+    Show();
+    keys.Frame({HJK_KEY_Z});  // rebind the shot
+    Show();
+    keys.Frame({});
+    Show();
+    EXPECT_TRUE(Drawn("ボタンを押す (Esc / Back: やめる)"));
+    keys.pad[PAD_BACK] = 1;
+    Show();
+    keys.pad[PAD_BACK] = 0;
+    Show();
+    EXPECT_FALSE(Drawn("ボタンを押す (Esc / Back: やめる)"));
+    EXPECT_TRUE(Drawn("A"));  // the shot row keeps its button
+    EXPECT_EQ(playerOptions.padButtons[PAD_ACTION_SHOT], 0);
+    keys.Frame({HJK_KEY_ESCAPE});
+    Show();
+    keys.Frame({});
+    Show();
+    keys.Frame({HJK_KEY_ESCAPE});
+    Show();
+    keys.Frame({});
+    Show();
+    EXPECT_TRUE(Drawn("PRESS SHOT BUTTON"));
+}
+
+// The hit circle: "hit_circle" in the options file (off unless "on"), a row of the options, and a
+// white disc on the ship only in frames the ship moves slowly; the game itself does not change.
+TEST_F(ComfortsTest, HitCircleOptionShowsTheCircleWhileSlowAndChangesNoRule)
+{
+    struct FileCase {
+        const char* text;
+        int32_t hitCircle;
+    } files[] = {{"", 0}, {"hit_circle = on\n", 1}, {"hit_circle = off\n", 0}, {"hit_circle = 1\n", 0}};
+    for (const FileCase& f : files) {
+        folder.Write("options.txt", f.text);
+        LoadPlayerOptions("options.txt");
+        EXPECT_EQ(playerOptions.hitCircle, f.hitCircle) << f.text;
+    }
+    playerOptions.hitCircle = 1;
+    ASSERT_EQ(SavePlayerOptions("options.txt"), 0);
+    EXPECT_NE(ReadWholeFile("options.txt").find("hit_circle = on\n"), std::string::npos);
+    ResetPlayerOptions();
+    EXPECT_EQ(playerOptions.hitCircle, 0);
+
+    // The row toggles it.
+    sceneCode = SCENE_TITLE;
+    Press(HJK_KEY_F1);
+    for (int row = 0; row < 4; row++)
+        Press(HJK_KEY_DOWN);
+    Press(HJK_KEY_Z);
+    EXPECT_EQ(playerOptions.hitCircle, 1);
+    Press(HJK_KEY_LEFT);
+    EXPECT_EQ(playerOptions.hitCircle, 0);
+    Press(HJK_KEY_X);
+    GameFrame();
+
+    auto play = [&](int32_t hitCircle, int* circleFrames, int* slowFrames) {
+        ResetWorldState();
+        input.Clear();
+        sound.Clear();
+        StartFixtureGame(folder);
+        playerOptions.hitCircle = hitCircle;
+        for (int f = 0; f < 600 && sceneCode == SCENE_IN_GAME; f++) {
+            int held = HeldInFrame(f) | (f % 50 < 20 ? HOLD_SLOW : 0);
+            AdvanceCounters(input, held);
+            Show();
+            bool circle = false;
+            for (const std::string& call : draw.CallsStartingWith("FillRect("))
+                circle = circle || call.find(",1,ffffffff)") != std::string::npos;
+            *circleFrames += circle;
+            *slowFrames += lives != 0 && (held & HOLD_SLOW) != 0;
+        }
+        return World();
+    };
+    int circlesOff = 0, circlesOn = 0, slowOff = 0, slowOn = 0;
+    uint64_t off = play(0, &circlesOff, &slowOff);
+    uint64_t on = play(1, &circlesOn, &slowOn);
+    EXPECT_EQ(on, off);
+    EXPECT_EQ(circlesOff, 0);
+    EXPECT_GT(slowOn, 100);
+    EXPECT_EQ(circlesOn, slowOn);
+    ResetPlayerOptions();
 }
 
 TEST_F(ComfortsTest, AltEnterAndF11SwitchFullScreenAndStoreOnlyThatByte)

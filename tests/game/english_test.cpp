@@ -96,7 +96,7 @@ protected:
             input.keys[key] = 0;
         };
         press(HJK_KEY_F1);
-        for (int row = 0; row < 5; ++row)
+        for (int row = 0; row < 6; ++row)
             press(HJK_KEY_DOWN);
         for (int page = 0; page < 3; ++page) {
             press(HJK_KEY_Z);

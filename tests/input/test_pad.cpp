@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -242,6 +243,62 @@ TEST_F(PadTest, ControllerButtonsComeInTheDocumentedOrder)
     pads.Update();
     EXPECT_EQ(1, pads.GetButton(0, 3));
     EXPECT_EQ(0, pads.GetButton(0, 0));
+}
+
+// A pad's buttons are named as its maker prints them: the mapping SDL has for the pad says which
+// button is which, its maker's ids which names are printed on them.
+TEST_F(PadTest, ButtonLabelsFollowTheControllerMappingAndTheMaker)
+{
+    struct Pad {
+        const char* name;
+        Uint16 vendor, product;
+        const char* labels[HJK_PAD_BUTTONS];
+    } kinds[] = {
+        {"Xbox 360 pad", 0x045E, 0x028E, {"A", "B", "X", "Y", "LB", "RB", "LT", "RT", "Back", "Start", "LS", "RS"}},
+        {"PS4 pad", 0x054C, 0x09CC,
+         {"Cross", "Circle", "Square", "Triangle", "L1", "R1", "L2", "R2", "Share", "Options", "L3", "R3"}},
+    };
+    for (const Pad& kind : kinds) {
+        SDL_VirtualJoystickDesc desc = {};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = 6;
+        desc.nbuttons = 15;
+        desc.vendor_id = kind.vendor;
+        desc.product_id = kind.product;
+        desc.name = kind.name;
+        int index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        // The mapping the pad's community database line would give, for this pad's GUID.
+        char guid[64];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+        std::string mapping = std::string(guid) + "," + kind.name +
+                              ",a:b0,b:b1,x:b2,y:b3,back:b4,guide:b5,start:b6,leftstick:b7,rightstick:b8,"
+                              "leftshoulder:b9,rightshoulder:b10,dpup:b11,dpdown:b12,dpleft:b13,dpright:b14,"
+                              "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5";
+        ASSERT_GE(SDL_GameControllerAddMapping(mapping.c_str()), 0) << SDL_GetError();
+        handles.push_back(SDL_JoystickOpen(index));
+        ASSERT_EQ(0, pads.Initialize(nullptr));
+        char label[16];
+        for (int element = 4; element < HJK_PAD_ELEMENTS; ++element) {
+            EXPECT_EQ(0, pads.GetLabel(0, element, label, sizeof label)) << kind.name << element;
+            EXPECT_STREQ(kind.labels[element - 4], label) << kind.name << element;
+        }
+        // Directions, an empty slot and a buffer too small for the name.
+        EXPECT_EQ(-1, pads.GetLabel(0, 0, label, sizeof label));
+        EXPECT_STREQ("", label);
+        EXPECT_EQ(-1, pads.GetLabel(1, 4, label, sizeof label));
+        EXPECT_EQ(0, pads.GetLabel(0, 7, label, 4));
+        EXPECT_EQ(std::string(kind.labels[3]).substr(0, 3), label);
+        pads.Release();
+        DetachVirtual(handles.back());
+    }
+
+    // A plain joystick has no printed names the game could know.
+    AttachJoystick();
+    ASSERT_EQ(0, pads.Initialize(nullptr));
+    char label[16];
+    EXPECT_EQ(-1, pads.GetLabel(0, 4, label, sizeof label));
 }
 
 TEST_F(PadTest, FindPadButtonHonoursMaskAndDownOnly)
