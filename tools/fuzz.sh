@@ -26,7 +26,7 @@ cmake --build build-fuzz -j2 --target fuzz_targets
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_stage_map fuzz_stage_text fuzz_stage_files fuzz_image_layout fuzz_image fuzz_wav fuzz_ogg
-           fuzz_midi fuzz_pack fuzz_script fuzz_patterns fuzz_movie fuzz_replay)
+           fuzz_midi fuzz_pack fuzz_script fuzz_patterns fuzz_movie fuzz_replay fuzz_stage_package)
 fi
 
 # Game data each target starts from, besides its corpus.
