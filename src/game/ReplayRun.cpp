@@ -284,6 +284,9 @@ int UseReplayStage(const ReplayHeader& h, std::string* error)
         return -1;
     }
     SetTestStageFolder(stage->folder.c_str());
+    // A stage with its own image set played with it, as --play plays it.
+    bool ownImages = FileExists((stage->folder + "/img.bmp").c_str());
+    SetTestImageFolder(ownImages ? stage->folder.c_str() : nullptr);
     return 0;
 }
 

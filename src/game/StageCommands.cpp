@@ -137,6 +137,7 @@ void StartRequestedStage()
             currentBossMusic = -10;
         }
     }
-    StartGame(FreshStart(playNumber >= 0 ? playNumber : -2, true, false));
+    // The image set before the game: its layout takes part in the game, so the recording starts with it.
     LoadImageSet();
+    StartGame(FreshStart(playNumber >= 0 ? playNumber : -2, true, false));
 }

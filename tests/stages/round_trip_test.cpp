@@ -117,6 +117,9 @@ TEST(StageRoundTrip, PackInstallPlayScoreReplayRemove)
 
     Put("work/my-run/stage.txt", MapText());
     Put("work/my-run/info.txt", "title = My Run\nauthor = Kai\n");
+    // An image set of its own, of another layout than the working directory's test set.
+    std::filesystem::copy_file("data/image/img05.bmp", "work/my-run/img.bmp");
+    std::filesystem::copy_file("data/image/img05.csv", "work/my-run/img.csv");
     std::string message;
     ASSERT_EQ(0, PackStage("work/my-run", "my-run.zip", CheckStageFolder, &message)) << message;
 
