@@ -48,8 +48,7 @@ void InstallDroppedStage(const char* path)
 
 void DrawDropMessage()
 {
-    if (dropFramesLeft <= 0)
-        return;
+    if (dropFramesLeft <= 0) return;
     --dropFramesLeft;
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_SMALL);

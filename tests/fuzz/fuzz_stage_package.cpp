@@ -23,7 +23,8 @@ std::vector<std::string> Names(const std::string& folder)
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
             std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
+            if (name != "." && name != "..")
+                names.push_back(name);
         }
         closedir(dir);
     }
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!FuzzWriteFile("fuzzed.zip", data, size)) return 0;
+    if (!FuzzWriteFile("fuzzed.zip", data, size))
+        return 0;
     StageInstallRequest request;
     request.source = "fuzzed.zip";
     request.stagesFolder = "stages";
@@ -54,17 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<std::string> stages = Names("stages");
     if (status != 0) {
-        if (message.empty() || !stages.empty()) abort();  // refused: said, and nothing left behind
+        if (message.empty() || !stages.empty())
+            abort();  // refused: said, and nothing left behind
     } else {
-        if (stages.size() != 1 || stages[0] != "fuzzed") abort();
+        if (stages.size() != 1 || stages[0] != "fuzzed")
+            abort();
         std::vector<std::string> files = Names("stages/fuzzed");
-        if (files.size() > 64) abort();
+        if (files.size() > 64)
+            abort();
         for (const std::string& name : files) {
             struct stat info;
-            if (!IsStageFileName(name) || lstat(("stages/fuzzed/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            if (!IsStageFileName(name) || lstat(("stages/fuzzed/" + name).c_str(), &info) != 0 ||
+                !S_ISREG(info.st_mode))
                 abort();
         }
-        if (RemoveInstalledStage("stages", "fuzzed", &message) != 0 || !Names("stages").empty()) abort();
+        if (RemoveInstalledStage("stages", "fuzzed", &message) != 0 || !Names("stages").empty())
+            abort();
     }
     return 0;
 }
