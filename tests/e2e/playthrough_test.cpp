@@ -3,6 +3,7 @@
 // to the title and out through the menu's last item; and the settings screen with the unattended demo.
 // Each test runs in a process of its own (one application object per process).
 #include "e2e/GameRun.h"
+#include "fakes/StageMaps.h"
 
 #include "app/CHJKWinApp.h"
 #include "app/IHJKSound.h"
@@ -455,12 +456,7 @@ TEST(PlayThrough, StagePackageDroppedOntoTheWindowIsInstalled)
 {
     PlayFolder folder;
     std::string here = folder.Path() + "/";
-    folder.Write("work\\crystal-run\\stage.txt", [] {
-        std::string text = "section1 25\nsection2 40\n";
-        for (int r = 0; r < 15; ++r)
-            text += "row " + std::string(60, r == 0 || r == 14 ? '5' : '.') + "\n";
-        return text;
-    }());
+    folder.Write("work\\crystal-run\\stage.txt", GroundedStageText());
     folder.Write("work\\crystal-run\\info.txt", "title = Crystal Run\nauthor = Kai\n");
     std::string message;
     ASSERT_EQ(0, PackStage("work/crystal-run", "crystal-run.zip", CheckStageFolder, &message)) << message;

@@ -6,6 +6,7 @@
 #include "content/Settings.h"
 #include "fakes/FakeWinApp.h"
 #include "fakes/LogFile.h"
+#include "fakes/StageMaps.h"
 #include "game/StageCheck.h"
 #include "game/StageChoice.h"
 #include "game/StageDrop.h"
@@ -18,15 +19,6 @@
 #include <string>
 
 namespace {
-
-// Ground along the top and bottom rows: a map the checker accepts.
-std::string MapText()
-{
-    std::string text = "section1 25\nsection2 40\n";
-    for (int r = 0; r < 15; ++r)
-        text += "row " + std::string(60, r == 0 || r == 14 ? '5' : '.') + "\n";
-    return text;
-}
 
 class StageDropTest : public WorldTest {
 protected:
@@ -50,7 +42,7 @@ protected:
     // Packs a folder holding the map and an info.txt of `title` into `zip`.
     void Pack(const std::string& folder, const char* title, const std::string& zip)
     {
-        scratch.Write((folder + "/stage.txt").c_str(), MapText());
+        scratch.Write((folder + "/stage.txt").c_str(), GroundedStageText());
         scratch.Write((folder + "/info.txt").c_str(), std::string("title = ") + title + "\nauthor = Kai\n");
         std::string message;
         ASSERT_EQ(0, PackStage(folder, zip, CheckStageFolder, &message)) << message;
