@@ -12,6 +12,8 @@ seconds=${BENCH_SECONDS:-30}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target bench_world_frame bench_frame_loop bench_graphics bench_present veltorix veltorix_data >/dev/null
+# The latency probe needs XTest (libxtst-dev); without it its rows say so.
+cmake --build "$build" -j2 --target latency_probe present_stamp >/dev/null 2>&1 || true
 build=$(cd "$build" && pwd)
 
 scratch=$(mktemp -d)
@@ -49,14 +51,20 @@ recording_cost() {
 }
 
 # The game in a scratch copy of its folder, under a virtual X server, on the software renderer, with
-# its own lock folder so that another running copy does not stop it.
+# its own lock folder so that another running copy does not stop it. run_default leaves the renderer
+# to the game (its default settings).
 game_dir="$scratch/game"
 cp -a "$build/game" "$game_dir"
 mkdir -p "$scratch/run"
-run_game() {  # command line to run inside the game's folder (the game is "./veltorix")
-    (cd "$game_dir" && XDG_RUNTIME_DIR="$scratch/run" SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy \
+run_default() {  # command line to run inside the game's folder (the game is "./veltorix")
+    (cd "$game_dir" && XDG_RUNTIME_DIR="$scratch/run" SDL_AUDIODRIVER=dummy \
         xvfb-run -a -s "-screen 0 1024x768x24" sh -c "$1")
 }
+run_game() { SDL_RENDER_DRIVER=software run_default "$1"; }
+
+# Every present's start is stamped into a shared file by a preloaded library (tools/latency).
+stamp_lib="$build/tools/latency/libpresent_stamp.so"
+new_stamps() { rm -f "$1"; truncate -s $(((65536 + 1) * 8)) "$1"; }
 
 # Counts the process's heap allocations; SIGUSR1 writes the count so far to standard error.
 cat >"$scratch/heapcount.c" <<'EOF'
@@ -89,12 +97,34 @@ cc -O2 -shared -fPIC -o "$scratch/heapcount.so" "$scratch/heapcount.c"
 echo "Veltorix performance figures ($(date -u +%Y-%m-%d), $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg))"
 row "figure" "measured" "target" "met"
 
+# The simulation frame over fills of the tables: 0, 1 or 128 scripted enemies, the other tables a
+# quarter to wholly full, homing on and off (millions of instructions over 40 counted frames and the
+# bench's 60 warm-up frames).
+world_fill() {
+    local out total
+    out=$(cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/fill.cg" --toggle-collect='AdvanceGame()' \
+        "$build/tests/world/bench_world_frame" fill "$1" "$2" "$3" 40 2>&1)
+    total=$(echo "$out" | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+    awk -v t="$total" 'BEGIN { printf "%.2f", t / 100 / 1e6 }'
+}
+
 if [ $have_valgrind = 1 ]; then
     worst=$(world_frame worst)
     row "worst-case simulation frame, instructions (millions)" "$worst" "<= 1.5" "$(met "$worst" 1.5)"
     busy=$(world_frame busy)
     row "busy ordinary frame, instructions (millions)" "$busy" "<= 0.5" "$(met "$busy" 0.5)"
     row "replay recording per worst-case frame, instructions (thousands)" "$(recording_cost worst)" "-" "-"
+    fills="$scratch/fills.txt"
+    : >"$fills"
+    for homing in on off; do
+        for enemies in 0 1 128; do
+            line="$homing $enemies"
+            for percent in 25 50 75 100; do line="$line $(world_fill $enemies $percent $homing)"; done
+            echo "$line" >>"$fills"
+        done
+    done
+    worst_fill=$(awk '$1 == "on" { for (i = 3; i <= NF; i++) if ($i + 0 > m) m = $i + 0 } END { printf "%.2f", m }' "$fills")
+    row "worst simulation frame over the fills, homing on (millions)" "$worst_fill" "<= 2.5" "$(met "$worst_fill" 2.5)"
 else
     row "simulation frames, instructions" "-" "needs valgrind" "-"
 fi
@@ -177,6 +207,24 @@ if [ "${on_display[0]:-}" != none ]; then
     done
 fi
 
+# Input latency: the probe presses keys in the game's window (windowed, the game's own renderer) and
+# reads the window about once a millisecond; the frames are counted from the present stamps.
+probe="$build/tools/latency/latency_probe"
+for mode in play menu; do
+    figure="key to the first frame showing it, in play (frames / ms)"
+    [ $mode = menu ] && figure="key to the first frame showing it, title menu (frames / ms)"
+    if [ -x "$probe" ] && [ -e "$stamp_lib" ]; then
+        new_stamps "$scratch/latency.stamps"
+        result=$(run_default "VELTORIX_PRESENT_STAMPS=$scratch/latency.stamps LD_PRELOAD=$stamp_lib ./veltorix --windowed \
+            >/dev/null 2>&1 & pid=\$!; $probe $mode 24 $scratch/latency.stamps; kill \$pid; wait \$pid" 2>/dev/null |
+            sed -n 's/^latency [a-z]*: \([0-9]*\) frames, \([0-9.]*\) ms median.*/\1 \2/p')
+        frames=${result%% *}
+        row "$figure" "${result:+$frames / ${result#* }}" "1 frame" "$([ -n "$result" ] && met "$frames" 1 || echo -)"
+    else
+        row "$figure" "-" "1 frame" "needs libxtst-dev"
+    fi
+done
+
 # The software renderer's frame as a player runs it: frames 601 to 900 of the game from its start
 # (the title, then from frame 400 the attract demo), in a 640 x 480 window and full screen on the
 # 1024 x 768 virtual screen (sharp scaling, the default). Callgrind dumps before every present, so
@@ -233,3 +281,12 @@ cp -a "$build/game" "$scratch/game-default"
         echo \"\$a \$b \$(getconf CLK_TCK)\" >$scratch/cpu.txt") >/dev/null 2>&1 || true
 cpu=$(awk '{ if (NF == 3) printf "%.3f", ($2 - $1) / $3 / 60; else print "-" }' "$scratch/cpu.txt" 2>/dev/null || echo "-")
 row "processor seconds per second of play, default settings, no GPU (xvfb)" "$cpu" "<= 0.25" "$(met "$cpu" 0.25)"
+
+if [ -s "${fills:-}" ]; then
+    echo
+    echo "simulation frame over the fills (millions of instructions; the other tables this full)"
+    printf '  %-8s %-8s %8s %8s %8s %8s\n' homing enemies 25% 50% 75% 100%
+    while read -r homing enemies a b c d; do
+        printf '  %-8s %-8s %8s %8s %8s %8s\n' "$homing" "$enemies" "$a" "$b" "$c" "$d"
+    done <"$fills"
+fi

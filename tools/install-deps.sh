@@ -15,7 +15,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   desktop-file-utils appstream man-db dpkg-dev
   clang libclang-rt-14-dev
-  valgrind
+  valgrind libxtst-dev
 )
 
 missing=()

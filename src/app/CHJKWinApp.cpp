@@ -429,9 +429,11 @@ bool CHJKWinApp::WaitFrame()
     CallModules(&IHJKModule::EndFrame);
 
     sched_yield();
-    PumpMessage();
     pacer.Wait([](void* self) { static_cast<CHJKWinApp*>(self)->IdleStep(); }, this);
 
+    // Every device is read at one moment, just before the game frame: the pump here brings in the
+    // keys that arrived during the wait, and the modules' BeginFrame reads keyboard, mouse and pads.
+    PumpMessage();
     CallModules(&IHJKModule::BeginFrame);
     return quitRequested;
 }

@@ -11,6 +11,7 @@ enum HJKKeyCode {
     HJK_KEY_ESCAPE = 1,
     HJK_KEY_BACK = 14,  // Backspace
     HJK_KEY_RETURN = 28,
+    HJK_KEY_R = 19,
     HJK_KEY_P = 25,
     HJK_KEY_H = 35,
     HJK_KEY_LMENU = 56,
@@ -25,10 +26,15 @@ enum HJKKeyCode {
     HJK_KEY_C = 46,
     HJK_KEY_SPACE = 57,
     HJK_KEY_F5 = 63,
+    HJK_KEY_F6 = 64,
+    HJK_KEY_F7 = 65,
+    HJK_KEY_F8 = 66,
+    HJK_KEY_F9 = 67,
     HJK_KEY_UP = 200,
     HJK_KEY_LEFT = 203,
     HJK_KEY_RIGHT = 205,
     HJK_KEY_DOWN = 208,
+    HJK_KEY_DELETE = 211,
 };
 
 class IHJKInput : public IHJKModule {

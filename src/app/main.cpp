@@ -41,9 +41,10 @@ int main(int argc, char** argv)
         return status;
     StageSessionOptions stage;
     StageCommandLine stageOptions = {OptionArgument("stage"), OptionArgument("image"), OptionArgument("music"),
-                                     OptionArgument("section"), OptionGiven("no-watch")};
-    if (ReadStageOptions(stageOptions, &stage) != 0)
-        return 2;
+                                     OptionArgument("section"), OptionArgument("column"), OptionGiven("no-watch")};
+    int stageStatus = ReadStageOptions(stageOptions, &stage);
+    if (stageStatus != 0)
+        return stageStatus == -2 ? 1 : 2;
     SetStageSession(stage);
 
     HJKFolderRequest request{"veltorix", OptionArgument("data"), OptionArgument("user-dir"), InstalledDataFolder()};

@@ -2,6 +2,7 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
+#include "content/Difficulty.h"
 #include "content/Settings.h"
 #include "content/StageErrors.h"
 #include "content/StageFile.h"
@@ -53,6 +54,7 @@ enum { PATH_SIZE = 64 };  // the data folder's own names
 // The folder given for the test stage; empty for "stage_edit".
 std::string testStageFolder;
 int32_t testStageStart = 0;
+int32_t testStageColumn = -1;
 // The folder given for the test image set; empty for the working directory.
 std::string testImageFolder;
 // The folder given for the test tunes; empty for the working directory.
@@ -280,6 +282,16 @@ void SetTestStageStart(int32_t startPoint)
     testStageStart = startPoint;
 }
 
+void SetTestStageColumn(int32_t column)
+{
+    testStageColumn = column;
+}
+
+int32_t TestStageColumn()
+{
+    return testStageColumn;
+}
+
 const char* TestStageFolder()
 {
     return testStageFolder.empty() ? nullptr : testStageFolder.c_str();
@@ -327,8 +339,11 @@ void LoadStage(int stage)
     LoadParams(stage);
     // Every negative stage is the test stage, whose rules are "stage_edit\config.dat"; never the
     // player's own "config.dat".
-    if (!customSettings)
+    difficultyInForce = false;
+    if (!customSettings) {
         LoadSettings(stage < 0 ? -2 : stage);
+        difficultyInForce = ApplyDifficulty(difficultyInPlay);
+    }
     if (stage < 0 && testStageStart != 0)
         startPoint = testStageStart;
 }

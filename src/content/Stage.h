@@ -92,6 +92,10 @@ void SetTestMusicFolder(const char* hostFolder);
 // A start point (2 section 1, 3 section 2) that replaces the rules' one whenever the test stage is
 // loaded; 0 keeps the rules' own.
 void SetTestStageStart(int32_t startPoint);
+// The map column the test stage starts at (its screen shows it where a section's start shows the
+// section's column), -1 for none; a column the map does not have leaves the start point to decide.
+void SetTestStageColumn(int32_t column);
+int32_t TestStageColumn();
 
 // The data path of file `name` of a stage: the test stage's folder for any negative stage, else
 // "data\stage\stage%02d\". The folder is the player's, of any length.

@@ -13,6 +13,7 @@
 #include "content/Game.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
+#include "game/ReplayBrowser.h"
 #include "world/World.h"
 
 #include "app/HJKFile.h"
@@ -52,7 +53,7 @@ struct OptionsPage {
     int rowCount;
 };
 
-enum { PAGE_MAIN, PAGE_KEYS, PAGE_PAD, PAGE_HOW_TO_PLAY, PAGE_COUNT };
+enum { PAGE_MAIN, PAGE_KEYS, PAGE_PAD, PAGE_HOW_TO_PLAY, PAGE_REPLAYS, PAGE_COUNT };
 
 const OptionsRow kMainRows[] = {
     {ROW_MUSIC, 0, N_("音楽の音量")},
@@ -65,6 +66,7 @@ const OptionsRow kMainRows[] = {
     {ROW_PAGE, PAGE_KEYS, N_("キーボードの設定")},
     {ROW_PAGE, PAGE_PAD, N_("パッドの設定")},
     {ROW_PAGE, PAGE_HOW_TO_PLAY, kHowToPlayHeading},
+    {ROW_PAGE, PAGE_REPLAYS, N_("リプレイ")},
     {ROW_RESET, 0, N_("初期設定に戻す")},
     {ROW_BACK, 0, N_("もどる")},
 };
@@ -86,12 +88,14 @@ const OptionsPage kPages[PAGE_COUNT] = {
     {N_("キーボードの設定"), kKeyRows, sizeof kKeyRows / sizeof kKeyRows[0]},
     {N_("パッドの設定"), kPadRows, sizeof kPadRows / sizeof kPadRows[0]},
     {kHowToPlayHeading, nullptr, 0},
+    {N_("リプレイ"), nullptr, 0},  // the replay browser draws and runs it
 };
 
 const char* const kPauseItems[PAUSE_ITEM_COUNT] = {N_("ゲームにもどる"), N_("オプション"), N_("あきらめる")};
 const char* const kScalingLabels[HJK_SCALING_COUNT] = {N_("くっきり"), N_("整数倍だけ"), N_("ドットのまま")};
 const int kVolumeStep = 10;
-const int kRowStep = 31;
+// Rows close enough for twelve of them above the hint lines.
+const int kRowStep = 28;
 
 Overlay overlay = OVERLAY_NONE;
 bool optionsFromPause = false;
@@ -241,6 +245,10 @@ void DrawOptions()
     IHJKDraw2d* renderer = drawModule->Renderer2d;
     DrawPanel(20, 16, 600, 448);
     Print(FONT_MENU, 48, 30, page.title);
+    if (optionsPage == PAGE_REPLAYS) {
+        DrawReplayBrowser(!optionsFromPause);
+        return;
+    }
     if (page.rowCount == 0) {
         DrawHowToPlay(48, 76);
         Print(FONT_SMALL, 48, 414, N_("ショット / ボム / H: もどる"));
@@ -339,6 +347,8 @@ void Activate(const OptionsRow& row)
     case ROW_PAGE:
         optionsPage = row.argument;
         optionsCursor = 0;
+        if (optionsPage == PAGE_REPLAYS)
+            OpenReplayBrowser();
         break;
     case ROW_KEY:
     case ROW_PAD:
@@ -376,6 +386,14 @@ void RunOptions()
     const OptionsPage& page = kPages[optionsPage];
     if (waitForRelease) {
         waitForRelease = AnythingHeld();
+        return;
+    }
+    if (optionsPage == PAGE_REPLAYS) {
+        BrowserResult result = RunReplayBrowser(!optionsFromPause);
+        if (result == BROWSER_BACK)
+            Activate({ROW_BACK, 0, ""});
+        else if (result == BROWSER_WATCHING)
+            overlay = OVERLAY_NONE;
         return;
     }
     if (page.rowCount == 0) {
@@ -466,6 +484,15 @@ bool OverlayWanted()
 }
 
 }  // namespace
+
+void ReturnToReplayBrowser()
+{
+    OpenOptions(false, PAGE_MAIN);
+    optionsPage = PAGE_REPLAYS;
+    OpenReplayBrowser();
+    // The key that ended the replay is not also a choice on the page.
+    waitForRelease = true;
+}
 
 void SetUpComforts()
 {

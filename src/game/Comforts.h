@@ -15,6 +15,10 @@ void SetUpComforts();
 // the demo and the C random generator stand still.
 bool ComfortsFrame();
 
+// Opens the options overlay on its replay browser page (back from it goes to the main page), as
+// after a replay watched from there.
+void ReturnToReplayBrowser();
+
 // Switches full screen on or off now and stores the choice in "config.dat".
 void ToggleFullScreen();
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // A failing Enemy or Boss call fails again every frame: the overlay keeps one line per failure in a
 // row with a count, and the log gets the first of each, so neither scrolls away what matters. A
@@ -109,7 +110,41 @@ void OnStageError(const char* message)
     GameLog(HJK_LOG_ERROR, "Stage", "%s", message);
 }
 
+// The check's findings, shortened as the lines are, and how many more the log has.
+char findings[OVERLAY_FINDINGS + 1][OVERLAY_LINE_SIZE];
+int findingCount = 0;
+
 }  // namespace
+
+void SetErrorOverlayFindings(const char* report)
+{
+    findingCount = 0;
+    int more = 0;
+    for (const char* start = report; start && *start;) {
+        const char* end = strchr(start, '\n');
+        std::string line(start, end ? end - start : strlen(start));
+        start = end ? end + 1 : start + line.size();
+        if (line.empty())
+            continue;
+        GameLog(line.compare(0, 6, "error:") == 0 ? HJK_LOG_ERROR : HJK_LOG_INFO, "Stage", "%s", line.c_str());
+        if (findingCount < OVERLAY_FINDINGS)
+            Shorten(line.c_str(), findings[findingCount++], sizeof findings[0]);
+        else
+            more += 1;
+    }
+    if (more > 0)
+        snprintf(findings[findingCount++], sizeof findings[0], "%d more findings in the log", more);
+}
+
+int ErrorOverlayFindingCount()
+{
+    return findingCount;
+}
+
+const char* ErrorOverlayFinding(int index)
+{
+    return index >= 0 && index < findingCount ? findings[index] : "";
+}
 
 void StartErrorOverlay(const char* folder)
 {
@@ -123,6 +158,7 @@ void StopErrorOverlay()
 {
     SetStageErrorHandler(nullptr);
     ClearErrorOverlay();
+    findingCount = 0;
 }
 
 void SetErrorOverlayClock(int64_t (*milliseconds)())
@@ -155,17 +191,74 @@ const char* ErrorOverlayLine(int index)
     return shown;
 }
 
-void DrawErrorOverlay()
+namespace {
+
+// Rows as drawn: the small font is 7 pixels a character, 88 of them fit the screen's width.
+enum { ROW_CAPACITY = 24 };
+char rows[ROW_CAPACITY][OVERLAY_ROW_SIZE + 1];
+int rowCount = 0;
+
+// Appends `text` cut into rows of at most OVERLAY_ROW_SIZE bytes, at the last space of a row when
+// there is one in its second half, never inside a UTF-8 sequence; the oldest rows go when full.
+void AddRows(const char* text)
 {
-    int shownLines = ErrorOverlayLineCount();
-    if (shownLines == 0)
+    size_t length = strlen(text);
+    size_t start = 0;
+    do {
+        size_t cut = length - start;
+        if (cut > OVERLAY_ROW_SIZE) {
+            cut = OVERLAY_ROW_SIZE;
+            while (cut > 0 && (static_cast<unsigned char>(text[start + cut]) & 0xC0) == 0x80)
+                cut -= 1;
+            for (size_t space = cut; space > OVERLAY_ROW_SIZE / 2; --space) {
+                if (text[start + space] == ' ') {
+                    cut = space;
+                    break;
+                }
+            }
+        }
+        if (rowCount == ROW_CAPACITY) {
+            memmove(rows, rows + 1, sizeof rows[0] * (ROW_CAPACITY - 1));
+            rowCount -= 1;
+        }
+        snprintf(rows[rowCount++], sizeof rows[0], "%.*s", static_cast<int>(cut), text + start);
+        start += cut;
+        while (start < length && text[start] == ' ')
+            start += 1;
+    } while (start < length);
+}
+
+}  // namespace
+
+int ErrorOverlayRowCount(const char* heading)
+{
+    rowCount = 0;
+    if (heading)
+        AddRows(heading);
+    for (int i = 0; i < findingCount; ++i)
+        AddRows(findings[i]);
+    for (int i = 0; i < ErrorOverlayLineCount(); ++i)
+        AddRows(ErrorOverlayLine(i));
+    return rowCount;
+}
+
+const char* ErrorOverlayRow(int index)
+{
+    return index >= 0 && index < rowCount ? rows[index] : "";
+}
+
+void DrawErrorOverlay(const char* heading, bool always)
+{
+    if (ErrorOverlayLineCount() == 0 && findingCount == 0 && !always)
         return;
-    int top = 480 - (shownLines + 1) * LINE_HEIGHT - 8;
+    int shownRows = ErrorOverlayRowCount(heading);
+    if (shownRows == 0)
+        return;
+    int top = 480 - shownRows * LINE_HEIGHT - 8;
     drawModule->Renderer2d->FillRect(0, top, 640, 480 - top, BOX_COLOR);
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_SMALL);
-    fonts->DrawText(FONT_SMALL, 6, top + 4, "stage errors (F5 reloads the folder)", TEXT_COLOR);
-    for (int i = 0; i < shownLines; ++i)
-        fonts->DrawText(FONT_SMALL, 6, top + 4 + (i + 1) * LINE_HEIGHT, ErrorOverlayLine(i), TEXT_COLOR);
+    for (int i = 0; i < shownRows; ++i)
+        fonts->DrawText(FONT_SMALL, 6, top + 4 + i * LINE_HEIGHT, rows[i], TEXT_COLOR);
     fonts->EndText(FONT_SMALL);
 }

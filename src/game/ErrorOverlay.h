@@ -22,5 +22,19 @@ void SetErrorOverlayClock(int64_t (*milliseconds)());
 // its count ("(x12)").
 int ErrorOverlayLineCount();
 const char* ErrorOverlayLine(int index);
-// Draws the lines at the bottom of the screen, nothing when there are none.
-void DrawErrorOverlay();
+// The stage check's findings of the files as loaded (one "error: file:line: message" or "warning:
+// ..." a line of `report`), shown above the failures until the next call, each logged; no rate
+// limit applies, and past OVERLAY_FINDINGS one line says how many more the log has.
+enum { OVERLAY_FINDINGS = 6 };
+void SetErrorOverlayFindings(const char* report);
+int ErrorOverlayFindingCount();
+const char* ErrorOverlayFinding(int index);
+
+// The heading, the findings and the lines as drawn, each cut into rows of at most OVERLAY_ROW_SIZE bytes (at a
+// space where one is near), so that a long message and its repeat count stay on the screen; the
+// oldest rows go when more than fit. ErrorOverlayRow reads the rows the last count made.
+enum { OVERLAY_ROW_SIZE = 88 };
+int ErrorOverlayRowCount(const char* heading);
+const char* ErrorOverlayRow(int index);
+// Draws the heading and the lines at the bottom of the screen: when there are lines, or `always`.
+void DrawErrorOverlay(const char* heading, bool always);

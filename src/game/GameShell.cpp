@@ -16,6 +16,7 @@
 #include "game/StageDrop.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
+#include "world/Display.h"
 #include "world/Script.h"
 #include "world/World.h"
 
@@ -133,19 +134,29 @@ int GameFrame()
         ScreenshotFrame();
         return result;
     }
+    if (Watching()) {
+        if (!WatchFrame() && WatchReturnsToBrowser()) ReturnToReplayBrowser();
+        ScreenshotFrame();
+        return quitGame ? 1 : 0;
+    }
     if (ComfortsFrame()) {
         ScreenshotFrame();
         return quitGame ? 1 : 0;
     }
     drawModule->Clear();
     if (sceneCode / 8 == 1) {
-        InGameFrame();
+        if (StageSessionStepsWorld())
+            InGameFrame();
+        else
+            DrawInGame();
     } else {
         // The generator draws once a frame in every scene, as the in-game frame's driver does.
         rand();
         switch (sceneCode / 8) {
         case 0: TitleScene(); break;
-        case 2: ResultScene(); break;
+        case 2:
+            if (!StageSessionRetries()) ResultScene();
+            break;
         case 3: SettingsScene(); break;
         default: break;
         }
@@ -159,6 +170,7 @@ int GameFrame()
 int GameShutdown()
 {
     // Watching a replay changes no score the player keeps.
+    StopWatching();
     if (!PlaybackSession()) WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();

@@ -3,6 +3,7 @@
 
 #include "app/HJKFile.h"
 #include "content/GameLog.h"
+#include "content/Difficulty.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
@@ -68,7 +69,7 @@ void ScoreInstalledStage(const Replay& replay)
     snprintf(name, sizeof name, "%s-%016" PRIx64 "-%" PRId64 ".rpl", id.c_str(), h.contentHash, h.startTime);
     StageScore game{h.score, h.startTime, name};
     std::vector<std::string> dropped;
-    int rank = scores.Add(id, h.contentHash, customSettings ? 1 : 0, game, &dropped);
+    int rank = scores.Add(id, h.contentHash, CustomRulesInPlay() ? 1 : 0, game, &dropped);
     if (rank >= 0 && WriteReplayFile(ReplayPath(name).c_str(), replay) != 0)
         GameLog(HJK_LOG_ERROR, "Scores", "cannot write %s", ReplayPath(name).c_str());
     for (const std::string& old : dropped) unlink(ReplayPath(old.c_str()).c_str());

@@ -2,10 +2,12 @@
 // scaling, and the key and pad maps that put the player's bindings under the game's own keys).
 #include "game/Options.h"
 
+#include "content/Difficulty.h"
 #include "content/KeyValueFile.h"
 #include "content/Game.h"
 #include "content/GameLog.h"
 #include "content/Language.h"
+#include "game/GameRecords.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -157,12 +159,14 @@ void ResetPlayerOptions()
     for (int32_t& button : playerOptions.padButtons)
         button = 0;
     playerOptions.language = -1;
+    playerOptions.keptGames = KEEP_GAMES_DEFAULT;
     playerOptions.hitCircle = 0;
 }
 
 void LoadPlayerOptions(const char* path)
 {
     ResetPlayerOptions();
+    difficulty = DIFFICULTY_NORMAL;
     optionsFileKept = false;
     KeyValueFile file;
     if (!file.Load(path)) {
@@ -173,12 +177,15 @@ void LoadPlayerOptions(const char* path)
     struct Number {
         const char* key;
         int32_t* target;
+        int min, max;
     };
-    const Number numbers[] = {{"music_volume", &playerOptions.musicVolume}, {"effects_volume", &playerOptions.effectsVolume}};
+    const Number numbers[] = {{"music_volume", &playerOptions.musicVolume, 0, 100},
+                              {"effects_volume", &playerOptions.effectsVolume, 0, 100},
+                              {"replays_kept", &playerOptions.keptGames, 0, KEEP_GAMES_MAX}};
     for (const Number& n : numbers) {
         const char* value = file.Get(n.key);
         int parsed;
-        if (value && ParseIntInRange(value, 0, 100, &parsed))
+        if (value && ParseIntInRange(value, n.min, n.max, &parsed))
             *n.target = parsed;
         else if (value)
             LogBadValue(path, n.key, value);
@@ -198,6 +205,13 @@ void LoadPlayerOptions(const char* path)
             playerOptions.language = language;
         else
             LogBadValue(path, "language", value);
+    }
+    if (const char* value = file.Get("difficulty")) {
+        int preset = DifficultyFromFileName(value);
+        if (preset >= 0)
+            difficulty = preset;
+        else
+            LogBadValue(path, "difficulty", value);
     }
     if (const char* value = file.Get("hit_circle")) {
         if (strcmp(value, "on") == 0 || strcmp(value, "off") == 0)
@@ -250,10 +264,13 @@ int SavePlayerOptions(const char* path)
     file.Set("music_volume", text);
     snprintf(text, sizeof text, "%d", playerOptions.effectsVolume);
     file.Set("effects_volume", text);
+    snprintf(text, sizeof text, "%d", playerOptions.keptGames);
+    file.Set("replays_kept", text);
     file.Set("scaling", kScalingNames[playerOptions.scaling]);
     // Only a language the player chose: without the line the locale keeps deciding.
     if (playerOptions.language >= 0)
         file.Set("language", playerOptions.language == LANGUAGE_ENGLISH ? "en" : "ja");
+    file.Set("difficulty", DifficultyFileName(difficulty));
     file.Set("hit_circle", playerOptions.hitCircle ? "on" : "off");
     for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
         KeyText(playerOptions.keys[a], text, sizeof text);

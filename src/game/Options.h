@@ -36,6 +36,7 @@ struct PlayerOptions {
     int32_t keys[KEY_ACTION_COUNT];        // physical key code of each action
     int32_t padButtons[PAD_ACTION_COUNT];  // physical pad element, or 0: the game's own element
     int32_t language;                      // GameLanguage, or -1: the locale's (no line in the file)
+    int32_t keptGames;                     // newest games whose replays are kept (GameRecords.h)
     int32_t hitCircle;                     // 1: the ship's hit circle is drawn while it moves slowly
 };
 

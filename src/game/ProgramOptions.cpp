@@ -27,6 +27,7 @@ const HJKOption programOptions[] = {
     {"image", 0, "N|DIR", "with --stage: image set N, or the img.bmp and img.csv in DIR"},
     {"music", 0, "N", "with --stage: stage tune N"},
     {"section", 0, "1|2", "with --stage: start at section 1 or 2"},
+    {"column", 0, "N", "with --stage: start with map column N on screen"},
     {"no-watch", 0, nullptr, "with --stage: reload on F5 only, not when a file is saved"},
     {"install-stage", 0, "FILE.zip|DIR", "check a stage package or folder and install it for the player"},
     {"list-stages", 0, nullptr, "print every stage: id, title, author, shipped or installed (tab-separated)"},

@@ -5,11 +5,15 @@
 #include "app/HJKFile.h"
 #include "game/ProgramOptions.h"
 #include "game/Scenes.h"
+#include "game/StageCheck.h"
+#include "game/StageSession.h"
 #include "world/Script.h"
 #include "world/ScriptWorld.h"
+#include "content/Difficulty.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
+#include "game/GameRecords.h"
 #include "game/InstalledScores.h"
 #include "game/Options.h"
 #include "stages/StageCatalog.h"
@@ -48,6 +52,11 @@ int32_t replayFrame = 0;
 int32_t desyncFrame = -1;
 int32_t hiScoreAtStart = 0;
 std::string replayStageFolder;  // empty: a test-stage replay plays on the installed stage of its id
+bool beatHiScore = false;
+char finishedGame[64] = "";
+bool watching = false;
+bool watchFromBrowser = false;
+SaveData saveDataBeforeWatch;  // a watched game's score is no hi-score of the player's
 
 int32_t* const kCursors[REPLAY_CURSOR_COUNT] = {&enemyCursor, &playerShotCursor, &enemyShotCursor, &effectCursor,
                                                  &itemCursor};
@@ -72,10 +81,19 @@ void WriteRecording()
     mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
     std::string path = ReplayPath("last.rpl");
     if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
+    char kept[64];
+    KeptGameName(h.startTime, h.seed, kept, sizeof kept);
+    path = ReplayPath(kept);
+    if (WriteReplayFile(path.c_str(), recordedReplay) != 0)
+        GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
+    else
+        snprintf(finishedGame, sizeof finishedGame, "%s", kept);
+    PruneKeptGames(playerOptions.keptGames);
     ScoreInstalledStage(recordedReplay);
 
     const int32_t* hi = HiScoreSlot();
     if (!hi) return;
+    beatHiScore = score > hiScoreAtStart;
     int entry = static_cast<int>(hi - saveData.hiScores);
     char name[32];
     snprintf(name, sizeof name, "best%d.rpl", entry);
@@ -145,7 +163,11 @@ void StartGame(const GameStart& start)
     gameStartTime = start.startTime;
     SetScriptClock(&gameFrame, start.startTime);
     stageChoice = start.stage;
+    // The player's preset is for the player's own games; the others play the rules they are given.
+    difficultyInPlay = start.record ? difficulty : DIFFICULTY_NORMAL;
     NewGame();
+    if (currentStage < 0 && TestStageFolder() && !StageSessionActive() && !playbackSession)
+        LogFailingStageCheck(TestStageFolder());
     sceneCode = SCENE_IN_GAME;
     mode = MODE_OFF;
     if (start.demo) {
@@ -179,12 +201,15 @@ void BeginRecording(uint32_t seed)
     NameReplayStage(&h);
     h.imageSet = currentImageSet;
     WriteSettingsBytes(h.settings);
+    MarkCustomRules(h.settings);
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
     h.columnArmed = columnArmed ? 1 : 0;
     h.digestInterval = REPLAY_DIGEST_INTERVAL;
     recordedReplay.digestCount = 0;
     const int32_t* hi = HiScoreSlot();
     hiScoreAtStart = hi ? *hi : 0;
+    beatHiScore = false;
+    finishedGame[0] = '\0';
     recordingOverflowed = false;
     replayFrame = 0;
     mode = MODE_RECORDING;
@@ -235,6 +260,13 @@ void EndReplayGame()
 }
 
 }  // namespace
+
+void AbandonRecording(const char* why)
+{
+    if (mode != MODE_RECORDING) return;
+    mode = MODE_OFF;
+    GameLog(HJK_LOG_INFO, "Replay", "this game is not recorded: %s", why);
+}
 
 bool AdvanceGame()
 {
@@ -337,9 +369,14 @@ bool AdvancePlayback()
     return AdvanceGame() && desyncFrame < 0;
 }
 
-int PlaybackFrame()
+namespace {
+
+// One frame of a replay played back; false once it is over: its result screen left, Escape, or
+// shot after it stopped at a difference.
+bool PlaybackStep()
 {
     drawModule->Clear();
+    bool going = true;
     if (sceneCode == SCENE_IN_GAME) {
         if (desyncFrame < 0) {
             if (ActionIs(ACTION_BOMB, CONTROL_PRESSED) || PausePressed())
@@ -349,7 +386,7 @@ int PlaybackFrame()
             for (int i = 0; i < steps && AdvancePlayback(); i++) {
             }
         } else if (ActionIs(ACTION_SHOT, CONTROL_PRESSED)) {
-            quitGame = true;
+            going = false;
         }
         if (sceneCode == SCENE_IN_GAME) {
             DrawInGame();
@@ -360,10 +397,61 @@ int PlaybackFrame()
         rand();
         ResultScene();
         // The result screen is the end of a replay.
-        if (sceneCode != SCENE_RESULT) quitGame = true;
+        if (sceneCode != SCENE_RESULT) going = false;
     }
-    if (inputModule->GetKey(HJK_KEY_ESCAPE) == 1) quitGame = true;
+    if (inputModule->GetKey(HJK_KEY_ESCAPE) == 1) going = false;
+    return going;
+}
+
+}  // namespace
+
+int PlaybackFrame()
+{
+    if (!PlaybackStep()) quitGame = true;
     return quitGame ? 1 : 0;
+}
+
+bool FinishedGameBeatHiScore() { return beatHiScore && finishedGame[0] != '\0'; }
+const char* FinishedGameReplay() { return finishedGame; }
+
+int BeginWatch(const char* name, bool fromBrowser, std::string* error)
+{
+    std::string path = ReplayPath(name);
+    if (LoadPlayback(path.c_str(), false, error) != 0) return -1;
+    soundModule->Stop(SOUND_STAGE_MUSIC);
+    soundModule->Stop(SOUND_BOSS_MUSIC);
+    playbackPaused = false;
+    saveDataBeforeWatch = saveData;
+    StartPlayback();
+    watching = true;
+    watchFromBrowser = fromBrowser;
+    return 0;
+}
+
+bool Watching() { return watching; }
+bool WatchReturnsToBrowser() { return watchFromBrowser; }
+
+void StopWatching()
+{
+    if (!watching) return;
+    watching = false;
+    mode = MODE_OFF;
+    saveData = saveDataBeforeWatch;
+}
+
+bool WatchFrame()
+{
+    if (PlaybackStep()) return true;
+    // Back to the player's own settings and scores and a fresh world under the title.
+    StopWatching();
+    soundModule->Stop(SOUND_STAGE_MUSIC);
+    soundModule->Stop(SOUND_BOSS_MUSIC);
+    LoadSettings(-1);
+    NewGame();
+    LoadImageSet();
+    resultTimer = 0;
+    sceneCode = SCENE_TITLE;
+    return false;
 }
 
 int32_t PlaybackDesyncFrame() { return desyncFrame; }

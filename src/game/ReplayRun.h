@@ -33,6 +33,9 @@ GameStart FreshStart(int32_t stage, bool record, bool demo);
 // Records the game just started with `seed` from here on: what it starts with goes into the
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
+// Stops recording the game in play, which then writes no replay (`why` goes to the log): for what a
+// replay cannot hold.
+void AbandonRecording(const char* why);
 
 // The host path of replay file `name` ("replays" beside "save.dat").
 std::string ReplayPath(const char* name);
@@ -80,4 +83,22 @@ int PlaybackFrame();
 // The frame at which the playback stopped at a difference, or -1; and whether it reached the end of
 // the game with every checkpoint, the frame count and the result matching.
 int32_t PlaybackDesyncFrame();
+
+// The game that ended last, as it was written: whether it beat the hi-score it counts for, and the
+// name of its replay in the replays folder ("" when none was written).
+bool FinishedGameBeatHiScore();
+const char* FinishedGameReplay();
+
+// Watching a kept replay in the running game (the result screen's R, the replay browser): the
+// replay plays as with --replay, with the player's volumes, and when it is over (its result screen
+// left, or Escape) the player's settings come back and the title's world is set up again.
+int BeginWatch(const char* name, bool fromBrowser, std::string* error);
+bool Watching();
+// Whether the watched (or last watched) replay was started from the replay browser.
+bool WatchReturnsToBrowser();
+// One frame of the watched replay; false in the frame it ended.
+bool WatchFrame();
+// Ends a watch where it is: the hi-scores the watched game changed in memory are the player's again
+// (WatchFrame does it at the replay's end; the shell when the program ends during a watch).
+void StopWatching();
 bool PlaybackVerified();

@@ -1,7 +1,7 @@
 #include "game/Scenes.h"
 
-#include "game/StageChoice.h"
-
+#include "app/HJKFile.h"
+#include "content/Difficulty.h"
 #include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
@@ -9,10 +9,13 @@
 #include "game/ReplayRun.h"
 #include "game/ResultStage.h"
 #include "game/Controls.h"
+#include "game/GameRecords.h"
+#include "game/Options.h"
 #include "game/StageChoice.h"
 #include "world/World.h"
 
 #include <cstring>
+#include <string>
 
 int32_t titleTimer;
 int32_t menuCursor;
@@ -82,14 +85,7 @@ void WaitForShot()
 
 void RunMenu()
 {
-    IHJKFont* fonts = drawModule->Font;
-    fonts->BeginText(FONT_MENU);
-    fonts->Print(FONT_MENU, 340, 280, "%s", Tr("ゲームを始める"));
-    fonts->Print(FONT_MENU, 350, 320, "%s", Tr("設定をいじる"));
-    fonts->Print(FONT_MENU, 360, 360, "%s", Tr("終わり"));
-    fonts->EndText(FONT_MENU);
-    DrawPicture(shipSprite, menuCursor * 10 + 320, menuCursor * 40 + 290, 32);
-
+    // The cursor moves before it is drawn: the frame that read the key shows it.
     if (ActionIs(ACTION_UP, CONTROL_REPEAT)) {
         soundModule->Play(SOUND_CURSOR, false);
         menuCursor = (menuCursor + 2) % 3;
@@ -98,6 +94,14 @@ void RunMenu()
         soundModule->Play(SOUND_CURSOR, false);
         menuCursor = (menuCursor + 1) % 3;
     }
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    fonts->Print(FONT_MENU, 340, 280, "%s", Tr("ゲームを始める"));
+    fonts->Print(FONT_MENU, 350, 320, "%s", Tr("設定をいじる"));
+    fonts->Print(FONT_MENU, 360, 360, "%s", Tr("終わり"));
+    fonts->EndText(FONT_MENU);
+    DrawPicture(shipSprite, menuCursor * 10 + 320, menuCursor * 40 + 290, 32);
+
     if (!MenuConfirm())
         return;
     switch (menuCursor) {
@@ -139,9 +143,16 @@ void LeaveForSettings()
     LoadSettings(-1);
 }
 
+// With the stage's own rules the difficulty row follows the general options; with custom rules the
+// player's rules are played as they are and every entry is listed.
 int SettingsRowCount()
 {
-    return customSettings ? SETTINGS_COUNT : SETTINGS_FIRST_RULE;
+    return customSettings ? SETTINGS_COUNT : SETTINGS_FIRST_RULE + 1;
+}
+
+PARAM_SET* SettingsEntry(int row)
+{
+    return !customSettings && row == SETTINGS_FIRST_RULE ? &difficultyRow : settingsTable[row];
 }
 
 void LeaveSettings()
@@ -151,6 +162,7 @@ void LeaveSettings()
     settingsScroll = 0;
     sceneCode = SCENE_TITLE;
     SaveSettings();
+    SavePlayerOptions(HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile).c_str());
     KeepStageChoice();
     NewGame();
     LoadImageSet();
@@ -192,7 +204,7 @@ bool EditSelectedEntry(int count)
 {
     if (settingsCursor >= count)
         return MenuConfirm();
-    PARAM_SET* entry = settingsTable[settingsCursor];
+    PARAM_SET* entry = SettingsEntry(settingsCursor);
     if (ActionIs(ACTION_RIGHT, CONTROL_REPEAT)) {
         entry->Adjust(+1);
         soundModule->Play(SOUND_CURSOR, false);
@@ -229,7 +241,7 @@ void DrawSettingsRows(int count)
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     for (int i = 0; i < count; ++i) {
-        PARAM_SET* entry = settingsTable[i];
+        PARAM_SET* entry = SettingsEntry(i);
         int rowY = i * 48 - settingsScroll;
         drawModule->Renderer2d->FillRect(60, rowY + 40, 520, 44, entry->color);
         fonts->Print(FONT_MENU, 70, rowY + 50, "%s", Tr(entry->name));
@@ -245,8 +257,50 @@ void DrawSettingsDescription(int count)
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_MENU);
     if (settingsCursor < count)
-        fonts->Print(FONT_MENU, 20, 435, "%s", settingsTable[settingsCursor]->Describe());
+        fonts->Print(FONT_MENU, 20, 435, "%s", SettingsEntry(settingsCursor)->Describe());
     fonts->EndText(FONT_MENU);
+}
+
+// The result screen's records, read once as the screen opens: the ten best games of the stage and
+// rule set just played, from the kept replays.
+int resultBest[BEST_GAMES];
+int resultBestCount = 0;
+
+void LoadResultRecords()
+{
+    resultBestCount = 0;
+    bool replayed = Watching() || PlaybackSession();
+    if (!replayed && FinishedGameReplay()[0] == '\0')
+        return;
+    ListKeptGames();
+    resultBestCount = BestGames(KeptGameOf(replayed ? playbackReplay.header : recordedReplay.header), resultBest);
+}
+
+// Beside the screen's own texts: the end of the game in the top band, the table in the free space
+// right of the picture between the score and "PRESS SHOT BUTTON", the watch line below that.
+void DrawResultRecords()
+{
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(FONT_MENU);
+    fonts->Print(FONT_MENU, 200, 56, "%s", lives != 0 ? "STAGE CLEAR" : "GAME OVER");
+    if (FinishedGameBeatHiScore() && !Watching())
+        fonts->Print(FONT_MENU, 430, 56, "%s", "NEW RECORD");
+    fonts->EndText(FONT_MENU);
+
+    const char* finished = Watching() ? "" : FinishedGameReplay();
+    fonts->BeginText(FONT_SMALL);
+    if (resultBestCount > 0)
+        fonts->Print(FONT_SMALL, 380, 136, "%s", Tr("このステージのベスト10"));
+    for (int i = 0; i < resultBestCount; ++i) {
+        const KeptGame& game = keptGames[resultBest[i]];
+        char date[32];
+        FormatGameDate(game.date, date, sizeof date);
+        bool thisGame = finished[0] != '\0' && strcmp(game.file, finished) == 0;
+        fonts->Print(FONT_SMALL, 380, 154 + i * 14, "%s%2d %8d  %s", thisGame ? ">" : " ", i + 1, game.score, date);
+    }
+    if (finished[0] != '\0')
+        fonts->Print(FONT_SMALL, 350, 340, "%s", Tr("R: このゲームを見る"));
+    fonts->EndText(FONT_SMALL);
 }
 
 }  // namespace
@@ -295,6 +349,17 @@ void ResultScene()
     fonts->EndText(FONT_MENU);
     DrawResultStageName();
 
+    if (resultTimer == 1)
+        LoadResultRecords();
+    // The small font keeps the image set's colour, which may not read on the game over's black.
+    if (lives == 0)
+        fonts->SetColor(FONT_SMALL, 0xFFFFFFFF);
+    DrawResultRecords();
+
+    std::string error;
+    if (!Watching() && FinishedGameReplay()[0] != '\0' && inputModule->GetKey(HJK_KEY_R) == 1 &&
+        BeginWatch(FinishedGameReplay(), false, &error) == 0)
+        return;
     if (MenuConfirm()) {
         resultTimer = 0;
         sceneCode = SCENE_TITLE;

@@ -5,9 +5,11 @@
 
 #include "app/HJKFile.h"
 #include "content/Csv.h"
+#include "content/GameLog.h"
 #include "content/RulesText.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "content/StageParamsCheck.h"
 #include "content/StageErrors.h"
 #include "content/StageText.h"
 #include "world/Script.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -230,17 +233,11 @@ void CheckParams(Report& report, const std::string& folder)
     }
     int counts[9];
     ReadStageParams(file, counts);
+    std::vector<StageParamsFinding> findings;
+    CheckStageParams(file, counts, &findings);
     fclose(file);
-    static const char* const labels[9] = {"enemy kind 0", "enemy kind 1", "enemy kind 2", "enemy kind 3", "boss in section 0",
-                                          "boss in section 1", "boss in section 2", "section 1", "section 2"};
-    for (int line = 0; line < 9; ++line) {
-        if (counts[line] == 8)
-            continue;
-        std::string message = labels[line] + std::string(": ") + std::to_string(counts[line]) +
-                              " values, expected 8 (" +
-                              (counts[line] < 8 ? "the missing ones stay 100 %" : "the extra ones are ignored") + ")";
-        report.Error(path + ":" + std::to_string(line + 2), message);
-    }
+    for (const StageParamsFinding& finding : findings)
+        report.Error(path + ":" + std::to_string(finding.line), finding.message);
 }
 
 void CheckRules(Report& report, const std::string& folder)
@@ -271,6 +268,9 @@ void CheckRules(Report& report, const std::string& folder)
     fseek(file, 0, SEEK_END);
     long size = ftell(file);
     fseek(file, 0, SEEK_SET);
+    // The rules are read into the settings, which a running game plays by: they are put back after.
+    uint8_t kept[SETTINGS_FILE_SIZE];
+    WriteSettingsBytes(kept);
     ResetSettings(false);
     ReadSettingsFile(file, false);
     fclose(file);
@@ -287,7 +287,7 @@ void CheckRules(Report& report, const std::string& folder)
                  rule.range.max);
         report.Error(path, message);
     }
-    ResetSettings(false);
+    ReadSettingsBytes(kept);
 }
 
 Report* scriptReport = nullptr;
@@ -303,14 +303,24 @@ void CollectStageError(const char* message)
         scriptReport->Error(text.substr(0, split), text.substr(split + 2));
 }
 
+// What the script prints while it loads is its author's, not a finding.
+void ShowPrint(const char* line)
+{
+    fprintf(scriptReport->out, "%s\n", line);
+}
+
+bool Listening()
+{
+    return true;
+}
+
 void CheckScript(Report& report, const std::string& folder, const bool kindUsed[4], const bool bossSections[3])
 {
     std::string path = folder + "/enemy.lua";
     scriptReport = &report;
-    SetStageErrorHandler(CollectStageError);
     bool defined[SCRIPT_FUNCTION_COUNT];
-    int status = TryScriptFile(path.c_str(), defined);
-    SetStageErrorHandler(nullptr);
+    // A sink of its own: a stage session's overlay keeps the stage error handler.
+    int status = TryScriptFile(path.c_str(), defined, ScriptErrorSink{Listening, CollectStageError, ShowPrint});
     scriptReport = nullptr;
     if (status == 1) {
         report.Warning(path, "missing: the shared data/enemy.lua steers the enemies");
@@ -349,6 +359,30 @@ int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t 
     if (status != 0 && !text)
         fprintf(errors, "%s: not a stage map (length outside 0..2000 or file shorter than its header says)\n", path);
     return status;
+}
+
+void LogFailingStageCheck(const char* folder)
+{
+    static std::set<std::string> checked;
+    if (!checked.insert(folder).second)
+        return;
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&report, &size);
+    if (!out)
+        return;
+    int status = CheckStageFolder(folder, out);
+    fclose(out);
+    if (status != 0) {
+        GameLog(HJK_LOG_ERROR, "Stage", "%s: the stage check fails; the game plays it with its fallbacks:", folder);
+        for (const char* line = report; *line;) {
+            const char* end = strchr(line, '\n');
+            int length = static_cast<int>(end ? end - line : strlen(line));
+            GameLog(HJK_LOG_ERROR, "Stage", "%.*s", length, line);
+            line += length + (end ? 1 : 0);
+        }
+    }
+    free(report);
 }
 
 int CheckStageFolder(const char* folder, FILE* out)

@@ -16,3 +16,7 @@ int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t 
 // game would silently replace, "warning: ..." for what is legal but most likely a mistake.
 // Returns the exit status: 1 when there is an error, else 0.
 int CheckStageFolder(const char* folder, FILE* out);
+
+// Outside stage sessions: when the check of `folder` fails, logs that and its lines, once a run for
+// each folder.
+void LogFailingStageCheck(const char* folder);

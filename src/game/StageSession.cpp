@@ -6,10 +6,14 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
+#include "game/Controls.h"
 #include "game/ErrorOverlay.h"
 #include "game/ReplayRun.h"
+#include "game/StageCheck.h"
 #include "stages/StageFiles.h"
 #include "world/World.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +44,37 @@ const char* AbsoluteFolder(const char* folder, std::string* kept)
     return kept->c_str();
 }
 
+// The aids: slow motion steps the world every `slowDivisor`th frame, or only on F9 while stopped.
+int slowDivisor = 1;
+bool stopped = false;
+int32_t slowFrames = 0;
+// Where the game in play started (a retry starts there again), and how long the help line stays.
+int32_t lastStartPoint = 0;
+int32_t lastStartColumn = -1;
+int32_t helpFrames = 0;
+enum { HELP_FRAMES = 300 };
+char help[160];
+
+// The stage checker's report of the folder as it is now.
+std::string CheckFolder()
+{
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&report, &size);
+    if (out) {
+        CheckStageFolder(session.folder, out);
+        fclose(out);
+    }
+    std::string text = report ? report : "";
+    free(report);
+    return text;
+}
+
 // Starts the stage as the title menu does, with the choices of the session, recorded into
 // "last.rpl" (no game is counted and no score kept). The image set is loaded first: its layout
-// takes part in the game, so the recording starts with it.
-void PlayStage(int32_t startPoint)
+// takes part in the game, so the recording starts with it. A replay holds neither a start column
+// nor invincibility, so a game started at a column or with invincibility on is not recorded.
+void PlayStage(int32_t startPoint, int32_t startColumn)
 {
     if (session.imageSetChoice >= 0)
         imageSetChoice = session.imageSetChoice;
@@ -52,9 +83,77 @@ void PlayStage(int32_t startPoint)
     if (session.musicChoice >= 0)
         musicChoice = session.musicChoice;
     SetTestStageStart(startPoint);
-    ClearErrorOverlay();
+    SetTestStageColumn(startColumn);
+    lastStartPoint = startPoint;
+    lastStartColumn = startColumn;
+    // The loaders' own reports would repeat the check's findings: the check alone says them, on the
+    // overlay and in the log.
+    std::string findings = CheckFolder();
+    SetStageErrorHandler(nullptr);
     LoadImageSet();
     StartGame(FreshStart(-2, true, false));
+    if (startColumn >= 0)
+        AbandonRecording("it started at a column of the map (F5, F7, --column)");
+    else if (shipInvincible)
+        AbandonRecording("the ship is invincible (F6)");
+    StartErrorOverlay(session.folder);
+    SetErrorOverlayFindings(findings.c_str());
+    helpFrames = HELP_FRAMES;
+}
+
+// The map column at the screen's place of a start column (World's StartScroll).
+int32_t ColumnOnScreen()
+{
+    return static_cast<int32_t>(scrollX / CELL_SIZE) + 15;
+}
+
+void JumpToBoss()
+{
+    int column = BossColumn();
+    if (column < 0) {
+        ReportStageError("the map has no boss marker to jump to");
+        return;
+    }
+    // A few columns before the boss's enters the screen's edge.
+    PlayStage(session.startPoint, column > 8 ? column - 8 : 0);
+}
+
+void ReadAidKeys()
+{
+    if (inputModule->GetKey(HJK_KEY_F6) == 1) {
+        shipInvincible = !shipInvincible;
+        if (shipInvincible)
+            AbandonRecording("the ship is invincible (F6)");
+    }
+    if (inputModule->GetKey(HJK_KEY_F7) == 1)
+        JumpToBoss();
+    if (inputModule->GetKey(HJK_KEY_F8) == 1) {
+        slowDivisor = stopped ? slowDivisor : slowDivisor == 4 ? 1 : slowDivisor * 2;
+        stopped = false;
+        slowFrames = 0;
+    }
+    if (inputModule->GetKey(HJK_KEY_F9) == 1)
+        stopped = true;
+}
+
+// A folder that can be played: there, a folder, with a map in it. 0, or -2 after saying why not.
+int PlayableFolder(const char* given, const char* folder)
+{
+    struct stat info;
+    if (stat(folder, &info) != 0) {
+        fprintf(stderr, "--stage %s: no such folder\n", given);
+        return -2;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        fprintf(stderr, "--stage %s: not a folder\n", given);
+        return -2;
+    }
+    for (const char* map : {"stage.txt", "stage.dat"}) {
+        if (stat((std::string(folder) + "/" + map).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return 0;
+    }
+    fprintf(stderr, "--stage %s: no map in it (stage.txt or stage.dat)\n", given);
+    return -2;
 }
 
 }  // namespace
@@ -62,13 +161,14 @@ void PlayStage(int32_t startPoint)
 int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options)
 {
     if (!given.stage) {
-        if (given.image || given.music || given.section || given.noWatch) {
-            fprintf(stderr, "--image, --music, --section and --no-watch go with --stage DIR\n");
+        if (given.image || given.music || given.section || given.column || given.noWatch) {
+            fprintf(stderr, "--image, --music, --section, --column and --no-watch go with --stage DIR\n");
             return -1;
         }
         return 0;
     }
     options->folder = AbsoluteFolder(given.stage, &stageFolder);
+
     options->watch = !given.noWatch;
     int32_t number = 0;
     if (given.image) {
@@ -96,7 +196,14 @@ int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options
         }
         options->startPoint = number + 1;
     }
-    return 0;
+    if (given.column) {
+        if (!ParseIntInRange(given.column, 0, MAP_COLUMNS - 1, &number)) {
+            fprintf(stderr, "--column: a map column from 0 to %d\n", MAP_COLUMNS - 1);
+            return -1;
+        }
+        options->startColumn = number;
+    }
+    return PlayableFolder(given.stage, options->folder);
 }
 
 void SetStageSession(const StageSessionOptions& options)
@@ -144,21 +251,51 @@ void StartStageSession()
     SetTestImageFolder(session.imageFolder);
     if (session.imageFolder)
         currentImageSet = -10;  // the test set may be loaded already, from the working directory
-    StartErrorOverlay(session.folder);
+    // Random is drawn once: every reload shows the same set.
+    if (!session.imageFolder && session.imageSetChoice < 0)
+        session.imageSetChoice = imageSetChoice >= 0 ? imageSetChoice : rand() % 10;
+    PlayStage(session.startPoint, session.startColumn);
     if (session.watch && folderWatch.Watch(session.folder) != 0)
         ReportStageError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());
-    PlayStage(session.startPoint);
 }
 
 void ReloadStage()
 {
-    // The section in play, as a start point; outside a game the session's own start.
-    int32_t start = session.startPoint;
-    if (sceneCode == SCENE_IN_GAME) {
-        int32_t section = StageSection();
-        start = section == 0 ? 1 : section + 1;
+    // The column on screen, and the section in play for a map without it; outside a game the
+    // session's own start.
+    if (sceneCode != SCENE_IN_GAME) {
+        PlayStage(session.startPoint, session.startColumn);
+        return;
     }
-    PlayStage(start);
+    int32_t section = StageSection();
+    PlayStage(section == 0 ? 1 : section + 1, ColumnOnScreen());
+}
+
+const char* StageSessionHelp()
+{
+    static const char* const speeds[] = {"", "", " x1/2", "", " x1/4"};
+    snprintf(help, sizeof help,
+             "F5 reload at this column, F6 invincible%s, F7 boss, F8 slow%s, F9 step%s; shot retries after a game",
+             shipInvincible ? " (on)" : "", stopped ? "" : speeds[slowDivisor], stopped ? " (stopped)" : "");
+    return help;
+}
+
+bool StageSessionStepsWorld()
+{
+    if (!StageSessionActive())
+        return true;
+    if (stopped)
+        return inputModule->GetKey(HJK_KEY_F9) == 1;
+    slowFrames += 1;
+    return slowFrames % slowDivisor == 0;
+}
+
+bool StageSessionRetries()
+{
+    if (!StageSessionActive() || !ActionIs(ACTION_SHOT, CONTROL_PRESSED))
+        return false;
+    PlayStage(lastStartPoint, lastStartColumn);
+    return true;
 }
 
 void StageSessionFrame()
@@ -168,11 +305,18 @@ void StageSessionFrame()
     bool saved = folderWatch.Changed(stageFiles);
     if (inputModule->GetKey(HJK_KEY_F5) == 1 || saved)
         ReloadStage();
-    DrawErrorOverlay();
+    ReadAidKeys();
+    if (helpFrames > 0)
+        helpFrames -= 1;
+    bool aidOn = shipInvincible || slowDivisor > 1 || stopped;
+    DrawErrorOverlay(StageSessionHelp(), helpFrames > 0 || aidOn);
 }
 
 void EndStageSession()
 {
     folderWatch.Stop();
     StopErrorOverlay();
+    shipInvincible = false;
+    slowDivisor = 1;
+    stopped = false;
 }

@@ -50,6 +50,9 @@ enum {
 };
 
 const size_t MEMORY_LIMIT = 32u << 20;
+// The longest text one print call reports, after the file name and line (cut at PRINT_PLACE_SIZE).
+const size_t PRINT_SIZE = 200;
+const size_t PRINT_PLACE_SIZE = 1024;
 // No one block (a string, a table's array or hash part, a stack) grows past this, so that no one
 // VM instruction compares, copies or walks more: a string holds at most about 256 KB, a table part
 // 16384 array entries or 4096 keys.
@@ -237,6 +240,8 @@ void SetRunning(lua_State* L)
 
 // Once the budget is spent the hook fires on every instruction, so that a script which catches
 // the error with pcall fails again at once instead of going on.
+// The message names the script line that was running: the innermost Lua function (level 0 inside
+// the hook, 1 when charged from a C library function), else none.
 void RaiseBudgetSpent(lua_State* L, const char* message = "instruction budget spent")
 {
     if (!budgetSpent) {
@@ -244,7 +249,17 @@ void RaiseBudgetSpent(lua_State* L, const char* message = "instruction budget sp
         spentReserve = SPENT_RESERVE;
     }
     lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "%s", message);
+    lua_Debug where;
+    for (int level = 0; level < 4 && lua_getstack(L, level, &where); ++level) {
+        if (lua_getinfo(L, "Sl", &where) && where.currentline > 0) {
+            // The whole file name, not the cut short_src, so that the game can shorten it its own way.
+            const char* file = where.source[0] == '@' ? where.source + 1 : where.short_src;
+            lua_pushfstring(L, "%s:%d: %s", file, where.currentline, message);
+            lua_error(L);
+        }
+    }
+    lua_pushstring(L, message);
+    lua_error(L);
 }
 
 void BudgetHook(lua_State* L, lua_Debug*)
@@ -549,9 +564,46 @@ int RandomSeed(lua_State* L)
     return 0;
 }
 
-// print would write to the game's standard output without limit: scripts keep it, as a no-op.
-int IgnorePrint(lua_State*)
+// print goes where failures go, as one line "file:line: print: values" (spaced) of about PRINT_SIZE
+// bytes, and only while someone reads them: otherwise it does nothing. The values are converted by
+// the script's own tostring, charged like the library's work; the error sink limits the rate.
+int Print(lua_State* L)
 {
+    if (!Reporting())
+        return 0;
+    int count = lua_gettop(L);
+    // A plain buffer: an error raised below unwinds past this frame without destructors. The
+    // caller's whole file name, as a spent budget names it.
+    char line[PRINT_PLACE_SIZE + PRINT_SIZE];
+    size_t used = 0;
+    lua_Debug where;
+    if (lua_getstack(L, 1, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
+        used = std::min<size_t>(PRINT_PLACE_SIZE - 1,
+                                snprintf(line, PRINT_PLACE_SIZE, "%s:%d: ",
+                                         where.source[0] == '@' ? where.source + 1 : where.short_src,
+                                         where.currentline));
+    size_t limit = used + PRINT_SIZE;
+    used += snprintf(line + used, sizeof line - used, "print:");
+    for (int i = 1; i <= count && used + 1 < limit; ++i) {
+        lua_getfield(L, LUA_GLOBALSINDEX, "tostring");
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        if (!text)
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+        Charge(L, LIBRARY_CALL_COST + static_cast<long>(length / ARG_BYTES_PER_UNIT));
+        line[used++] = ' ';  // a tab would draw as a box on the overlay
+        size_t taken = std::min(length, limit - 1 - used);
+        memcpy(line + used, text, taken);
+        used += taken;
+        lua_pop(L, 1);
+    }
+    line[used] = '\0';
+    if (errorSink.print)
+        errorSink.print(line);
+    else
+        Report(line);
     return 0;
 }
 
@@ -745,7 +797,7 @@ int OpenLibraries(lua_State* L)
     lua_pushcfunction(L, RandomSeed);
     lua_setfield(L, -2, "randomseed");
     lua_pop(L, 1);
-    lua_register(L, "print", IgnorePrint);
+    lua_register(L, "print", Print);
 
     lua_pushliteral(L, "");
     lua_getmetatable(L, -1);
@@ -1006,8 +1058,15 @@ void OpenScript(const char* path, const char* fallback, lua_CFunction registerFu
         return;
     }
 
-    if (RunScriptFile(L, path) != 0)
+    int status = RunScriptFile(L, path);
+    if (status != 0) {
+        if (Reporting()) {
+            std::string said = HJKHostPath(path) + (status == 1 ? ": cannot be opened" : ": failed") + "; " +
+                               fallback + " runs instead";
+            Report(said.c_str());
+        }
         RunScriptFile(L, fallback);
+    }
 
     // Registered only now: the scripts' top level cannot reach the game.
     if (lua_cpcall(L, registerFunctions, nullptr) != 0) {

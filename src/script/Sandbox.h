@@ -10,10 +10,12 @@
 struct lua_State;
 
 // Where failures go: `report` gets each as one line ("file:line: message", a call's prefixed with
-// the function's name); none is formatted unless `listening` says someone reads them.
+// the function's name); none is formatted unless `listening` says someone reads them. The scripts'
+// print goes the same way ("file:line: print: values"), to `print` when one is given.
 struct ScriptErrorSink {
     bool (*listening)();
     void (*report)(const char* message);
+    void (*print)(const char* line) = nullptr;
 };
 
 // The scripts' clocks: `frames` counts the frames of the game being played (60 a second; null reads

@@ -71,7 +71,7 @@ void TouchShip(const Enemy& e)
 {
     if (lives == 0 || shipAge <= SHIP_SAFE_AGE) return;
     if (e.kind == KIND_BOSS && e.age < BOSS_FIGHT_AGE) return;
-    if (HitCircle(ToInt(shipX), ToInt(shipY), 16, ToInt(e.x), ToInt(e.y), e.size / 2)) LoseShip();
+    if (HitCircle(ToInt(shipX), ToInt(shipY), 16, ToInt(e.x), ToInt(e.y), e.size / 2)) HitShip();
 }
 
 void UpdateEnemy(int index)
@@ -178,6 +178,14 @@ void SpawnColumnEnemies()
         }
     }
     if (ToInt(scrollX) % 32 > 15) columnArmed = true;
+}
+
+int BossColumn()
+{
+    for (int col = 0; col < stageLength; col++)
+        for (int row = 0; row < MAP_ROWS; row++)
+            if (TileAt(row, col) == TILE_BOSS) return col;
+    return -1;
 }
 
 void UpdateEnemies()

@@ -23,7 +23,7 @@ void UpdateEnemyShot(EnemyShot& s)
     }
     // A shot leaving in this frame can still hit; a hit does not remove it.
     if (lives != 0 && shipAge > SHIP_SAFE_AGE && HitCircle(ToInt(shipX), ToInt(shipY), 8, ToInt(s.x), ToInt(s.y), 4))
-        LoseShip();
+        HitShip();
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ public:
                     if (cy - r >= 0) Gather(t.first[column + cy - r], t.first[column + cy - r + 1]);
                     if (cy + r < BUCKETS_DOWN) Gather(t.first[column + cy + r], t.first[column + cy + r + 1]);
                 }
+                // Rings further out lie wholly outside the buckets.
+                if (cx - r <= 0 && cy - r <= 0 && cx + r >= BUCKETS_ACROSS - 1 && cy + r >= BUCKETS_DOWN - 1) break;
             }
         }
         // The best distance is at most the nearest live target's, truncated: only targets that may
@@ -142,13 +144,12 @@ private:
     void Gather(int from, int to)
     {
         const HomingTargets& t = homingTargets;
-        double keep = Keep();
         for (int n = from; n < to; n++) {
             int k = t.sorted[n];
             double dx = t.x[k] - x_, dy = t.y[k] - y_;
             double square = dx * dx + dy * dy;
             // NaN distances are kept and measured.
-            if (square > keep) continue;
+            if (square > keep_) continue;
             kept_[count_] = static_cast<int16_t>(k);
             square_[count_++] = square;
             if (square < nearestSquare_) {
@@ -156,7 +157,7 @@ private:
                 if (e.life <= 0 || e.defeated) continue;
                 nearestSquare_ = square;
                 nearest_ = k;
-                keep = Keep();
+                keep_ = Keep();
             }
         }
     }
@@ -164,6 +165,7 @@ private:
     double x_, y_;
     double nearestSquare_ = 10000.0 * 10000.0;
     int nearest_ = -1;  // the live target of nearestSquare_
+    double keep_ = 10000.0 * 10000.0;  // Keep() of nearestSquare_
     int count_ = 0;
     int16_t kept_[ENEMY_CAPACITY];
     double square_[ENEMY_CAPACITY];
@@ -194,7 +196,8 @@ void SteerShot(PlayerShot& shot, int cx, int cy)
 {
     double turn = homingStrength * 0.01;
     int16_t& entry = homingCache[cx + GRID_ORIGIN][cy + GRID_ORIGIN];
-    if (entry == HOMING_NOT_COMPUTED) entry = NearestEnemy(shot);
+    // Hits only take enemies away while shots move: with none gathered there is nothing to find.
+    if (entry == HOMING_NOT_COMPUTED) entry = homingTargets.count > 0 ? NearestEnemy(shot) : int16_t(HOMING_NO_TARGET);
     if (entry < 0) return;
     const Enemy& e = enemies[entry];
     // Most shots turn by the full step; only a shot near the edges needs the exact angle.

@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include "content/Difficulty.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
@@ -20,7 +21,7 @@ void AddScore(double points)
 int32_t* HiScoreSlot()
 {
     if (currentStage < 0 || currentStage >= STAGE_COUNT) return nullptr;
-    return &saveData.hiScores[2 * currentStage + (customSettings ? 1 : 0)];
+    return &saveData.hiScores[2 * currentStage + (CustomRulesInPlay() ? 1 : 0)];
 }
 
 // Scores are shared among the extra enemies; a setting of -1 (only from a damaged settings file)

@@ -191,7 +191,7 @@ void UpdateShip()
         if (bombs > 0 && FrameInputOn(INPUT_BOMB)) DropBomb();
     }
     if (moved) RecordTrail();
-    if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) LoseShip();
+    if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) HitShip();
 }
 
 void GiveUp()
@@ -210,6 +210,11 @@ void ShipReset(bool refillLives)
     shipAge = 0;
     for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
     bombs = startBombs;
+}
+
+void HitShip()
+{
+    if (!shipInvincible) LoseShip();
 }
 
 void LoseShip()

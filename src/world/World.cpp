@@ -5,6 +5,8 @@
 #include "content/Stage.h"
 #include "world/Script.h"
 
+#include <algorithm>
+
 
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
@@ -24,6 +26,7 @@ bool effectsFull;
 bool enemyShotsFull;
 bool fullTableMarking;
 bool columnArmed = true;
+bool shipInvincible = false;
 
 int32_t lives;
 int32_t power;
@@ -58,8 +61,13 @@ void FreeAllRecords()
     effectsFull = enemyShotsFull = false;
 }
 
+// A test stage's start column is on screen where a section's column is, and leaves the last screen
+// of the map to play.
 double StartScroll()
 {
+    int32_t column = TestStageColumn();
+    if (currentStage < 0 && column >= 0 && column < stageLength)
+        return std::max(0.0, std::min(column - 15.0, stageLength - 21.0) * CELL_SIZE);
     if (startPoint == 2) return (section1Column - 15.0) * CELL_SIZE;
     if (startPoint == 3) return (section2Column - 15.0) * CELL_SIZE;
     return 0.0;

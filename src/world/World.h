@@ -115,6 +115,8 @@ extern int16_t homingCache[GRID_WIDTH][GRID_HEIGHT];
 // Scalar game state, by lifetime.
 // Kept across games (like the allocation cursors): the column trigger.
 extern bool columnArmed;
+// Kept across games, set only by the shell for test play (false otherwise): nothing hits the ship.
+extern bool shipInvincible;
 // One game's, set by NewGame.
 extern int32_t lives;  // ships left including the one in play; 0 = no ship
 extern int32_t power;  // weapon level = power / 4
@@ -207,6 +209,8 @@ void OptionPosition(int k, double* x, double* y);
 void LoseShip();
 // Giving up (Escape held): the ship in play becomes the last one and is lost.
 void GiveUp();
+// The ship is hit by an enemy, a shot or the ground: lost, unless shipInvincible.
+void HitShip();
 
 // PlayerShots.cpp. The Spawn/Create operations that return int give the slot, or -1 when the table
 // was full (or, for enemies, the kind has no parameters).
@@ -237,6 +241,8 @@ struct Direction {
 double EnemyItemWeight(int kind);
 int CreateEnemy(int x, int y, int kind, int delay, bool countsForItems);
 void SpawnColumnEnemies();
+// The first map column with the boss's marker, -1 when the map has none.
+int BossColumn();
 void UpdateEnemies();
 
 // EnemyShots.cpp

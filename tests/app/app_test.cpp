@@ -24,6 +24,8 @@ int gameInitResult = 0;
 int slowFrame = -1;
 std::vector<double> ratesSeenByFrames;
 CHJKWinApp* app = nullptr;
+// Runs in the frame wait (the modules' idle hook), standing in for input that arrives while the loop sleeps.
+void (*duringWait)() = nullptr;
 
 class FakeModule : public IHJKModule {
 public:
@@ -34,6 +36,12 @@ public:
     bool SecondInitialize() override { return Record("SecondInitialize", true); }
     bool BeginFrame() override { return Record("BeginFrame", true); }
     bool EndFrame() override { return Record("EndFrame", true); }
+    bool OnIdle() override
+    {
+        if (duringWait && kind == 0)
+            duringWait();
+        return true;
+    }
 
 private:
     bool Record(const char* hook, bool result)
@@ -261,6 +269,27 @@ TEST_F(AppTest, DroppedFilesGoToTheHandler)
     EXPECT_EQ(0, Start("hjk_drop_test"));
     EXPECT_EQ((std::vector<std::string>{"/home/kai/Downloads/crystal-run.zip", "/tmp/two words.zip"}), droppedFiles);
     EXPECT_EQ(0, SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE));
+}
+
+TEST_F(AppTest, EventArrivingDuringTheWaitIsSeenBeforeTheNextFrame)
+{
+    // The events are pumped after the wait, just before the devices are read: a close request that
+    // arrives while the tenth frame's wait sleeps ends the loop before an eleventh frame runs. (The
+    // window's events from showing it, one a frame, are gone by then.)
+    framesBeforeQuit = 1000000;
+    duringWait = [] {
+        static bool sent = false;
+        if (sent || framesRun != 10)
+            return;
+        sent = true;
+        SDL_Event close;
+        SDL_zero(close);
+        close.type = SDL_QUIT;
+        SDL_PushEvent(&close);
+    };
+    EXPECT_EQ(0, Start("hjk_wait_event_test"));
+    duringWait = nullptr;
+    EXPECT_EQ(10, framesRun);
 }
 
 TEST_F(AppTest, ObjectsRegisterByTheirKind)

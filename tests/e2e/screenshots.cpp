@@ -268,12 +268,20 @@ protected:
         case 13: pad.SetButton(VirtualPad::SHOT, true); break;
         case 14: pad.ReleaseAll(); break;
         case 24: Save("options"); break;
-        case 39: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 40: pad.ReleaseAll(); break;
-        case 50: Save("howto"); return true;
+        case 41: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 42: pad.ReleaseAll(); break;
+        case 52: Save("howto"); break;
+        // Back from the page to the options' first row, nine rows down to the replays, and into the browser.
+        case 53: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 54: pad.ReleaseAll(); break;
+        case 74: pad.SetButton(VirtualPad::SHOT, true); break;
+        case 75: pad.ReleaseAll(); break;
+        case 85: Save("replays"); return true;
         default:
-            // Seven rows down the options to "how to play", one tap in every other frame.
-            if (now > 24 && now < 39)
+            // Eight rows down the options to "how to play", one tap in every other frame.
+            if (now > 24 && now < 41)
+                pad.SetStick(0, now % 2 == 1 ? 1 : 0);
+            if (now > 54 && now < 73)
                 pad.SetStick(0, now % 2 == 1 ? 1 : 0);
             break;
         }
@@ -404,6 +412,14 @@ int RunScene(std::string name)
         FILE* options = std::fopen("options.txt", "w");
         std::fputs("pad_pause = 4\n", options);
         std::fclose(options);
+        // Games for the replay browser to list: the recorded games of the shipped stages.
+        std::filesystem::create_directories("replays");
+        for (int stage = 0; stage < 4; ++stage) {
+            char from[32], to[48];
+            std::snprintf(from, sizeof from, "stage%02d.rpl", stage);
+            std::snprintf(to, sizeof to, "replays/game-%d-0.rpl", 1700000000 + stage * 90000);
+            std::filesystem::copy_file(std::string(VELTORIX_REPLAY_FIXTURES) + "/" + from, to);
+        }
         PauseShots shots;
         return Run(shots, 0.0);
     }

@@ -466,7 +466,7 @@ TEST_F(ComfortsTest, LanguageRowSpeaksTheOtherLanguageAtOnceAndTheOptionsFileKee
     EXPECT_EQ(CurrentLanguage(), LANGUAGE_ENGLISH);
 
     // Resetting the options keeps the language; leaving stores it.
-    for (int row = 5; row < 9; row++)
+    for (int row = 5; row < 10; row++)
         Press(HJK_KEY_DOWN);
     playerOptions.musicVolume = 30;
     Press(HJK_KEY_Z);

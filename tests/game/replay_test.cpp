@@ -1,10 +1,13 @@
 // Replays: games recorded as the title menu starts them, written at their end, read back and played
 // through the same world steps; desyncs, changed stage files and damaged files.
 #include "app/HJKDebugOut.h"
+#include "game/Comforts.h"
 #include "game/Controls.h"
+#include "game/GameRecords.h"
 #include "game/Options.h"
 #include "game/Scenes.h"
 #include "game/ProgramOptions.h"
+#include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/LogFile.h"
@@ -291,6 +294,175 @@ TEST_F(ReplayTest, BestGameOfAHiScoreEntryIsKeptUntilBeaten)
     ASSERT_EQ(0, ReadReplayFile(kLastReplay, &decoded, nullptr));
     EXPECT_EQ(second.score, decoded.header.score);
     EXPECT_EQ(0, decoded.header.lives);
+}
+
+// --- Records: the result screen's table and the replay browser -----------------------------------
+
+bool HasText(const std::vector<std::string>& texts, const std::string& part)
+{
+    for (const std::string& t : texts) {
+        if (t.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class RecordsTest : public ReplayTest {
+protected:
+    void SetUp() override
+    {
+        ReplayTest::SetUp();
+        SetUpFixtureGame(folder, kFixtureScript);
+        folder.Write("data\\stage\\stage00\\stage.dat", FixtureStage());
+        folder.Write("data\\stage\\stage00\\enemy.lua", kFixtureScript);
+        stageChoice = 0;
+        playerOptions.keptGames = KEEP_GAMES_DEFAULT;
+    }
+
+    std::vector<std::string> ResultFrame()
+    {
+        draw.Forget();
+        ResultScene();
+        return draw.Texts();
+    }
+
+    // Plays the watched replay to its result screen and leaves that with shot.
+    void WatchToTheEnd()
+    {
+        input.Clear();
+        for (int guard = 0; guard < 100000 && Watching(); guard++) {
+            input.keys[HJK_KEY_Z] = sceneCode == SCENE_RESULT && input.keys[HJK_KEY_Z] == 0 ? 1 : 0;
+            if (!WatchFrame() && WatchReturnsToBrowser()) ReturnToReplayBrowser();
+        }
+        input.Clear();
+    }
+};
+
+TEST_F(RecordsTest, ResultScreenShowsTheEndTheBestGamesAndTheNewRecordAndWatchesTheGame)
+{
+    GameEnd first = RecordGame(HeldInFrame);
+    ASSERT_EQ(SCENE_RESULT, sceneCode);
+    std::vector<std::string> texts = ResultFrame();
+    EXPECT_TRUE(HasText(texts, "あなたのスコア：" + std::to_string(first.score)));
+    EXPECT_TRUE(HasText(texts, "PRESS SHOT BUTTON"));
+    EXPECT_TRUE(HasText(texts, first.lives != 0 ? "STAGE CLEAR" : "GAME OVER"));
+    EXPECT_TRUE(HasText(texts, "NEW RECORD"));
+    EXPECT_TRUE(HasText(texts, "> 1 " + std::string(8 - std::to_string(first.score).size(), ' ') +
+                                   std::to_string(first.score)));
+    EXPECT_TRUE(HasText(texts, "R: このゲームを見る"));
+    input.keys[HJK_KEY_Z] = 1;
+    ResultFrame();
+    ASSERT_EQ(SCENE_TITLE, sceneCode);
+
+    GameEnd second = RecordGame(GiveUpAfterAWhile);
+    ASSERT_LT(second.score, first.score);
+    input.Clear();
+    texts = ResultFrame();
+    EXPECT_TRUE(HasText(texts, "GAME OVER"));
+    EXPECT_FALSE(HasText(texts, "NEW RECORD")) << "the hi-score stands";
+    EXPECT_TRUE(HasText(texts, " 1 " + std::string(8 - std::to_string(first.score).size(), ' ') +
+                                   std::to_string(first.score)));
+    EXPECT_TRUE(HasText(texts, "> 2 "));
+
+    // R plays the game just ended in the running game; it ends on the title with the player's settings
+    // and hi-scores (here lowered first, which the watched game would beat).
+    saveData.hiScores[1] = 1;
+    input.keys[HJK_KEY_R] = 1;
+    ResultFrame();
+    ASSERT_TRUE(Watching());
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+    WatchToTheEnd();
+    EXPECT_EQ(1, saveData.hiScores[1]);
+    EXPECT_FALSE(Watching());
+    EXPECT_TRUE(PlaybackVerified());
+    EXPECT_EQ(SCENE_TITLE, sceneCode);
+}
+
+TEST_F(RecordsTest, KeepingTheNewestGamesSparesTheTenBest)
+{
+    GameEnd played = RecordGame(GiveUpAfterAWhile);
+    ASSERT_EQ(0, ReadReplayFile(kLastReplay, &decoded, nullptr));
+    // Twelve older games on the stage: the oldest scores just above the game played, the newest 0.
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; i++) {
+        decoded.header.startTime = 1000000 + i * 100;
+        decoded.header.score = i == 11 ? 0 : played.score + 1 + i;
+        char name[64];
+        KeptGameName(decoded.header.startTime, decoded.header.seed, name, sizeof name);
+        names.push_back(name);
+        ASSERT_EQ(0, WriteReplayFile(ReplayPath(name).c_str(), decoded));
+    }
+    ListKeptGames();
+    ASSERT_EQ(13, keptGameCount) << "last.rpl is the game played, listed once";
+    EXPECT_EQ(played.score, keptGames[0].score) << "newest first";
+
+    PruneKeptGames(1);
+    EXPECT_EQ(11, keptGameCount);
+    EXPECT_EQ(played.score, keptGames[0].score) << "the newest game stays";
+    EXPECT_FALSE(std::ifstream(ReplayPath(names[0].c_str())).good()) << "eleventh best and not new";
+    EXPECT_FALSE(std::ifstream(ReplayPath(names[11].c_str())).good()) << "the lowest score";
+    EXPECT_TRUE(std::ifstream(ReplayPath(names[1].c_str())).good()) << "tenth best";
+    int best[BEST_GAMES];
+    ASSERT_EQ(10, BestGames(keptGames[0], best));
+    EXPECT_EQ(played.score + 11, keptGames[best[0]].score);
+    EXPECT_TRUE(std::ifstream(kLastReplay).good()) << "the game's own files are not the keep rule's";
+}
+
+TEST_F(RecordsTest, BrowserListsTheGamesWatchesOneDeletesOneAndKeepsItsNumber)
+{
+    GameEnd first = RecordGame(HeldInFrame);
+    sceneCode = SCENE_TITLE;
+    GameEnd second = RecordGame(GiveUpAfterAWhile);
+    sceneCode = SCENE_TITLE;
+    input.Clear();
+    auto press = [&](int key) {
+        input.keys[key] = 1;
+        draw.Forget();
+        ComfortsFrame();
+        input.keys[key] = 0;
+        ComfortsFrame();
+    };
+    press(HJK_KEY_F1);
+    for (int row = 0; row < 9; row++) press(HJK_KEY_DOWN);  // to the replays row
+    press(HJK_KEY_Z);
+    draw.Forget();
+    ComfortsFrame();
+    std::vector<std::string> texts = draw.Texts();
+    EXPECT_TRUE(HasText(texts, "リプレイ"));
+    EXPECT_TRUE(HasText(texts, "新しいゲームを 20 まで残す"));
+    char date[32];
+    FormatGameDate(gameStartTime, date, sizeof date);
+    EXPECT_TRUE(HasText(texts, date));
+    EXPECT_TRUE(HasText(texts, Tr(stageTitles[0].title)));
+    EXPECT_TRUE(HasText(texts, std::to_string(second.score)));
+    EXPECT_TRUE(HasText(texts, "ゲームオーバー"));
+    ASSERT_EQ(2, keptGameCount);
+
+    // Shot watches the newest game; the page comes back after it.
+    press(HJK_KEY_Z);
+    ASSERT_TRUE(Watching());
+    WatchToTheEnd();
+    EXPECT_TRUE(PlaybackVerified());
+    EXPECT_EQ(second.score, playbackReplay.header.score);
+    draw.Forget();
+    ComfortsFrame();
+    EXPECT_TRUE(HasText(draw.Texts(), "新しいゲームを 20 まで残す"));
+
+    // C twice deletes the game under the cursor (and its other names).
+    press(HJK_KEY_C);
+    EXPECT_EQ(2, keptGameCount) << "the first press only asks";
+    press(HJK_KEY_C);
+    ASSERT_EQ(1, keptGameCount);
+    EXPECT_EQ(first.score, keptGames[0].score);
+    EXPECT_FALSE(std::ifstream(kLastReplay).good()) << "last.rpl was the deleted game";
+
+    // The keep row sets the number, which the options file keeps.
+    press(HJK_KEY_UP);
+    press(HJK_KEY_LEFT);
+    press(HJK_KEY_LEFT);
+    EXPECT_EQ(KEEP_GAMES_DEFAULT - 2, playerOptions.keptGames);
+    press(HJK_KEY_X);
+    press(HJK_KEY_X);
+    EXPECT_NE(std::string::npos, ReadWholeFile("options.txt").find("replays_kept = 18"));
 }
 
 // --- The reader ---------------------------------------------------------------------------------

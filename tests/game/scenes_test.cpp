@@ -1,5 +1,6 @@
 #include "game/Scenes.h"
 #include "game/Controls.h"
+#include "content/Difficulty.h"
 #include "game/ReplayRun.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,30 @@ TEST_F(SceneTest, HoldingDownCyclesTheMenuAtThePressThenEveryFourthFrame)
     EXPECT_EQ(4, sound.plays[SOUND_CURSOR]);
 }
 
+TEST_F(SceneTest, MenusShowTheMovedCursorInTheFrameThatReadTheKey)
+{
+    // A key is applied before the frame is drawn, so the picture presented for that frame shows it.
+    struct Case {
+        int scene;
+        const char* cursorDrawn;
+    } cases[] = {
+        {SCENE_TITLE_MENU, "StretchRenderC(0,330,330,32,32,"},
+        // The settings cursor glides: 12 of its 48 pixels in the first frame.
+        {SCENE_SETTINGS, "StretchRenderC(0,40,76,32,32,"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sceneCode = c.scene;
+        input.keys[HJK_KEY_DOWN] = 1;
+        draw.Forget();
+        if (c.scene == SCENE_SETTINGS)
+            SettingsScene();
+        else
+            TitleScene();
+        EXPECT_EQ(1u, draw.CallsStartingWith(c.cursorDrawn).size()) << c.scene;
+    }
+}
+
 TEST_F(SceneTest, MenuChoicesLeadToGameSettingsAndQuit)
 {
     sceneCode = SCENE_TITLE_MENU;
@@ -161,8 +188,10 @@ TEST_F(SceneTest, GameOverResultShowsTheBossOnBlackWithTheScoreInRed)
     EXPECT_FALSE(draw.CallsStartingWith("StretchRenderC(0,140,220,256,256,128,128,96,96,").empty());
     EXPECT_EQ(0xFFFF0000u, draw.fontColors[FONT_MENU]);
     std::vector<std::string> texts = draw.Texts();
-    ASSERT_EQ(2u, texts.size());
+    ASSERT_LE(2u, texts.size());
     EXPECT_EQ("あなたのスコア：1234", texts[0]);
+    EXPECT_EQ("PRESS SHOT BUTTON", texts[1]);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "GAME OVER"), texts.end());
 
     input.keys[HJK_KEY_Z] = 1;
     ResultScene();
@@ -202,19 +231,19 @@ TEST_F(SceneTest, ResultNamesTheStagePlayedAboveTheRest)
             EXPECT_NE(std::string::npos, lines[0].find(std::string("\"") + c.line + "\"")) << lines[0];
         }
         std::vector<std::string> texts = draw.Texts();
-        EXPECT_EQ(c.line ? 3u : 2u, texts.size());
         EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "PRESS SHOT BUTTON"));
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "あなたのスコア：50"));
     }
 }
 
-TEST_F(SceneTest, SettingsListSixRowsOrAllTwentyFive)
+TEST_F(SceneTest, SettingsListTheSixOptionsAndTheDifficultyOrAllTwentyFive)
 {
     sceneCode = SCENE_SETTINGS;
     for (bool custom : {false, true}) {
         customSettings = custom;
         draw.Forget();
         SettingsScene();
-        int rows = custom ? 25 : 6;
+        int rows = custom ? 25 : 7;
         // One background per row (after the screen fill), then the bottom bar.
         EXPECT_EQ(static_cast<size_t>(rows + 2), draw.CallsStartingWith("FillRect(").size()) << custom;
         std::string back = "DrawText(0,70," + std::to_string(rows * 48 + 50) + ",\"タイトルに戻る\")";
@@ -230,8 +259,8 @@ TEST_F(SceneTest, CursorStopsAtTheBackRowAndShotOnAnOrdinaryRowLeavesAndSaves)
         input.keys[HJK_KEY_DOWN] = 1;
         SettingsScene();
     }
-    EXPECT_EQ(6, settingsCursor);
-    EXPECT_EQ(6, sound.plays[SOUND_CURSOR]);
+    EXPECT_EQ(7, settingsCursor);
+    EXPECT_EQ(7, sound.plays[SOUND_CURSOR]);
 
     settingsCursor = 2;
     input.keys[HJK_KEY_DOWN] = 0;
@@ -241,6 +270,32 @@ TEST_F(SceneTest, CursorStopsAtTheBackRowAndShotOnAnOrdinaryRowLeavesAndSaves)
     EXPECT_EQ(0, settingsCursor);
     EXPECT_TRUE(std::filesystem::exists("config.dat"));
     EXPECT_EQ(114u, std::filesystem::file_size("config.dat"));
+}
+
+TEST_F(SceneTest, DifficultyRowStepsThePresetAndLeavingKeepsItInTheOptionsFile)
+{
+    sceneCode = SCENE_SETTINGS;
+    customSettings = 0;
+    difficulty = DIFFICULTY_NORMAL;
+    settingsCursor = 6;
+    draw.Forget();
+    SettingsScene();
+    EXPECT_EQ(1u, draw.CallsStartingWith("DrawText(0,70,338,\"難易度\")").size());
+    EXPECT_EQ(1u, draw.CallsStartingWith("DrawText(0,390,338,\"ふつう\")").size());
+    EXPECT_EQ(1u, draw.CallsStartingWith("DrawText(0,20,435,\"ステージのルールを").size());
+
+    input.keys[HJK_KEY_RIGHT] = 1;
+    SettingsScene();
+    EXPECT_EQ(DIFFICULTY_HARD, difficulty);
+    input.keys[HJK_KEY_RIGHT] = 0;
+    input.keys[HJK_KEY_Z] = 1;
+    SettingsScene();
+    EXPECT_EQ(SCENE_TITLE, sceneCode);
+    std::ifstream options("options.txt");
+    std::string text((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, text.find("difficulty = hard")) << text;
+    EXPECT_EQ(114u, std::filesystem::file_size("config.dat"));
+    difficulty = DIFFICULTY_NORMAL;
 }
 
 TEST_F(SceneTest, ResetRowRestoresTheRulesAndStays)

@@ -81,10 +81,26 @@ TEST_F(SandboxTest, FailuresGoToTheSinkNamedAfterTheFunctionOnlyWhileItListens)
     EXPECT_EQ(std::vector<double>{3}, noted) << "the registered function is reached from the calls";
 }
 
+// print is a failure's line while the sink listens and does nothing, not even call tostring,
+// otherwise.
+TEST_F(SandboxTest, PrintReachesTheSinkOnlyWhileItListens)
+{
+    Open("local shown = setmetatable({}, {__tostring = function() Note(1) return 'shown' end})\n"
+         "function Enemy0(id, age)\n  print('at', id, shown)\nend\n");
+    CallEnemyScript(0, 4, 0);
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_NE(std::string::npos, failures[0].find(":3: print: at 4 shown")) << failures[0];
+    listening = false;
+    CallEnemyScript(0, 5, 0);
+    EXPECT_EQ(1u, failures.size());
+    EXPECT_EQ(std::vector<double>{1}, noted);
+}
+
 TEST_F(SandboxTest, TheTopLevelCannotReachTheRegisteredFunctions)
 {
     Open("function Enemy0() Note(2) end\nNote(1)\n");
-    ASSERT_EQ(1u, failures.size()) << "the top level's call of Note fails";
+    ASSERT_EQ(2u, failures.size()) << "the top level's call of Note fails, and the fallback runs";
+    EXPECT_NE(std::string::npos, failures[1].find("runs instead")) << failures[1];
     CallEnemyScript(0, 0, 0);
     EXPECT_EQ(std::vector<double>{2}, noted);
 }

@@ -151,6 +151,23 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
          {"error: s/edit.csv:2: enemy kind 0: 5 values, expected 8 (the missing ones stay 100 %)",
           "error: s/edit.csv:3: enemy kind 1: 9 values, expected 8 (the extra ones are ignored)",
           "error: s/edit.csv:10: section 2: 0 values, expected 8"}},
+        {"parameter values that are not whole numbers in range",
+         [](StageFiles& s) {
+             s.edit = "heading\nk0,abc,1e9,50abc,100,100,0,0,0\nk1, 80 ,100,100,0,-1,0,0,99999999999\r\n";
+             for (int line = 2; line < 9; ++line)
+                 s.edit += "row,100,100,100,100,100,0,0,0\n";
+         },
+         {}, 1,
+         {"error: s/edit.csv:2: enemy kind 0: life 'abc' is not a whole number (the game reads 0)",
+          "error: s/edit.csv:2: enemy kind 0: speed '1e9' is not a whole number (the game reads 1)",
+          "error: s/edit.csv:2: enemy kind 0: shotSpeed '50abc' is not a whole number (the game reads 50)",
+          "error: s/edit.csv:3: enemy kind 1: shotInterval '0' is outside 1..2147483647",
+          "error: s/edit.csv:3: enemy kind 1: itemWeight '-1' is outside 0..2147483647",
+          "error: s/edit.csv:3: enemy kind 1: unused '99999999999' is outside -2147483648..2147483647"}},
+        {"parameters without their heading",
+         [](StageFiles& s) { s.edit = s.edit.substr(s.edit.find('\n') + 1); }, {}, 1,
+         {"error: s/edit.csv:1: the first line holds numbers, not the heading: the game skips it as the heading "
+          "and reads every line one up"}},
         {"no parameters", [](StageFiles&) {}, {"edit.csv"}, 0,
          {"warning: s/edit.csv: missing: every enemy takes 100 % of the base settings"}},
         {"rule out of range",
@@ -202,6 +219,9 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
         }
         if (c.expected.empty()) {
             EXPECT_EQ("", report) << c.name;
+        }
+        if (std::string(c.name) == "parameters without their heading") {
+            EXPECT_EQ(std::string::npos, report.find("edit.csv:10")) << "no count finding a line off:\n" << report;
         }
     }
 }

@@ -2,8 +2,9 @@
 # The installed programs' command lines: --help prints the usage on standard output and exits 0, a
 # wrong command line exits 2 with the usage on standard error; `rules` round trips every shipped
 # rules file through config.dat and text, byte for byte, and says what is wrong with a bad one.
-# `render` draws the columns and at the scale asked for.
-#   tool_commands_test.sh help|usage <program> | rules|render <stagec> <assets folder> <scratch folder>
+# `render` draws the columns and at the scale asked for. `check` plays the scripts: a shipped stage
+# passes, the same stage with an Enemy2 that fails in flight does not.
+#   tool_commands_test.sh help|usage <program> | rules|render|check <stagec> <assets folder> <scratch folder>
 set -u
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -73,6 +74,20 @@ CASES
   [ "$status" -eq 1 ] || fail "columns beyond the map ended with $status"
   "$stagec" render "$map" "$scratch/map.png" --scale 0 2>/dev/null; status=$?
   [ "$status" -eq 2 ] || fail "scale 0 ended with $status"
+  ;;
+check)
+  stagec=$2 assets=$3 scratch=$4
+  rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
+  cp -r "$assets/stage/stage00" "$scratch/s" || exit 1
+  out=$("$stagec" check "$scratch/s" 2>/dev/null); status=$?
+  [ "$status" -eq 0 ] || fail "check of the shipped stage ended with $status: $out"
+  printf 'function Enemy2(id, age)\n  if age > 60 then error("fell off") end\nend\n' >>"$scratch/s/enemy.lua"
+  line=$(wc -l <"$scratch/s/enemy.lua")
+  out=$("$stagec" check "$scratch/s" 2>/dev/null); status=$?
+  [ "$status" -eq 1 ] || fail "check of a failing Enemy2 ended with $status: $out"
+  # Lua cuts long file names in its messages from the front.
+  grep -q "^error: .*s/enemy.lua:$((line - 1)): Enemy2: .*fell off (dry run from column [0-9]*, x[0-9]*)$" <<<"$out" ||
+    fail "no dry-run finding for Enemy2 in: $out"
   ;;
 esac
 exit 0

@@ -4,8 +4,11 @@
 // bits every frame, a world digest every 60). Prints the time per frame and the heap allocations
 // per frame, split into those of the script interpreter and all others (which must be none), and a
 // digest of the world after the last frame, which changes only when the simulation's results change.
+// "fill ENEMIES PERCENT on|off": ENEMIES scripted enemies (a number, or "share" for PERCENT of the
+// table), the other tables PERCENT full, homing on or off.
 // Not a test: run it by hand or through tools/bench.sh, which counts the instructions of AdvanceGame
-// (the world step and the recording after it) under callgrind. Usage: bench_world_frame [worst|busy] [frames]
+// (the world step and the recording after it) under callgrind.
+// Usage: bench_world_frame [worst|busy] [frames] | fill ENEMIES PERCENT on|off [frames]
 
 #include "world/Script.h"
 #include "content/Settings.h"
@@ -15,6 +18,7 @@
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -144,6 +148,8 @@ void FillTables(const Load& load)
     shipAge = 1000;
 }
 
+int Share(int capacity, int percent) { return capacity * std::min(std::max(percent, 0), 100) / 100; }
+
 // Under callgrind the interpreter runs some fifty times slower than the game would: the scripts'
 // time limit would skip calls and change the results, so their clock stands still here.
 struct StoppedClock : IScriptCpuClock {
@@ -157,8 +163,17 @@ int main(int argc, char** argv)
     StoppedClock stoppedClock;
     SetScriptCpuClock(&stoppedClock);
     bool busy = argc > 1 && strcmp(argv[1], "busy") == 0;
-    const Load& load = busy ? kBusyFrame : kWorstCase;
-    const int kFrames = argc > 2 ? atoi(argv[2]) : 2000;
+    bool fill = argc > 4 && strcmp(argv[1], "fill") == 0;
+    Load load = busy ? kBusyFrame : kWorstCase;
+    bool homing = !busy;
+    if (fill) {
+        int percent = atoi(argv[3]);
+        int count = strcmp(argv[2], "share") == 0 ? Share(ENEMY_CAPACITY, percent) : atoi(argv[2]);
+        load = {std::min(std::max(count, 0), int(ENEMY_CAPACITY)), Share(PLAYER_SHOT_CAPACITY, percent),
+                Share(ENEMY_SHOT_CAPACITY, percent), Share(EFFECT_CAPACITY, percent), Share(ITEM_CAPACITY, percent)};
+        homing = strcmp(argv[4], "on") == 0;
+    }
+    const int kFrames = fill ? (argc > 5 ? atoi(argv[5]) : 2000) : (argc > 2 ? atoi(argv[2]) : 2000);
     ScriptedInput input;
     CountingSound sound;
     RecordingDraw draw;
@@ -172,7 +187,7 @@ int main(int argc, char** argv)
     stageChoice = -2;
     customSettings = 1;
     if (!busy) {
-        homingStrength = 1.0;
+        homingStrength = homing ? 1.0 : 0.0;
         optionCount = 100;
     }
     NewGame();
@@ -201,7 +216,10 @@ int main(int argc, char** argv)
         seconds += std::chrono::duration<double>(t1 - t0).count();
     }
     CloseScript();
-    if (busy)
+    if (fill)
+        std::printf("in-game frame without drawing, %d scripted enemies, the other tables %s %% full, homing %s\n",
+                    load.enemies, argv[3], homing ? "on" : "off");
+    else if (busy)
         std::printf("in-game frame without drawing, busy: 32 scripted enemies, 200 player shots, 100 enemy shots\n");
     else
         std::printf("in-game frame without drawing, every table full, 128 scripted enemies, homing on\n");

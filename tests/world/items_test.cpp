@@ -1,3 +1,4 @@
+#include "content/Difficulty.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/Game.h"
@@ -162,16 +163,18 @@ struct HiScoreCase {
     int stage;
     bool custom;
     int entry;  // -1: none
+    bool preset = false;  // the stage's rules with a difficulty preset on them count as custom rules
 };
 
 TEST_F(ItemsTest, ScoreFollowsTheHiScoreOfTheStageAndRuleSet)
 {
     const HiScoreCase cases[] = {{0, false, 0}, {0, true, 1}, {3, false, 6}, {3, true, 7},
-                                 {-2, false, -1}, {4, false, -1}, {7, true, -1}};
+                                 {-2, false, -1}, {4, false, -1}, {7, true, -1}, {2, false, 5, true}};
     for (const HiScoreCase& c : cases) {
         ResetWorldState();
         currentStage = c.stage;
         customSettings = c.custom;
+        difficultyInForce = c.preset;
         saveData.hiScores[0] = 250;
         AddScore(200);  // below the hi-score: unchanged
         AddScore(100.9);
@@ -187,6 +190,7 @@ TEST_F(ItemsTest, ScoreFollowsTheHiScoreOfTheStageAndRuleSet)
             EXPECT_EQ(*slot, 302);
         }
     }
+    difficultyInForce = false;
 }
 
 }  // namespace

@@ -354,6 +354,7 @@ TEST_F(ScriptTest, OnlyTheSteeringLibrariesAreOpen)
     EXPECT_EQ(0, world.enemies[5].param);
 }
 
+// The stage errors reported since it was last cleared, a line each.
 std::string lastStageError;
 
 // Calls Enemy<first>..Enemy<last> for enemies of their numbers, each in a frame of its own; each sets
@@ -383,7 +384,8 @@ void ExpectParams(std::initializer_list<int32_t> expected)
 
 void KeepStageError(const char* message)
 {
-    lastStageError = message;
+    lastStageError += message;
+    lastStageError += '\n';
 }
 
 // The pattern functions are there, also as string methods, and charge their steps to the call's
@@ -711,7 +713,9 @@ TEST_F(ScriptTest, TopLevelHasATimeLimit)
     clock.step = 200000000;  // 0.2 s a read: the 1 s limit passes long before the 10 M instructions
     lastStageError.clear();
     LoadScript(0);
-    EXPECT_NE(std::string::npos, lastStageError.find("time limit spent")) << lastStageError;
+    EXPECT_NE(std::string::npos, lastStageError.find("enemy.lua:2: time limit spent")) << lastStageError;
+    EXPECT_NE(std::string::npos, lastStageError.find("enemy.lua: failed; data\\enemy.lua runs instead"))
+        << lastStageError;
     clock.step = 0;
     CallEnemyScript(0, 0, 0);
     CallEnemyScript(1, 1, 0);

@@ -13,8 +13,12 @@
 #include "StageTools.h"
 
 #include "app/HJKFile.h"
+#include "app/HJKModuleFactory.h"
+#include "content/Game.h"
+#include "content/Settings.h"
 #include "content/RulesText.h"
 #include "content/StageText.h"
+#include "game/StageDryRun.h"
 #include "stages/StagePackage.h"
 
 #include <cerrno>
@@ -259,6 +263,35 @@ int Usage(FILE* out, int status)
     return status;
 }
 
+// The checks, then the dry run of the scripts on modules made but never started.
+int Check(const char* folder)
+{
+    int status = CheckStageFolder(folder, stdout);
+    IHJKModule* modules[HJK_MODULE_SOUND + 1] = {};
+    bool made = true;
+    for (unsigned kind = HJK_MODULE_DRAW; kind <= HJK_MODULE_SOUND; kind++) {
+        modules[kind] = CHJKModuleFactory().Create(kind);
+        made = made && modules[kind];
+    }
+    if (made) {
+        drawModule = static_cast<IHJKDraw*>(modules[HJK_MODULE_DRAW]);
+        inputModule = static_cast<IHJKInput*>(modules[HJK_MODULE_INPUT]);
+        movieModule = static_cast<IHJKMovie*>(modules[HJK_MODULE_MOVIE]);
+        soundModule = static_cast<IHJKSound*>(modules[HJK_MODULE_SOUND]);
+        ResetSettings(true);
+        if (DryRunStageFolder(folder, stdout) > 0)
+            status = 1;
+        DeleteSettings();
+        drawModule = nullptr;
+        inputModule = nullptr;
+        movieModule = nullptr;
+        soundModule = nullptr;
+    }
+    for (IHJKModule* module : modules)
+        delete module;
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -274,7 +307,7 @@ int main(int argc, char** argv)
     if (argc >= 4 && strcmp(argv[1], "render") == 0)
         return Render(argc, argv);
     if (argc == 3 && strcmp(argv[1], "check") == 0)
-        return CheckStageFolder(argv[2], stdout);
+        return Check(argv[2]);
     if (argc == 4 && strcmp(argv[1], "pack") == 0)
         return Pack(argv[2], argv[3]);
     if (argc >= 3 && strcmp(argv[1], "rules") == 0)

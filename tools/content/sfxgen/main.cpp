@@ -5,6 +5,9 @@
 // An effect is one or more layers mixed together. Each layer is an oscillator whose pitch slides
 // exponentially from its start to its end frequency, shaped by a linear attack and an exponential
 // decay. Noise is sample-and-hold noise from a fixed-seed generator, so the output never changes.
+// The mix then goes through an optional soft saturation ("drive": tanh(d x) / tanh(d), which keeps
+// full scale where it was and lifts the quieter part, so an effect sounds denser without a higher
+// peak) and the effect's gain.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +39,7 @@ struct Layer {
 struct Effect {
     std::vector<Layer> layers;
     double gain = 1.0;
+    double drive = 0.0;  // 0: none
 };
 
 bool ParseEffect(const char* path, Effect* effect)
@@ -69,6 +73,10 @@ bool ParseEffect(const char* path, Effect* effect)
         }
         if (key == "gain" && values.size() == 1) {
             effect->gain = values[0];
+            continue;
+        }
+        if (key == "drive" && values.size() == 1 && values[0] >= 0.0) {
+            effect->drive = values[0];
             continue;
         }
         if (effect->layers.empty()) {
@@ -146,7 +154,7 @@ void RenderLayer(const Layer& layer, std::vector<double>* mix)
     }
 }
 
-std::vector<uint8_t> EncodeWav(const std::vector<double>& mix, double gain)
+std::vector<uint8_t> EncodeWav(const std::vector<double>& mix, double gain, double drive)
 {
     std::vector<uint8_t> out;
     uint32_t dataBytes = static_cast<uint32_t>(mix.size() * 2);
@@ -163,6 +171,7 @@ std::vector<uint8_t> EncodeWav(const std::vector<double>& mix, double gain)
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     PutLE32(&out, dataBytes);
     for (double v : mix) {
+        if (drive > 0.0) v = std::tanh(drive * v) / std::tanh(drive);
         double clipped = std::max(-1.0, std::min(1.0, v * gain));
         PutLE16(&out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(clipped * 32767.0))));
     }
@@ -181,5 +190,5 @@ int main(int argc, char** argv)
     if (!ParseEffect(argv[1], &effect)) return 1;
     std::vector<double> mix;
     for (const Layer& layer : effect.layers) RenderLayer(layer, &mix);
-    return WriteContentFile(argv[2], EncodeWav(mix, effect.gain)) ? 0 : 1;
+    return WriteContentFile(argv[2], EncodeWav(mix, effect.gain, effect.drive)) ? 0 : 1;
 }
