@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,10 +57,13 @@ const uint64_t kKiB = 1024, kMiB = 1024 * kKiB;
 
 // Several times what any real file of the kind holds; checked in this order, first match wins.
 struct FileLimit {
-    const char* name;  // the whole file name, or "*.ext" for an extension
+    const char* name;  // a pattern of the file name (fnmatch, case ignored)
     uint64_t bytes;
 };
 const FileLimit kLimits[] = {
+    // An image set's atlas (256 x 512 as shipped) up to 2048 x 2048 at 32 bits: a stranger's set
+    // cannot make the game hold the gigabyte a picture of the largest texture size takes.
+    {"img.bmp", 16 * kMiB + 64 * kKiB}, {"img[0-9][0-9].bmp", 16 * kMiB + 64 * kKiB},
     {"stage.dat", 1 * kMiB},       {"stage.txt", 16 * kMiB},    {"config.dat", 64 * kKiB},  {"save.dat", 64 * kKiB},
     {"options.txt", 1 * kMiB},     {"for_staff.txt", 4 * kKiB}, {"*.csv", 1 * kMiB},        {"*.lua", 4 * kMiB},
     {"*.bmp", 272 * kMiB},         {"*.png", 272 * kMiB},       {"*.ogg", 64 * kMiB},       {"*.wav", 64 * kMiB},
@@ -198,15 +202,8 @@ uint64_t HJKFileLimit(const char* path)
 {
     const char* slash = path ? strrchr(path, '/') : nullptr;
     const char* name = slash ? slash + 1 : path ? path : "";
-    size_t length = strlen(name);
     for (const FileLimit& limit : kLimits) {
-        if (limit.name[0] != '*') {
-            if (strcasecmp(name, limit.name) == 0)
-                return limit.bytes;
-            continue;
-        }
-        size_t ending = strlen(limit.name + 1);
-        if (length > ending && strcasecmp(name + length - ending, limit.name + 1) == 0)
+        if (fnmatch(limit.name, name, FNM_CASEFOLD) == 0)
             return limit.bytes;
     }
     return kDefaultLimit;
