@@ -409,6 +409,13 @@ void CHJKWinApp::PumpMessage()
     SDL_Event event;
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_WINDOWEVENT) > 0)
         WindowProc(window, event);
+    // Drops carry a string the receiver frees, so they are taken off the queue, not flushed; the
+    // dropped files go to the handler.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE) > 0) {
+        if (event.type == SDL_DROPFILE && event.drop.file && fileDropHandler)
+            fileDropHandler(event.drop.file);
+        SDL_free(event.drop.file);
+    }
     SDL_FlushEvents(SDL_SYSWMEVENT, SDL_LASTEVENT);
 }
 

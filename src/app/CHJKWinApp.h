@@ -35,6 +35,7 @@ public:
     SDL_Window* GetWindowHandle() override;
     int SetIconImage(const uint32_t* argbPixels, int width, int height) override;
     IHJKModule* GetModule(int kind) override;
+    void SetFileDropHandler(HJKFileDropHandler handler) override { fileDropHandler = handler; }
     virtual void* GetInstanceHandle();
     virtual void* GetPrevInstanceHandle();
     virtual char* GetCmdLine();
@@ -75,4 +76,5 @@ private:
     int32_t lastCallbackResult = 0;
     CHJKFramePacer pacer{HJKMonotonicClock()};
     int lockFd = -1;
+    HJKFileDropHandler fileDropHandler = nullptr;
 };

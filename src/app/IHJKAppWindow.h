@@ -12,6 +12,10 @@
 struct SDL_Window;
 class IHJKModule;
 
+// Called with the host path (UTF-8) of a file dropped onto the window, once per file, in the frame
+// the drop arrives.
+using HJKFileDropHandler = void (*)(const char* path);
+
 class IHJKAppWindow {
 public:
     virtual ~IHJKAppWindow() = default;
@@ -23,6 +27,8 @@ public:
     // The application's module of a kind (HJK_MODULE_DRAW ...), for a module that works with a peer;
     // nullptr when there is none.
     virtual IHJKModule* GetModule(int kind) = 0;
+    // Who is told of files dropped onto the window; null (the start) ignores them.
+    virtual void SetFileDropHandler(HJKFileDropHandler handler) = 0;
 };
 
 // The platform window of an application object; nullptr for none or one without a window.

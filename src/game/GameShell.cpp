@@ -13,6 +13,7 @@
 #include "game/Screenshot.h"
 #include "game/StageChoice.h"
 #include "game/StageCommands.h"
+#include "game/StageDrop.h"
 #include "game/StageSession.h"
 #include "game/Scenes.h"
 #include "world/Display.h"
@@ -57,10 +58,13 @@ void EnableAlphaTest()
     device->SetRenderState(HJK_RS_ALPHAREF, 102);
 }
 
-void SetWindowIcon()
+// The icon, and stage packages dropped onto the window installed.
+void SetUpWindow()
 {
-    if (IHJKAppWindow* window = HJKAppWindowOf(theApp))
+    if (IHJKAppWindow* window = HJKAppWindowOf(theApp)) {
         window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
+        window->SetFileDropHandler(InstallDroppedStage);
+    }
 }
 
 // Once at start: --lang, else the options file's language line, else the locale.
@@ -93,7 +97,7 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     // --fullscreen choose for this run only; the setting in config.dat stays as it is.
     bool fullScreenThisRun = OptionGiven("windowed") ? false : OptionGiven("fullscreen") ? true : fullScreen != 0;
     drawModule->SetFullScreen(fullScreenThisRun);
-    SetWindowIcon();
+    SetUpWindow();
     return 0;
 }
 
@@ -158,6 +162,7 @@ int GameFrame()
         }
     }
     StageSessionFrame();
+    DrawDropMessage();
     ScreenshotFrame();
     return quitGame ? 1 : 0;
 }

@@ -38,7 +38,7 @@ void NameReplayStage(ReplayHeader* h)
     StageEntry stage;
     if (currentStage >= 0 && currentStage < SHIPPED_STAGE_COUNT)
         stage = shipped[currentStage];
-    else if (!InstalledStageInPlay(&stage))
+    else if (!InstalledStageInPlay(&stage) && !SessionStage(&stage))
         return;
     snprintf(h->stageId, sizeof h->stageId, "%s", stage.id.c_str());
     // Cut at a character's start, so that the field stays valid UTF-8.

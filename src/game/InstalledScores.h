@@ -13,8 +13,8 @@ extern const char* const kStageScoresFile;
 // The installed stage the game is played on; false for a shipped stage, "stage_edit" and a --stage folder.
 bool InstalledStageInPlay(StageEntry* stage);
 
-// The stage's name as a replay records it: a shipped stage's id and credit, an installed stage's id
-// and info, nothing for the test stage.
+// The stage's name as a replay records it: a shipped stage's id and credit, an installed stage's or
+// a --stage folder's id and info, nothing for "stage_edit".
 void NameReplayStage(ReplayHeader* header);
 
 // At the end of a recorded game (never during a replay's playback, which writes nothing).

@@ -22,7 +22,8 @@ const HJKOption programOptions[] = {
                           "recorded ones; with --install-stage: replace an installed stage of the same id"},
     {"replay-info", 0, "FILE", "print a replay's stage, result, frames and settings and exit"},
     {"verify-replay", 0, "FILE", "play a replay headless at full speed; exit 0 when it matches to its end, else 1"},
-    {"stage", 0, "DIR", "play the stage folder DIR straight away; F5 or saving a file reloads it"},
+    {"stage", 0, "DIR", "play the stage folder DIR straight away; F5 or saving a file reloads it; with a replay "
+                        "option: the folder the replay's stage is read from"},
     {"image", 0, "N|DIR", "with --stage: image set N, or the img.bmp and img.csv in DIR"},
     {"music", 0, "N", "with --stage: stage tune N"},
     {"section", 0, "1|2", "with --stage: start at section 1 or 2"},

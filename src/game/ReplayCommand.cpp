@@ -3,8 +3,10 @@
 #include "app/IHJKModule.h"
 #include "content/Game.h"
 #include "content/Settings.h"
+#include "content/Stage.h"
 #include "game/ProgramOptions.h"
 #include "game/ReplayRun.h"
+#include "game/StageSession.h"
 #include "world/Script.h"
 #include "world/World.h"
 
@@ -102,6 +104,15 @@ int Verify(const char* path, IHJKModule* (*makeModule)(unsigned kind))
 
 bool ReplayCommand(IHJKModule* (*makeModule)(unsigned kind), int* status)
 {
+    // With a replay, --stage DIR (and --image DIR) name the folders the recorded game was played
+    // on; no session starts.
+    bool replaying = OptionGiven("replay-info") || OptionGiven("verify-replay") || OptionGiven("replay");
+    if (replaying && StageSessionActive()) {
+        const StageSessionOptions& given = StageSessionSettings();
+        SetReplayStageFolder(given.folder);
+        SetTestImageFolder(given.imageFolder);
+        SetStageSession(StageSessionOptions());
+    }
     if (const char* info = OptionArgument("replay-info")) {
         *status = PrintInfo(info);
         return false;

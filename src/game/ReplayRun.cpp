@@ -51,6 +51,7 @@ bool recordingOverflowed = false;
 int32_t replayFrame = 0;
 int32_t desyncFrame = -1;
 int32_t hiScoreAtStart = 0;
+std::string replayStageFolder;  // empty: a test-stage replay plays on the installed stage of its id
 bool beatHiScore = false;
 char finishedGame[64] = "";
 bool watching = false;
@@ -260,6 +261,13 @@ void EndReplayGame()
 
 }  // namespace
 
+void AbandonRecording(const char* why)
+{
+    if (mode != MODE_RECORDING) return;
+    mode = MODE_OFF;
+    GameLog(HJK_LOG_INFO, "Replay", "this game is not recorded: %s", why);
+}
+
 bool AdvanceGame()
 {
     rand();
@@ -277,18 +285,40 @@ void InGameFrame()
     }
 }
 
+void SetReplayStageFolder(const char* hostFolder)
+{
+    replayStageFolder = hostFolder ? hostFolder : "";
+}
+
+const char* ReplayStageFolder()
+{
+    return replayStageFolder.empty() ? nullptr : replayStageFolder.c_str();
+}
+
 int UseReplayStage(const ReplayHeader& h, std::string* error)
 {
+    if (!replayStageFolder.empty()) {
+        if (h.stage >= 0) {
+            *error = "the replay is of shipped stage " + std::to_string(h.stage) +
+                     "; --stage DIR goes with a replay of a stage folder's game";
+            return -1;
+        }
+        SetTestStageFolder(replayStageFolder.c_str());
+        return 0;
+    }
     if (h.stage >= 0 || !h.stageId[0])
         return 0;
     std::vector<StageEntry> stages = ListInstalledStages(CurrentStageRoots());
     const StageEntry* stage = FindStage(stages, h.stageId);
     if (!stage) {
         *error = std::string("the stage \"") + h.stageTitle + "\" by " + (h.stageAuthor[0] ? h.stageAuthor : "?") +
-                 " (" + h.stageId + ") is not installed here";
+                 " (" + h.stageId + ") is not installed here (--stage DIR plays it on a folder)";
         return -1;
     }
     SetTestStageFolder(stage->folder.c_str());
+    // A stage with its own image set played with it, as --play plays it.
+    bool ownImages = FileExists((stage->folder + "/img.bmp").c_str());
+    SetTestImageFolder(ownImages ? stage->folder.c_str() : nullptr);
     return 0;
 }
 
@@ -317,6 +347,10 @@ void StartPlayback()
     uint8_t keptFullScreen = fullScreen;
     ReadSettingsBytes(h.settings);
     fullScreen = keptFullScreen;
+    // A stage folder's game may have started at a section of its own (--section): the recorded
+    // rules hold the start point in force, which the folder's own rules would replace.
+    if (h.stage < 0)
+        SetTestStageStart(startPoint);
     imageSetChoice = h.imageSet;
     LoadImageSet();
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) *kCursors[i] = h.cursors[i];

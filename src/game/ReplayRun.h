@@ -33,6 +33,9 @@ GameStart FreshStart(int32_t stage, bool record, bool demo);
 // Records the game just started with `seed` from here on: what it starts with goes into the
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
+// Stops recording the game in play, which then writes no replay (`why` goes to the log): for what a
+// replay cannot hold.
+void AbandonRecording(const char* why);
 
 // The host path of replay file `name` ("replays" beside "save.dat").
 std::string ReplayPath(const char* name);
@@ -50,9 +53,14 @@ void InGameFrame();
 // Removes what a kill while writing a replay leaves behind. Called at start-up.
 void RemoveStaleReplayTemporaries();
 
-// A replay of a game on an installed stage (version 2 names it) plays on that stage's folder as
-// the test stage: points the test stage at it, or -1 with `error` naming the stage's title and
-// author when it is not installed here. 0 for every other replay.
+// A replay of a game on the test stage plays on a folder: the one given here (--stage DIR with a
+// replay option), else the installed stage of the id the replay names (version 2). Null: the
+// installed one.
+void SetReplayStageFolder(const char* hostFolder);
+const char* ReplayStageFolder();
+// Points the test stage at that folder for a replay of the test stage; -1 with `error` naming the
+// stage's title and author when no folder was given and no stage of its id is installed here, or
+// when a folder was given for a replay of a shipped stage. 0 for every other replay.
 int UseReplayStage(const ReplayHeader& header, std::string* error);
 
 // Playback. LoadPlayback reads the file into playbackReplay and refuses it (message in `error`) when

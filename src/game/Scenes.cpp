@@ -7,6 +7,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
+#include "game/ResultStage.h"
 #include "game/Controls.h"
 #include "game/GameRecords.h"
 #include "game/Options.h"
@@ -346,6 +347,7 @@ void ResultScene()
     fonts->Print(FONT_MENU, 200, 100, Tr("あなたのスコア：%d"), score);
     fonts->Print(FONT_MENU, 350, 300, "%s", "PRESS SHOT BUTTON");
     fonts->EndText(FONT_MENU);
+    DrawResultStageName();
 
     if (resultTimer == 1)
         LoadResultRecords();

@@ -21,9 +21,7 @@ std::string OptionsPath()
     return HJKPlayerPath(HJK_CONFIG_FOLDER, kOptionsFile);
 }
 
-}  // namespace
-
-void OfferInstalledStages()
+void ListInstalledChoices()
 {
     installedStages.clear();
     for (const StageEntry& stage : ListInstalledStages(CurrentStageRoots())) {
@@ -35,6 +33,13 @@ void OfferInstalledStages()
         choice.description = HJKUtf8ToShiftJis(stage.info.description.c_str());
         installedStages.push_back(choice);
     }
+}
+
+}  // namespace
+
+void OfferInstalledStages()
+{
+    ListInstalledChoices();
     // A stage session plays its own folder; a replay its recorded stage (LoadPlayback pointed the
     // test stage at it); a game from the title the remembered one.
     if (StageSessionActive()) return;
@@ -46,8 +51,21 @@ void OfferInstalledStages()
     for (size_t i = 0; id && testSet && i < installedStages.size(); ++i) {
         if (installedStages[i].id == id) chosen = static_cast<int32_t>(i);
     }
-    if (PlaybackSession() && chosen < 0) return;  // the recorded test stage stays as LoadPlayback left it
+    // The recorded test stage stays as LoadPlayback left it: on the folder given, or not installed.
+    if (PlaybackSession() && (chosen < 0 || ReplayStageFolder())) return;
     ChooseInstalledStage(chosen);
+}
+
+void RefreshInstalledStages()
+{
+    // By id: the new stage may sort before the chosen one. Its folder is the same, so the test
+    // stage stays pointed at it (a game in play is not touched).
+    std::string chosen = installedStageChoice >= 0 ? installedStages[installedStageChoice].id : std::string();
+    ListInstalledChoices();
+    installedStageChoice = -1;
+    for (size_t i = 0; !chosen.empty() && i < installedStages.size(); ++i) {
+        if (installedStages[i].id == chosen) installedStageChoice = static_cast<int32_t>(i);
+    }
 }
 
 void KeepStageChoice()

@@ -8,5 +8,8 @@
 // Once the settings are loaded: offers the installed stages and takes up the remembered one (a
 // replay's own when one plays; none in a --stage session).
 void OfferInstalledStages();
+// After a stage was installed while the game runs: the row offers the stages installed now; the
+// stage chosen stays chosen.
+void RefreshInstalledStages();
 // When the settings are left (and saved): remembers the installed stage chosen, or forgets it.
 void KeepStageChoice();

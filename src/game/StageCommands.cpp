@@ -29,14 +29,9 @@ int Fail(const std::string& message, int status = 1)
 
 int Install(const char* source)
 {
-    StageInstallRequest request;
-    request.source = source;
-    request.stagesFolder = CurrentStageRoots().player;
-    request.force = OptionGiven("force");
-    request.check = CheckStageFolder;
     StageInstallResult result;
     std::string message;
-    if (InstallStage(request, &result, &message) != 0) return Fail(message);
+    if (InstallStageSource(source, OptionGiven("force"), &result, &message) != 0) return Fail(message);
     const char* how = result.unchanged ? "already installed" : result.replaced ? "replaced" : "installed";
     printf("%s %s: %s\n", how, result.id.c_str(), result.title.c_str());
     return 0;
@@ -83,6 +78,16 @@ bool IsFile(const std::string& path)
 }
 
 }  // namespace
+
+int InstallStageSource(const char* source, bool force, StageInstallResult* result, std::string* message)
+{
+    StageInstallRequest request;
+    request.source = source;
+    request.stagesFolder = CurrentStageRoots().player;
+    request.force = force;
+    request.check = CheckStageFolder;
+    return InstallStage(request, result, message);
+}
 
 bool StageCommand(const HJKFolders& folders, int* status)
 {
@@ -132,6 +137,7 @@ void StartRequestedStage()
             currentBossMusic = -10;
         }
     }
-    StartGame(FreshStart(playNumber >= 0 ? playNumber : -2, true, false));
+    // The image set before the game: its layout takes part in the game, so the recording starts with it.
     LoadImageSet();
+    StartGame(FreshStart(playNumber >= 0 ? playNumber : -2, true, false));
 }

@@ -10,6 +10,7 @@
 #include "game/ErrorOverlay.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
+#include "stages/StageFiles.h"
 #include "world/World.h"
 
 #include <sys/stat.h>
@@ -69,7 +70,10 @@ std::string CheckFolder()
     return text;
 }
 
-// Starts the stage as the title menu does, with the choices of the session; no game is counted.
+// Starts the stage as the title menu does, with the choices of the session, recorded into
+// "last.rpl" (no game is counted and no score kept). The image set is loaded first: its layout
+// takes part in the game, so the recording starts with it. A replay holds neither a start column
+// nor invincibility, so a game started at a column or with invincibility on is not recorded.
 void PlayStage(int32_t startPoint, int32_t startColumn)
 {
     if (session.imageSetChoice >= 0)
@@ -86,8 +90,12 @@ void PlayStage(int32_t startPoint, int32_t startColumn)
     // overlay and in the log.
     std::string findings = CheckFolder();
     SetStageErrorHandler(nullptr);
-    StartGame(FreshStart(-2, false, false));
     LoadImageSet();
+    StartGame(FreshStart(-2, true, false));
+    if (startColumn >= 0)
+        AbandonRecording("it started at a column of the map (F5, F7, --column)");
+    else if (shipInvincible)
+        AbandonRecording("the ship is invincible (F6)");
     StartErrorOverlay(session.folder);
     SetErrorOverlayFindings(findings.c_str());
     helpFrames = HELP_FRAMES;
@@ -112,8 +120,11 @@ void JumpToBoss()
 
 void ReadAidKeys()
 {
-    if (inputModule->GetKey(HJK_KEY_F6) == 1)
+    if (inputModule->GetKey(HJK_KEY_F6) == 1) {
         shipInvincible = !shipInvincible;
+        if (shipInvincible)
+            AbandonRecording("the ship is invincible (F6)");
+    }
     if (inputModule->GetKey(HJK_KEY_F7) == 1)
         JumpToBoss();
     if (inputModule->GetKey(HJK_KEY_F8) == 1) {
@@ -203,6 +214,33 @@ void SetStageSession(const StageSessionOptions& options)
 bool StageSessionActive()
 {
     return session.folder != nullptr;
+}
+
+const StageSessionOptions& StageSessionSettings()
+{
+    return session;
+}
+
+bool SessionStage(StageEntry* stage)
+{
+    if (!StageSessionActive())
+        return false;
+    // Named as it is really called ("--stage ." is the working directory's name).
+    char* real = realpath(session.folder, nullptr);
+    std::string name = real ? real : session.folder;
+    free(real);
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    name = name.substr(name.find_last_of('/') + 1);
+    *stage = StageEntry();
+    stage->folder = session.folder;
+    ReadStageInfo(stage->folder, name, &stage->info);
+    // The folder's name as an id: small letters, anything else outside [a-z0-9_-] a '-'.
+    for (char c : FoldAsciiCase(name).substr(0, STAGE_MAX_ID)) {
+        bool kept = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        stage->id += kept ? c : '-';
+    }
+    return true;
 }
 
 void StartStageSession()

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "stages/StageCatalog.h"
+
 #include <cstdint>
 
 // Playing one stage folder straight away, for writing stages (the game's --stage option): the
 // folder is the test stage, the game starts in it without the title, F5 (or saving one of the
 // folder's files, while the folder is watched) reloads the files and restarts the stage, and the
-// stage's failures are shown over the game screen. Nothing is saved to "config.dat", and no game of
-// a session is scored or recorded, so the aids for test play below change no score or replay.
+// stage's failures are shown over the game screen. Nothing is saved to "config.dat" and no game of a
+// session is scored. Its games are recorded into "last.rpl" (naming the folder as the stage,
+// SessionStage), but for those the aids for test play below change: a game started at a column
+// (F5, F7, --column) or played invincible (F6) is not written. Slow motion and frame steps leave
+// the game as it is.
 
 struct StageSessionOptions {
     const char* folder = nullptr;  // the stage folder (host path); null: no session
@@ -35,6 +40,11 @@ int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options
 
 void SetStageSession(const StageSessionOptions& options);
 bool StageSessionActive();
+const StageSessionOptions& StageSessionSettings();
+// The session's folder as a stage: its id the folder's name made one (small letters, '-' for what
+// an id cannot hold, at most STAGE_MAX_ID characters), its info.txt (titled by the folder's name
+// when it gives none). False outside a session.
+bool SessionStage(StageEntry* stage);
 
 // From GameSetup: points the test stage at the folder and starts the game in it.
 void StartStageSession();

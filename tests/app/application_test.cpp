@@ -221,6 +221,35 @@ TEST_F(AppTest, CloseRequestEndsTheLoopAfterTheFrame)
     EXPECT_EQ("GameShutdown", calls.back());
 }
 
+std::vector<std::string> droppedFiles;
+
+// Files dropped onto the window reach the handler by their path, in the frame they arrive; other
+// drops (text, the begin and end of a drop) are taken off the queue and freed.
+TEST_F(AppTest, DroppedFilesGoToTheHandler)
+{
+    framesBeforeQuit = 2;
+    droppedFiles.clear();
+    app->SetFileDropHandler([](const char* path) { droppedFiles.push_back(path); });
+    const struct {
+        uint32_t type;
+        const char* file;
+    } drops[] = {{SDL_DROPBEGIN, nullptr},
+                 {SDL_DROPFILE, "/home/kai/Downloads/crystal-run.zip"},
+                 {SDL_DROPTEXT, "some text"},
+                 {SDL_DROPFILE, "/tmp/two words.zip"},
+                 {SDL_DROPCOMPLETE, nullptr}};
+    for (const auto& drop : drops) {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = drop.type;
+        event.drop.file = drop.file ? SDL_strdup(drop.file) : nullptr;
+        ASSERT_EQ(1, SDL_PushEvent(&event));
+    }
+    EXPECT_EQ(0, Start("hjk_drop_test"));
+    EXPECT_EQ((std::vector<std::string>{"/home/kai/Downloads/crystal-run.zip", "/tmp/two words.zip"}), droppedFiles);
+    EXPECT_EQ(0, SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE));
+}
+
 TEST_F(AppTest, EventArrivingDuringTheWaitIsSeenBeforeTheNextFrame)
 {
     // The events are pumped after the wait, just before the devices are read: a close request that

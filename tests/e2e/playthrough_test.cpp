@@ -3,16 +3,21 @@
 // to the title and out through the menu's last item; and the settings screen with the unattended demo.
 // Each test runs in a process of its own (one application object per process).
 #include "e2e/GameRun.h"
+#include "fakes/StageMaps.h"
 
 #include "app/CHJKWinApp.h"
 #include "app/IHJKSound.h"
 #include "game/Scenes.h"
+#include "game/StageCheck.h"
+#include "stages/StageCatalog.h"
+#include "stages/StagePackage.h"
 #include "world/ScriptWorld.h"
 #include "content/Settings.h"
 #include "content/Game.h"
 #include "game/ReplayRun.h"
 #include "world/World.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -412,6 +417,59 @@ TEST(PlayThrough, SettingsChangedAndSavedThenTheDemoPlaysUnattended)
         EXPECT_EQ(0, save.hiScores[entry]) << entry;
     // Leaving the settings loaded the new image set.
     ExpectCleanReport("data\\image\\img01.bmp");
+}
+
+// A stage package dropped onto the window of the running game, as a file manager drops it: the
+// application hands the path to the game, which installs it and offers it in the stage row at once.
+class DropAPackage : public Director {
+public:
+    std::string zip;  // host path
+    bool timedOut = false;
+    int32_t framesToInstall = -1;
+
+    bool AfterFrame(CHJKWinApp&, VirtualPad& pad) override
+    {
+        pad.ReleaseAll();
+        if (++frames > 600) {
+            timedOut = true;
+            return true;
+        }
+        if (frames == 10) {
+            SDL_Event drop;
+            SDL_zero(drop);
+            drop.type = SDL_DROPFILE;
+            drop.drop.file = SDL_strdup(zip.c_str());
+            SDL_PushEvent(&drop);
+        }
+        if (frames > 10 && !installedStages.empty()) {
+            framesToInstall = frames - 10;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    int frames = 0;
+};
+
+TEST(PlayThrough, StagePackageDroppedOntoTheWindowIsInstalled)
+{
+    PlayFolder folder;
+    std::string here = folder.Path() + "/";
+    folder.Write("work\\crystal-run\\stage.txt", GroundedStageText());
+    folder.Write("work\\crystal-run\\info.txt", "title = Crystal Run\nauthor = Kai\n");
+    std::string message;
+    ASSERT_EQ(0, PackStage("work/crystal-run", "crystal-run.zip", CheckStageFolder, &message)) << message;
+    SetStageRoots({here + "stages", {}});
+    DropAPackage run;
+    run.zip = here + "crystal-run.zip";
+    ASSERT_EQ(0, RunGame(run, 0.0));
+    ASSERT_FALSE(run.timedOut) << "the dropped package was not installed";
+    EXPECT_EQ(1, run.framesToInstall) << "installed in the frame after the drop";
+    ASSERT_EQ(1u, installedStages.size());
+    EXPECT_EQ("crystal-run", installedStages[0].id);
+    EXPECT_EQ("Crystal Run", installedStages[0].title);
+    EXPECT_NE("", ReadWholeFile((here + "stages/crystal-run/stage.txt").c_str()));
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ public:
     SDL_Window* GetWindowHandle() override { return window; }
     int SetIconImage(const uint32_t*, int, int) override { return 0; }
     IHJKModule* GetModule(int kind) override;
+    void SetFileDropHandler(HJKFileDropHandler handler) override { fileDropHandler = handler; }
+
+    HJKFileDropHandler fileDropHandler = nullptr;
 
 private:
     SDL_Window* window = nullptr;

@@ -1,6 +1,7 @@
 #include "game/Scenes.h"
 #include "game/Controls.h"
 #include "content/Difficulty.h"
+#include "game/ReplayRun.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/RecordingDraw.h"
@@ -33,6 +34,7 @@ protected:
         titleTimer = menuCursor = resultTimer = 0;
         settingsCursor = cursorOffset = settingsScroll = 0;
         quitGame = false;
+        recordedReplay.header = ReplayHeader();  // no stage named, as before the first game
     }
 
     // Runs one title frame with the recording cleared first.
@@ -194,6 +196,44 @@ TEST_F(SceneTest, GameOverResultShowsTheBossOnBlackWithTheScoreInRed)
     input.keys[HJK_KEY_Z] = 1;
     ResultScene();
     EXPECT_EQ(SCENE_TITLE, sceneCode);
+}
+
+// The stage played is named in one line at the top, above the score and the prompt; a game of
+// "stage_edit" (no name) has none.
+TEST_F(SceneTest, ResultNamesTheStagePlayedAboveTheRest)
+{
+    const struct {
+        const char* title;
+        const char* author;
+        const char* line;  // null: none
+    } cases[] = {
+        {"Crystal Run", "Kai", "Crystal Run  by.Kai"},
+        {"Untitled", "", "Untitled"},
+        {"", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        ReplayHeader& h = recordedReplay.header;
+        snprintf(h.stageTitle, sizeof h.stageTitle, "%s", c.title);
+        snprintf(h.stageAuthor, sizeof h.stageAuthor, "%s", c.author);
+        sceneCode = SCENE_RESULT;
+        resultTimer = 0;
+        lives = 2;
+        score = 50;
+        for (int frame = 0; frame < 3; ++frame) {
+            draw.Forget();
+            ResultScene();
+        }
+        std::vector<std::string> lines = draw.CallsStartingWith("DrawText(1,20,20,");
+        if (!c.line) {
+            EXPECT_TRUE(lines.empty()) << lines[0];
+        } else {
+            ASSERT_EQ(1u, lines.size()) << c.title;
+            EXPECT_NE(std::string::npos, lines[0].find(std::string("\"") + c.line + "\"")) << lines[0];
+        }
+        std::vector<std::string> texts = draw.Texts();
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "PRESS SHOT BUTTON"));
+        EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "あなたのスコア：50"));
+    }
 }
 
 TEST_F(SceneTest, SettingsListTheSixOptionsAndTheDifficultyOrAllTwentyFive)

@@ -10,6 +10,8 @@
 #include "fakes/LogFile.h"
 #include "game/ErrorOverlay.h"
 #include "world/Script.h"
+#include "game/ProgramOptions.h"
+#include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
 #include "game/StageDryRun.h"
@@ -279,6 +281,139 @@ TEST_F(StageSessionTest, NoWatchLeavesSavedFilesForF5)
     EXPECT_EQ(1, Enemy0Param());
     PressF5();
     EXPECT_EQ(2, Enemy0Param());
+}
+
+// The replays of a session's games, decoded; a fixed table like the game's own.
+Replay sessionReplay;
+
+// Every session game is recorded, naming the folder as its stage, and keeps no score; the replay
+// plays on the same folder given again (as --stage DIR does with --verify-replay), from the recorded
+// section, and is refused by name without it or when the folder's files changed.
+TEST_F(StageSessionTest, GamesAreRecordedNamingTheFolderAndPlayBackOnIt)
+{
+    // A folder of its own: a stage's check is logged once a run, outside sessions too.
+    scratch.Write("long-way\\stage.txt", MapText('5'));
+    scratch.Write("long-way\\enemy.lua", kScriptV1);
+    scratch.Write("long-way\\info.txt", "title = Long Way\nauthor = Kai\n");
+    StageSessionOptions options;
+    options.folder = "long-way";
+    options.startPoint = 3;
+    SetStageSession(options);
+    StartStageSession();
+    int32_t frames = 0;
+    while (frames < 20000 && AdvanceGame())
+        ++frames;
+    ASSERT_NE(SCENE_IN_GAME, sceneCode);
+    std::string error;
+    ASSERT_EQ(0, ReadReplayFile("replays/last.rpl", &sessionReplay, &error)) << error;
+    const ReplayHeader& h = sessionReplay.header;
+    EXPECT_EQ(-2, h.stage);
+    EXPECT_STREQ("long-way", h.stageId);
+    EXPECT_STREQ("Long Way", h.stageTitle);
+    EXPECT_STREQ("Kai", h.stageAuthor);
+    EXPECT_EQ(StageContentHash(-2), h.contentHash);
+    EXPECT_EQ(frames + 1, h.frames);
+    EXPECT_NE(0, access("stagescores.txt", F_OK)) << "a session keeps no score";
+
+    EndStageSession();
+    SetStageSession(StageSessionOptions());
+    SetTestStageFolder(nullptr);
+    SetTestStageStart(0);
+    ResetSettings(true);
+    EXPECT_EQ(-1, LoadPlayback("replays/last.rpl", false, &error));
+    EXPECT_EQ("the stage \"Long Way\" by Kai (long-way) is not installed here (--stage DIR plays it on a folder)", error);
+
+    SetReplayStageFolder("long-way");
+    ASSERT_EQ(0, LoadPlayback("replays/last.rpl", false, &error)) << error;
+    StartPlayback();
+    for (int guard = 0; guard < 100000 && AdvancePlayback(); guard++) {
+    }
+    EXPECT_EQ(-1, PlaybackDesyncFrame());
+    EXPECT_TRUE(PlaybackVerified()) << "played from another section than the recorded one?";
+
+    // The command line's way: --stage DIR with a replay option names the folder and starts no session.
+    char program[] = "veltorix", info[] = "--replay-info", file[] = "replays/last.rpl", stageOption[] = "--stage",
+         folder[] = "long-way";
+    char* argv[] = {program, info, file, stageOption, folder};
+    ASSERT_EQ(-1, ParseProgramOptions(5, argv));
+    StageSessionOptions given;
+    ASSERT_EQ(0, ReadStageOptions({OptionArgument("stage"), nullptr, nullptr, nullptr, nullptr, false}, &given));
+    SetStageSession(given);
+    int status = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ReplayCommand(nullptr, &status));
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, status);
+    EXPECT_NE(std::string::npos, printed.find("(the same files here)")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("stage name  long-way \"Long Way\" by Kai")) << printed;
+    EXPECT_FALSE(StageSessionActive());
+    ASSERT_NE(nullptr, ReplayStageFolder());
+    EXPECT_EQ(std::string(given.folder), ReplayStageFolder());
+
+    scratch.Write("long-way\\enemy.lua", kScriptV2);
+    error.clear();
+    EXPECT_EQ(-1, LoadPlayback("replays/last.rpl", false, &error));
+    EXPECT_EQ(0u, error.find("the stage's files differ")) << error;
+    SetReplayStageFolder(nullptr);
+}
+
+// A replay holds neither a start column nor invincibility: a game started at a column, or played
+// invincible from its start or from the press of F6 on, writes none; slow motion changes nothing.
+TEST_F(StageSessionTest, GamesWithAidsAReplayCannotHoldAreNotRecorded)
+{
+    const struct {
+        int32_t startColumn;
+        int pressAtFrame;  // F6 or F8 at this frame; -1 none
+        int key;
+        bool written;
+    } cases[] = {
+        {-1, -1, 0, true}, {20, -1, 0, false}, {-1, 30, HJK_KEY_F6, false}, {-1, 30, HJK_KEY_F8, true},
+    };
+    for (const auto& c : cases) {
+        remove("replays/last.rpl");
+        StageSessionOptions options;
+        options.folder = "play";
+        options.startColumn = c.startColumn;
+        SetStageSession(options);
+        StartStageSession();
+        for (int frame = 0; frame < 20000 && sceneCode == SCENE_IN_GAME; ++frame) {
+            if (frame == c.pressAtFrame) {
+                input.keys[c.key] = 1;
+                StageSessionFrame();
+                input.keys[c.key] = 0;
+            }
+            AdvanceGame();
+        }
+        EXPECT_EQ(c.written, access("replays/last.rpl", F_OK) == 0) << c.startColumn << " " << c.key;
+        EndStageSession();
+    }
+}
+
+TEST_F(StageSessionTest, TheFoldersNameIsMadeAnId)
+{
+    const struct {
+        const char* folder;
+        const char* id;
+        const char* title;
+    } cases[] = {
+        {"play", "play", "play"},
+        {"My Stage.v2", "my-stage-v2", "My Stage.v2"},
+        {"deep/er/", "er", "er"},
+        {"a234567890123456789012345678901234", "a2345678901234567890123456789012", "a234567890123456789012345678901234"},
+    };
+    for (const auto& c : cases) {
+        scratch.Write((std::string(c.folder) + "/enemy.lua").c_str(), kScriptV1);
+        StageSessionOptions options;
+        options.folder = c.folder;
+        SetStageSession(options);
+        StageEntry stage;
+        ASSERT_TRUE(SessionStage(&stage)) << c.folder;
+        EXPECT_EQ(c.id, stage.id) << c.folder;
+        EXPECT_EQ(c.title, stage.info.title) << c.folder;
+    }
+    SetStageSession(StageSessionOptions());
+    StageEntry stage;
+    EXPECT_FALSE(SessionStage(&stage));
 }
 
 // print reaches the overlay and the log in a session, a line per call, charged and at the overlay's

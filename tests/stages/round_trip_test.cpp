@@ -11,6 +11,7 @@
 #include "stages/StageScores.h"
 
 #include "e2e/GameRun.h"
+#include "fakes/StageMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,6 @@ namespace {
 // A stage from the author's folder to the player's table: packed, installed with the game's
 // command, played with --play (scored in its own table, recorded), its best replay played back to
 // a verified end, removed (its scores stay), and its replay then refused by name.
-
-// Ground along the top and bottom rows and no boss: the game ends when the scroll reaches the end
-// of the map, a few hundred frames in.
-std::string MapText()
-{
-    std::string text = "section1 25\nsection2 40\n";
-    for (int r = 0; r < 15; ++r)
-        text += "row " + std::string(60, r == 0 || r == 14 ? '5' : '.') + "\n";
-    return text;
-}
 
 void Put(const std::string& path, const std::string& text)
 {
@@ -115,8 +106,11 @@ TEST(StageRoundTrip, PackInstallPlayScoreReplayRemove)
     config.Write("config.dat");
     SaveFile before = ReadSaveFile("save.dat");
 
-    Put("work/my-run/stage.txt", MapText());
+    Put("work/my-run/stage.txt", GroundedStageText());
     Put("work/my-run/info.txt", "title = My Run\nauthor = Kai\n");
+    // An image set of its own, of another layout than the working directory's test set.
+    std::filesystem::copy_file("data/image/img05.bmp", "work/my-run/img.bmp");
+    std::filesystem::copy_file("data/image/img05.csv", "work/my-run/img.csv");
     std::string message;
     ASSERT_EQ(0, PackStage("work/my-run", "my-run.zip", CheckStageFolder, &message)) << message;
 
@@ -174,7 +168,7 @@ TEST(StageRoundTrip, PackInstallPlayScoreReplayRemove)
     EXPECT_EQ(1u, scores.Best("my-run", playbackReplay.header.contentHash, 1).size());
     std::string error;
     EXPECT_EQ(-1, LoadPlayback(run.best.c_str(), false, &error));
-    EXPECT_EQ("the stage \"My Run\" by Kai (my-run) is not installed here", error);
+    EXPECT_EQ("the stage \"My Run\" by Kai (my-run) is not installed here (--stage DIR plays it on a folder)", error);
 }
 
 }  // namespace
