@@ -8,19 +8,19 @@
 #include "app/HJKText.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <sched.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 IHJKModule* moduleTable[HJK_MODULE_COUNT] = {};
 
@@ -82,8 +82,8 @@ int AcquireInstanceLock(const char* name)
         fd = OpenLockFile(path);
     }
     if (fd < 0) {
-        fprintf(stderr, "%s: cannot create the lock file %s (%s); a second start will not be noticed.\n", name,
-                path, strerror(errno));
+        fprintf(stderr, "%s: cannot create the lock file %s (%s); a second start will not be noticed.\n", name, path,
+                strerror(errno));
         return kLockUnavailable;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -201,15 +201,30 @@ bool CHJKWinApp::UnregisterObject(void* object)
     return true;
 }
 
-SDL_Window* CHJKWinApp::GetWindowHandle() { return window; }
+SDL_Window* CHJKWinApp::GetWindowHandle()
+{
+    return window;
+}
 IHJKModule* CHJKWinApp::GetModule(int kind)
 {
     return kind >= 0 && kind < HJK_MODULE_COUNT ? moduleTable[kind] : nullptr;
 }
-void* CHJKWinApp::GetInstanceHandle() { return instance; }
-void* CHJKWinApp::GetPrevInstanceHandle() { return prevInstance; }
-char* CHJKWinApp::GetCmdLine() { return cmdLine; }
-int CHJKWinApp::GetCmdShow() { return cmdShow; }
+void* CHJKWinApp::GetInstanceHandle()
+{
+    return instance;
+}
+void* CHJKWinApp::GetPrevInstanceHandle()
+{
+    return prevInstance;
+}
+char* CHJKWinApp::GetCmdLine()
+{
+    return cmdLine;
+}
+int CHJKWinApp::GetCmdShow()
+{
+    return cmdShow;
+}
 
 int CHJKWinApp::WindowProc(SDL_Window* eventWindow, const SDL_Event& event)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/HJKFramePacer.h"
 #include "app/IHJKApp.h"
 #include "app/IHJKAppWindow.h"
 #include "app/IHJKModule.h"
-#include "app/HJKFramePacer.h"
 
 #include <cstdint>
 #include <vector>

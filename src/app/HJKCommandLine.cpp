@@ -26,7 +26,8 @@ int CHJKCommandLine::Parse(int argc, char** argv)
     std::vector<option> longOptions;
     std::string shortOptions = ":";  // leading ':' tells a missing argument from an unknown option
     for (int i = 0; i < count; ++i) {
-        longOptions.push_back({options[i].name, options[i].argument ? required_argument : no_argument, nullptr, 256 + i});
+        longOptions.push_back(
+            {options[i].name, options[i].argument ? required_argument : no_argument, nullptr, 256 + i});
         if (options[i].letter) {
             shortOptions += options[i].letter;
             if (options[i].argument)

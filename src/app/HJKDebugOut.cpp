@@ -18,21 +18,20 @@ namespace {
 const char* const kLogFileName = "report.html";
 
 // Every line end in the file is CR LF; the template and trailers are written with "\n" and expanded here.
-const char* const kTemplate =
-    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
-    "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
-    "\n"
-    "<html xmlns=\"http://www.w3.org/1999/xhtml\">"
-    "\n<head>\n<style TYPE=\"text/css\">\n<!--\n"
-    ".lib_info {\ncolor:#808080;\n}\n"
-    ".lib_error {\ncolor:#0000ff;\n}\n"
-    ".lib_emerg {\ncolor:#ff0000;\n}\n"
-    ".info {\ncolor:#000000;\n}\n"
-    ".error {\ncolor:#008000;\n}\n"
-    ".sec1 {\nposition:absolute;\nleft:1ex;\n}\n"
-    ".sec2 {\nposition:absolute;\nleft:30ex;\n}\n"
-    "-->\n</style>\n</head>\n"
-    "<body>\n</body>\n</html>";
+const char* const kTemplate = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                              "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+                              "\n"
+                              "<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                              "\n<head>\n<style TYPE=\"text/css\">\n<!--\n"
+                              ".lib_info {\ncolor:#808080;\n}\n"
+                              ".lib_error {\ncolor:#0000ff;\n}\n"
+                              ".lib_emerg {\ncolor:#ff0000;\n}\n"
+                              ".info {\ncolor:#000000;\n}\n"
+                              ".error {\ncolor:#008000;\n}\n"
+                              ".sec1 {\nposition:absolute;\nleft:1ex;\n}\n"
+                              ".sec2 {\nposition:absolute;\nleft:30ex;\n}\n"
+                              "-->\n</style>\n</head>\n"
+                              "<body>\n</body>\n</html>";
 
 const char* const kEntryEnd = "</span><br />\n</body>\n</html>";
 const long kTrailerSize = 16;  // "</body>" CR LF "</html>"
@@ -67,12 +66,18 @@ void WriteWithCrLf(FILE* file, const char* text, size_t length = static_cast<siz
 const char* SpanClassForLevel(int level)
 {
     switch (level) {
-    case HJK_LOG_LIB_INFO: return "lib_info";
-    case HJK_LOG_LIB_ERROR: return "lib_error";
-    case HJK_LOG_LIB_EMERG: return "lib_emerg";
-    case HJK_LOG_INFO: return "info";
-    case HJK_LOG_ERROR: return "error";
-    default: return nullptr;
+    case HJK_LOG_LIB_INFO:
+        return "lib_info";
+    case HJK_LOG_LIB_ERROR:
+        return "lib_error";
+    case HJK_LOG_LIB_EMERG:
+        return "lib_emerg";
+    case HJK_LOG_INFO:
+        return "info";
+    case HJK_LOG_ERROR:
+        return "error";
+    default:
+        return nullptr;
     }
 }
 
@@ -90,7 +95,10 @@ char* CopyString(const char* text)
 // The log lives in the player's state folder (the working directory unless folders were chosen).
 CHJKDebugOut::CHJKDebugOut() : logFileName(CopyString(HJKPlayerPath(HJK_STATE_FOLDER, kLogFileName).c_str())) {}
 
-CHJKDebugOut::CHJKDebugOut(const CHJKDebugOut& other) : logFileName(CopyString(other.logFileName ? other.logFileName : kLogFileName)) {}
+CHJKDebugOut::CHJKDebugOut(const CHJKDebugOut& other)
+    : logFileName(CopyString(other.logFileName ? other.logFileName : kLogFileName))
+{
+}
 
 CHJKDebugOut& CHJKDebugOut::operator=(const CHJKDebugOut& other)
 {

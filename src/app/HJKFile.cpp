@@ -4,10 +4,6 @@
 
 #include "app/HJKDebugOut.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -15,6 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -38,8 +38,9 @@ const size_t kTemporarySuffix = 7;  // ".XXXXXX", as mkstemp fills it in
 // The old file stays, which is right, but the player should know the new one was not written.
 int ReportUnwritten(const char* path, int error)
 {
-    CHJKDebugOut().Log(HJK_LOG_LIB_ERROR, "HJKWriteFileAtomic|: %s could not be written (%s); the previous file is kept",
-                       path, strerror(error));
+    CHJKDebugOut().Log(HJK_LOG_LIB_ERROR,
+                       "HJKWriteFileAtomic|: %s could not be written (%s); the previous file is kept", path,
+                       strerror(error));
     return -1;
 }
 
@@ -63,12 +64,26 @@ struct FileLimit {
 const FileLimit kLimits[] = {
     // An image set's atlas (256 x 512 as shipped) up to 2048 x 2048 at 32 bits: a stranger's set
     // cannot make the game hold the gigabyte a picture of the largest texture size takes.
-    {"img.bmp", 16 * kMiB + 64 * kKiB}, {"img[0-9][0-9].bmp", 16 * kMiB + 64 * kKiB},
-    {"stage.dat", 1 * kMiB},       {"stage.txt", 16 * kMiB},    {"config.dat", 64 * kKiB},  {"save.dat", 64 * kKiB},
-    {"options.txt", 1 * kMiB},     {"for_staff.txt", 4 * kKiB}, {"*.csv", 1 * kMiB},        {"*.lua", 4 * kMiB},
-    {"*.bmp", 272 * kMiB},         {"*.png", 272 * kMiB},       {"*.ogg", 64 * kMiB},       {"*.wav", 64 * kMiB},
-    {"*.mid", 4 * kMiB},           {"*.rpl", 8 * kMiB},         {"*.mo", 16 * kMiB},        {"*.ind", 64 * kMiB},
-    {"*.sf2", 2048 * kMiB},        {"*.dat", 4096 * kMiB},
+    {"img.bmp", 16 * kMiB + 64 * kKiB},
+    {"img[0-9][0-9].bmp", 16 * kMiB + 64 * kKiB},
+    {"stage.dat", 1 * kMiB},
+    {"stage.txt", 16 * kMiB},
+    {"config.dat", 64 * kKiB},
+    {"save.dat", 64 * kKiB},
+    {"options.txt", 1 * kMiB},
+    {"for_staff.txt", 4 * kKiB},
+    {"*.csv", 1 * kMiB},
+    {"*.lua", 4 * kMiB},
+    {"*.bmp", 272 * kMiB},
+    {"*.png", 272 * kMiB},
+    {"*.ogg", 64 * kMiB},
+    {"*.wav", 64 * kMiB},
+    {"*.mid", 4 * kMiB},
+    {"*.rpl", 8 * kMiB},
+    {"*.mo", 16 * kMiB},
+    {"*.ind", 64 * kMiB},
+    {"*.sf2", 2048 * kMiB},
+    {"*.dat", 4096 * kMiB},
 };
 const uint64_t kDefaultLimit = 256 * kMiB;
 
@@ -97,7 +112,9 @@ ssize_t LimitedRead(void* cookie, char* buffer, size_t size)
 int LimitedSeek(void* cookie, off64_t* offset, int whence)
 {
     LimitedFile* file = static_cast<LimitedFile*>(cookie);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(file->at) : static_cast<int64_t>(file->size);
+    int64_t base = whence == SEEK_SET   ? 0
+                   : whence == SEEK_CUR ? static_cast<int64_t>(file->at)
+                                        : static_cast<int64_t>(file->size);
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
         return -1;
     if (*offset < -base || *offset > INT64_MAX - base) {
@@ -136,7 +153,7 @@ std::string HJKPlayerPath(HJKPlayerFolder folder, const char* name)
 {
     const HJKFolders& folders = Folders();
     const std::string& base = folder == HJK_CONFIG_FOLDER ? folders.config
-                            : folder == HJK_SAVE_FOLDER   ? folders.save
+                              : folder == HJK_SAVE_FOLDER ? folders.save
                                                           : folders.state;
     return Join(base, MapSeparators(name));
 }

@@ -25,11 +25,14 @@ bool HJKOpenLibraryFunctions(const char* const* libraries, int libraryCount, con
 #define HJK_LIBRARY_TAKE(library, name) name = reinterpret_cast<decltype(name)>(*address++);
 
 // The members of a table of the functions FUNCTIONS lists from `libraries` files.
-#define HJK_LIBRARY_TABLE(FUNCTIONS, libraries)                                           \
-    FUNCTIONS(HJK_LIBRARY_MEMBER)                                                         \
-    static constexpr int kLibraryCount = libraries;                                       \
-    static constexpr HJKLibraryFunction kFunctions[] = {FUNCTIONS(HJK_LIBRARY_FUNCTION)}; \
-    void Take(void* const* address) { FUNCTIONS(HJK_LIBRARY_TAKE) }
+#define HJK_LIBRARY_TABLE(FUNCTIONS, libraries)                                                                        \
+    FUNCTIONS(HJK_LIBRARY_MEMBER)                                                                                      \
+    static constexpr int kLibraryCount = libraries;                                                                    \
+    static constexpr HJKLibraryFunction kFunctions[] = {FUNCTIONS(HJK_LIBRARY_FUNCTION)};                              \
+    void Take(void* const* address)                                                                                    \
+    {                                                                                                                  \
+        FUNCTIONS(HJK_LIBRARY_TAKE)                                                                                    \
+    }
 
 // Whether every function's library index is within the list: checked when a table is compiled.
 template <class Table>

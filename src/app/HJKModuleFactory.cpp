@@ -12,10 +12,15 @@
 IHJKModule* CHJKModuleFactory::Create(unsigned kind)
 {
     switch (kind) {
-    case HJK_MODULE_DRAW: return new (std::nothrow) CHJKDxDraw;
-    case HJK_MODULE_INPUT: return new (std::nothrow) CHJKDxInput;
-    case HJK_MODULE_MOVIE: return new (std::nothrow) CHJKDxMovie;
-    case HJK_MODULE_SOUND: return new (std::nothrow) CHJKWinDirectSound7;
-    default: return nullptr;
+    case HJK_MODULE_DRAW:
+        return new (std::nothrow) CHJKDxDraw;
+    case HJK_MODULE_INPUT:
+        return new (std::nothrow) CHJKDxInput;
+    case HJK_MODULE_MOVIE:
+        return new (std::nothrow) CHJKDxMovie;
+    case HJK_MODULE_SOUND:
+        return new (std::nothrow) CHJKWinDirectSound7;
+    default:
+        return nullptr;
     }
 }

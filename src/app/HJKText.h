@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iconv.h>
+
 #include <string>
 
 // The program's strings are Shift-JIS (CP932); the platform's text interfaces take UTF-8.

@@ -70,9 +70,12 @@ public:
 
     virtual int CopyRender(int tex, double x, double y, int sx, int sy, int w, int h, uint32_t flags) = 0;
     virtual int CopyRenderC(int tex, int x, int y, int sx, int sy, int w, int h, uint32_t flags) = 0;
-    virtual int StretchRender(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags) = 0;
-    virtual int StretchRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags) = 0;
-    virtual int RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle, uint32_t flags) = 0;
+    virtual int StretchRender(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh,
+                              uint32_t flags) = 0;
+    virtual int StretchRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh,
+                               uint32_t flags) = 0;
+    virtual int RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle,
+                              uint32_t flags) = 0;
     virtual int RenderWithMatrix(int tex, int sx, int sy, int sw, int sh, const HJKMatrix& m, uint32_t flags) = 0;
     virtual int BeginVertices() = 0;
     virtual int BeginVertices(int tex) = 0;
@@ -83,7 +86,8 @@ public:
     virtual int FillRect(int x, int y, int w, int h, uint32_t colour) = 0;
     virtual int FillRectC(int x, int y, int w, int h, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) = 0;
     virtual int FillRectC(int x, int y, int w, int h, uint32_t colour) = 0;
-    virtual int DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) = 0;
+    virtual int DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t c0, uint32_t c1, uint32_t c2,
+                         uint32_t c3) = 0;
     virtual int DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t colour) = 0;
     virtual int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t c1, uint32_t c2, uint32_t c3) = 0;
     virtual int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour) = 0;

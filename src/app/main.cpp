@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     if (status >= 0)
         return status;
     StageSessionOptions stage;
-    StageCommandLine stageOptions = {OptionArgument("stage"), OptionArgument("image"), OptionArgument("music"),
+    StageCommandLine stageOptions = {OptionArgument("stage"),   OptionArgument("image"),  OptionArgument("music"),
                                      OptionArgument("section"), OptionArgument("column"), OptionGiven("no-watch")};
     int stageStatus = ReadStageOptions(stageOptions, &stage);
     if (stageStatus != 0)
@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     CHJKWinApp* app = new CHJKWinApp;
     // Said once; the game goes on, and whatever it cannot write is simply not kept.
     if (!writable)
-        app->Log(HJK_LOG_LIB_ERROR, "main|: cannot write in %s; settings, scores and the log will not be kept", problem.c_str());
+        app->Log(HJK_LOG_LIB_ERROR, "main|: cannot write in %s; settings, scores and the log will not be kept",
+                 problem.c_str());
     int result = app->Start(nullptr, nullptr, commandLine, 0);
     delete app;
     return result;

@@ -13,7 +13,7 @@ uint32_t Twist(uint32_t upper, uint32_t lower, uint32_t far)
     uint32_t y = (upper & kUpperMask) | (lower & kLowerMask);
     return far ^ (y >> 1) ^ ((y & 1u) ? kMatrixA : 0u);
 }
-}
+}  // namespace
 
 // The published generator seeds itself with 5489 when used unseeded.
 MTRandom::MTRandom()

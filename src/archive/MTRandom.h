@@ -14,12 +14,12 @@ public:
     virtual uint32_t Next();
 
     // The standard conversions of Next.
-    int32_t NextInt31();           // [0, 0x7FFFFFFF]
-    double NextReal1();            // [0, 1]
-    double NextReal2();            // [0, 1)
-    double NextReal3();            // (0, 1)
-    double NextRes53();            // [0, 1) with 53-bit resolution
-    uint32_t NextBelow(uint32_t n); // [0, n): NextReal2() * n truncated
+    int32_t NextInt31();             // [0, 0x7FFFFFFF]
+    double NextReal1();              // [0, 1]
+    double NextReal2();              // [0, 1)
+    double NextReal3();              // (0, 1)
+    double NextRes53();              // [0, 1) with 53-bit resolution
+    uint32_t NextBelow(uint32_t n);  // [0, n): NextReal2() * n truncated
 
 private:
     void Regenerate();

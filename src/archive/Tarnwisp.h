@@ -14,11 +14,11 @@ class MTRandom;
 
 // One entry of the name tree.
 struct IndexEntry {
-    uint32_t offset; // start of the entry's bytes in its data file
-    uint32_t size;   // number of bytes
-    uint32_t check;  // check value over the plain bytes
-    char* name;      // owned copy
-    int32_t pack;    // number of the index file it came from, selects the data file
+    uint32_t offset;  // start of the entry's bytes in its data file
+    uint32_t size;    // number of bytes
+    uint32_t check;   // check value over the plain bytes
+    char* name;       // owned copy
+    int32_t pack;     // number of the index file it came from, selects the data file
     IndexEntry* left;
     IndexEntry* right;
 };
@@ -27,7 +27,7 @@ class TarnwispBase {
 public:
     enum {
         MAX_PACK = 9999,
-        MAX_NAME = 1031,    // name bytes in an index record, not counting the terminating 0
+        MAX_NAME = 1031,  // name bytes in an index record, not counting the terminating 0
         RECORD_HEAD = 12,
     };
 

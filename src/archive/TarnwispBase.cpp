@@ -1,8 +1,7 @@
 // The pack archive's shared part: pack file names, the keystream that scrambles entries, checksums.
 
-#include "archive/Tarnwisp.h"
-
 #include "archive/MTRandom.h"
+#include "archive/Tarnwisp.h"
 
 namespace {
 struct Crc32Table {
@@ -23,13 +22,9 @@ const Crc32Table& CrcTable()
     static const Crc32Table table;
     return table;
 }
-}
+}  // namespace
 
-TarnwispBase::TarnwispBase()
-    : generator(new MTRandom)
-    , prefix("pack")
-{
-}
+TarnwispBase::TarnwispBase() : generator(new MTRandom), prefix("pack") {}
 
 TarnwispBase::~TarnwispBase()
 {
@@ -62,8 +57,10 @@ uint32_t TarnwispBase::Crc32(uint32_t crc, const void* data, size_t size)
 uint32_t TarnwispBase::CheckStart(uint32_t seed)
 {
     const uint8_t seedBytes[4] = {
-        static_cast<uint8_t>(seed), static_cast<uint8_t>(seed >> 8),
-        static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 24),
+        static_cast<uint8_t>(seed),
+        static_cast<uint8_t>(seed >> 8),
+        static_cast<uint8_t>(seed >> 16),
+        static_cast<uint8_t>(seed >> 24),
     };
     return Crc32(0, seedBytes, sizeof seedBytes);
 }

@@ -1,8 +1,7 @@
 // Reading an entry out of a pack archive: finding it in the index and unscrambling its data.
 
-#include "archive/Tarnwisp.h"
-
 #include "app/HJKFile.h"
+#include "archive/Tarnwisp.h"
 
 #include <algorithm>
 #include <climits>
@@ -65,9 +64,7 @@ IndexEntry* BalancedTree(IndexEntry* const* first, IndexEntry* const* last)
 }
 }  // namespace
 
-TarnwispOpen::TarnwispOpen()
-    : root(NewEntry("", 0xFFFFFFFFu, 0xFFFFFFFFu, 0, -1))
-    , key(0)
+TarnwispOpen::TarnwispOpen() : root(NewEntry("", 0xFFFFFFFFu, 0xFFFFFFFFu, 0, -1)), key(0)
 {
     // Index files are numbered without gaps: the first missing one ends the list.
     std::vector<IndexEntry*> entries;

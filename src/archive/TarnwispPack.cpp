@@ -1,14 +1,14 @@
 // Writing pack archives: appending a file's scrambled data and its index entry, or nothing on failure.
 
+#include "app/HJKFile.h"
 #include "archive/Tarnwisp.h"
 
-#include "app/HJKFile.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 void PutU32(uint8_t* bytes, uint32_t value)
@@ -43,7 +43,7 @@ int OpenForAppending(const char* path)
 {
     return open(HJKHostPath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
 }
-}
+}  // namespace
 
 TarnwispPack::TarnwispPack() = default;
 

@@ -20,10 +20,10 @@ struct DifficultyAdjustment {
     int32_t spareLives;
     int32_t startBombs;
     int32_t startPower;
-    double enemyLife;      // enemyLifeBase and bossLifeBase
-    double enemySpeed;     // enemySpeedBase
-    double bulletSpeed;    // enemyShotSpeedBase
-    double bulletInterval; // enemyShotIntervalBase
+    double enemyLife;       // enemyLifeBase and bossLifeBase
+    double enemySpeed;      // enemySpeedBase
+    double bulletSpeed;     // enemyShotSpeedBase
+    double bulletInterval;  // enemyShotIntervalBase
     int32_t extraEnemies;
 };
 extern const DifficultyAdjustment difficultyPresets[DIFFICULTY_COUNT];

@@ -27,8 +27,8 @@ public:
 
 private:
     struct Line {
-        std::string text;   // the line as read, for comments and lines without '='
-        std::string key;    // empty for those
+        std::string text;  // the line as read, for comments and lines without '='
+        std::string key;   // empty for those
         std::string value;
     };
     std::vector<Line> lines;

@@ -8,7 +8,9 @@
 inline int32_t ToInt(double v)
 {
     // One test for every value whose truncation fits; NaN fails it.
-    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
-    if (v != v) return 0;
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return static_cast<int32_t>(v);
+    if (v != v)
+        return 0;
     return v > 0 ? INT32_MAX : INT32_MIN;
 }

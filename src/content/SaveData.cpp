@@ -1,6 +1,5 @@
-#include "content/Game.h"
-
 #include "app/HJKFile.h"
+#include "content/Game.h"
 #include "content/KeyValueFile.h"
 
 #include <cstdio>

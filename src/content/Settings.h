@@ -1,16 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
-#include <cstdio>
 
 // The game's options and rule parameters, edited by the 25 entries of settingsTable and read
 // directly by the rest of the game.
-extern int32_t stageChoice;       // -1 random, -2 test set, 0..3
-extern int32_t imageSetChoice;    // -1 random, -2 test set, 0..9
-extern int32_t musicChoice;       // -1 random, -2 test set, 0..3
-extern int32_t bossMusicChoice;   // -1 random, -2 test set, 0..1
+extern int32_t stageChoice;      // -1 random, -2 test set, 0..3
+extern int32_t imageSetChoice;   // -1 random, -2 test set, 0..9
+extern int32_t musicChoice;      // -1 random, -2 test set, 0..3
+extern int32_t bossMusicChoice;  // -1 random, -2 test set, 0..1
 extern uint8_t fullScreen;
 extern uint8_t customSettings;
 extern int32_t startPoint;
@@ -44,7 +44,9 @@ struct CreditRow {
 class PARAM_SET {
 public:
     PARAM_SET(const ParamRange* range, uint32_t color, const char* name, const char* description)
-        : range(range), color(color), name(name), description(description) {}
+        : range(range), color(color), name(name), description(description)
+    {
+    }
     virtual ~PARAM_SET() = default;
 
     virtual void Reset() {}
@@ -65,7 +67,9 @@ public:
 class INT_PARAM_SET : public PARAM_SET {
 public:
     INT_PARAM_SET(int32_t* target, const ParamRange* range, uint32_t color, const char* name, const char* description)
-        : PARAM_SET(range, color, name, description), target(target) {}
+        : PARAM_SET(range, color, name, description), target(target)
+    {
+    }
     void Reset() override;
     void Adjust(int direction) override;
     void Draw(int rowY) override;
@@ -78,7 +82,9 @@ public:
 class DOUBLE_PARAM_SET : public PARAM_SET {
 public:
     DOUBLE_PARAM_SET(double* target, const ParamRange* range, uint32_t color, const char* name, const char* description)
-        : PARAM_SET(range, color, name, description), target(target) {}
+        : PARAM_SET(range, color, name, description), target(target)
+    {
+    }
     void Reset() override;
     void Adjust(int direction) override;
     void Draw(int rowY) override;
@@ -91,7 +97,9 @@ public:
 class BOOL_PARAM_SET : public PARAM_SET {
 public:
     BOOL_PARAM_SET(uint8_t* target, bool defaultValue, uint32_t color, const char* name, const char* description)
-        : PARAM_SET(nullptr, color, name, description), target(target), defaultValue(defaultValue) {}
+        : PARAM_SET(nullptr, color, name, description), target(target), defaultValue(defaultValue)
+    {
+    }
     void Reset() override;
     void Adjust(int direction) override;
     void Draw(int rowY) override;
@@ -106,7 +114,9 @@ class INFO_PARAM_SET : public INT_PARAM_SET {
 public:
     INFO_PARAM_SET(int32_t* target, const ParamRange* range, const CreditRow* titles, uint32_t color, const char* name,
                    const char* description)
-        : INT_PARAM_SET(target, range, color, name, description), titles(titles) {}
+        : INT_PARAM_SET(target, range, color, name, description), titles(titles)
+    {
+    }
     void Draw(int rowY) override;
     void Read(FILE* file, bool all) override;
 
@@ -140,13 +150,15 @@ void ChooseInstalledStage(int32_t index);
 class RESET_PARAM_SET : public PARAM_SET {
 public:
     RESET_PARAM_SET(uint32_t color, const char* name, const char* description)
-        : PARAM_SET(nullptr, color, name, description) {}
+        : PARAM_SET(nullptr, color, name, description)
+    {
+    }
     int IsReset() override { return 1; }
 };
 
 enum {
     SETTINGS_COUNT = 25,
-    SETTINGS_FIRST_RULE = 6,   // entries 6..23 are the numeric rules
+    SETTINGS_FIRST_RULE = 6,  // entries 6..23 are the numeric rules
     SETTINGS_LAST_RULE = 23,
     SETTINGS_FILE_SIZE = 114,
     SETTINGS_FULL_SCREEN_OFFSET = 16,

@@ -3,11 +3,11 @@
 #include "app/HJKFile.h"
 #include "content/Csv.h"
 #include "content/Difficulty.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/StageErrors.h"
 #include "content/StageFile.h"
 #include "content/StageText.h"
-#include "content/Game.h"
 
 #include <algorithm>
 #include <cstdio>

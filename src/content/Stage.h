@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <cstdio>
+#include <string>
 
 // Stage data and asset sets: how the stage, image-set and music choices resolve, the stage map,
 // the enemy parameter tables and the image-set layout.
@@ -16,12 +16,12 @@ extern int32_t currentBossMusic;
 
 // Stage map ("stage.dat").
 enum {
-    MAP_ROWS = 15,      // 15 rows of 32-pixel tiles cover the 480-pixel screen height
+    MAP_ROWS = 15,  // 15 rows of 32-pixel tiles cover the 480-pixel screen height
     MAP_COLUMNS = 2000,
 };
-extern int32_t stageLength;     // number of map columns, 0 .. MAP_COLUMNS
-extern int32_t section1Column;  // first column of stage section 1
-extern int32_t section2Column;  // first column of stage section 2
+extern int32_t stageLength;                     // number of map columns, 0 .. MAP_COLUMNS
+extern int32_t section1Column;                  // first column of stage section 1
+extern int32_t section2Column;                  // first column of stage section 2
 extern int32_t tileMap[MAP_ROWS][MAP_COLUMNS];  // row 0 at the top
 
 // Tile codes: 0..3 background, 4..7 solid ground, 8..12 enemy markers (kind = code - 8, 12 the
@@ -64,7 +64,7 @@ extern bool bossBarImage;      // boss life bar drawn from the image
 extern bool rotateEnemyShots;  // enemy shot sprites turned to their direction of travel
 extern uint32_t textColor;     // colour of fonts 0, 1 and 2
 extern uint32_t bombShotColor;
-extern uint32_t backColor;     // background of the title and result screens
+extern uint32_t backColor;  // background of the title and result screens
 extern SpriteDef shipSprite;
 extern SpriteDef enemySprite;
 extern SpriteDef shotSprite;

@@ -125,10 +125,14 @@ struct Compiler {
         if (line.compare(0, 5, "tile ") == 0)
             return Tile(line.c_str() + 5);
         if (line.compare(0, 9, "section1 ") == 0) {
-            return ParseIntInRange(line.c_str() + 9, INT32_MIN, INT32_MAX, &header.section1Column) ? 0 : Fail("section1 needs a number");
+            return ParseIntInRange(line.c_str() + 9, INT32_MIN, INT32_MAX, &header.section1Column)
+                       ? 0
+                       : Fail("section1 needs a number");
         }
         if (line.compare(0, 9, "section2 ") == 0) {
-            return ParseIntInRange(line.c_str() + 9, INT32_MIN, INT32_MAX, &header.section2Column) ? 0 : Fail("section2 needs a number");
+            return ParseIntInRange(line.c_str() + 9, INT32_MIN, INT32_MAX, &header.section2Column)
+                       ? 0
+                       : Fail("section2 needs a number");
         }
         return Fail("unknown line (expected section1, section2, row or tile)");
     }
@@ -165,8 +169,7 @@ void WriteRuler(FILE* out, int length)
 
 }  // namespace
 
-int CompileStageText(FILE* in, const char* name, FILE* errors, StageMapHeader* header,
-                     int32_t (*rows)[MAP_COLUMNS])
+int CompileStageText(FILE* in, const char* name, FILE* errors, StageMapHeader* header, int32_t (*rows)[MAP_COLUMNS])
 {
     std::unique_ptr<Compiler> compiler(new Compiler());
     compiler->name = name;

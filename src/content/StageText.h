@@ -15,8 +15,7 @@
 
 // Reads the text from `in` into `header` and columns 0 .. length - 1 of `rows`. On a mistake
 // writes "<name>:<line>: <message>" to `errors` and returns -1; 0 on success.
-int CompileStageText(FILE* in, const char* name, FILE* errors, StageMapHeader* header,
-                     int32_t (*rows)[MAP_COLUMNS]);
+int CompileStageText(FILE* in, const char* name, FILE* errors, StageMapHeader* header, int32_t (*rows)[MAP_COLUMNS]);
 
 // Writes the text form of a map: the header, a column ruler, the rows, then a tile line for every
 // code no character stands for. 0, or -1 on a write error.

@@ -3,20 +3,18 @@
 // colours, and are driven by the same keys and pad as the game's menus.
 #include "game/Comforts.h"
 
+#include "app/HJKFile.h"
+#include "content/Game.h"
 #include "content/Language.h"
-
-#include "game/Scenes.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
-#include "world/Display.h"
-#include "content/Game.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
 #include "game/ReplayBrowser.h"
+#include "game/Scenes.h"
+#include "world/Display.h"
 #include "world/World.h"
-
-#include "app/HJKFile.h"
 
 #include <cstdio>
 
@@ -72,14 +70,17 @@ const OptionsRow kMainRows[] = {
 };
 
 const OptionsRow kKeyRows[] = {
-    {ROW_KEY, BIND_UP, N_("上")},         {ROW_KEY, BIND_DOWN, N_("下")},      {ROW_KEY, BIND_LEFT, N_("左")},
+    {ROW_KEY, BIND_UP, N_("上")},         {ROW_KEY, BIND_DOWN, N_("下")},       {ROW_KEY, BIND_LEFT, N_("左")},
     {ROW_KEY, BIND_RIGHT, N_("右")},      {ROW_KEY, BIND_SHOT, N_("ショット")}, {ROW_KEY, BIND_BOMB, N_("ボム")},
     {ROW_KEY, BIND_SLOW, N_("低速移動")}, {ROW_KEY, BIND_PAUSE, N_("ポーズ")},  {ROW_BACK, 0, N_("もどる")},
 };
 
 const OptionsRow kPadRows[] = {
-    {ROW_PAD, PAD_ACTION_SHOT, N_("ショット")}, {ROW_PAD, PAD_ACTION_BOMB, N_("ボム")}, {ROW_PAD, PAD_ACTION_SLOW, N_("低速移動")},
-    {ROW_PAD, PAD_ACTION_PAUSE, N_("ポーズ")},  {ROW_BACK, 0, N_("もどる")},
+    {ROW_PAD, PAD_ACTION_SHOT, N_("ショット")},
+    {ROW_PAD, PAD_ACTION_BOMB, N_("ボム")},
+    {ROW_PAD, PAD_ACTION_SLOW, N_("低速移動")},
+    {ROW_PAD, PAD_ACTION_PAUSE, N_("ポーズ")},
+    {ROW_BACK, 0, N_("もどる")},
 };
 
 // A page is added with its rows here and a ROW_PAGE row that leads to it.
@@ -211,11 +212,21 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
     text[0] = '\0';
     bool capturing = selected && capture != CAPTURE_NONE;
     switch (row.kind) {
-    case ROW_MUSIC: snprintf(text, size, "%d%%", playerOptions.musicVolume); break;
-    case ROW_EFFECTS: snprintf(text, size, "%d%%", playerOptions.effectsVolume); break;
-    case ROW_FULL_SCREEN: snprintf(text, size, "%s", fullScreen ? Tr("はい") : Tr("いいえ")); break;
-    case ROW_SCALING: snprintf(text, size, "%s", Tr(kScalingLabels[playerOptions.scaling])); break;
-    case ROW_HIT_CIRCLE: snprintf(text, size, "%s", playerOptions.hitCircle ? Tr("はい") : Tr("いいえ")); break;
+    case ROW_MUSIC:
+        snprintf(text, size, "%d%%", playerOptions.musicVolume);
+        break;
+    case ROW_EFFECTS:
+        snprintf(text, size, "%d%%", playerOptions.effectsVolume);
+        break;
+    case ROW_FULL_SCREEN:
+        snprintf(text, size, "%s", fullScreen ? Tr("はい") : Tr("いいえ"));
+        break;
+    case ROW_SCALING:
+        snprintf(text, size, "%s", Tr(kScalingLabels[playerOptions.scaling]));
+        break;
+    case ROW_HIT_CIRCLE:
+        snprintf(text, size, "%s", playerOptions.hitCircle ? Tr("はい") : Tr("いいえ"));
+        break;
     // The language in use by its own name.
     case ROW_LANGUAGE:
         snprintf(text, size, "%s", CurrentLanguage() == LANGUAGE_ENGLISH ? "English" : "日本語");
@@ -235,7 +246,8 @@ void RowValue(const OptionsRow& row, bool selected, char* text, size_t size)
             PadButtonText(PhysicalPadElementOf(PadActionElement(row.argument)), text, size);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -292,8 +304,12 @@ void Adjust(const OptionsRow& row, int direction)
         ApplyVolumes();
         break;
     }
-    case ROW_FULL_SCREEN: ToggleFullScreen(); break;
-    case ROW_HIT_CIRCLE: playerOptions.hitCircle = !playerOptions.hitCircle; break;
+    case ROW_FULL_SCREEN:
+        ToggleFullScreen();
+        break;
+    case ROW_HIT_CIRCLE:
+        playerOptions.hitCircle = !playerOptions.hitCircle;
+        break;
     case ROW_SCALING:
         playerOptions.scaling = (playerOptions.scaling + HJK_SCALING_COUNT + direction) % HJK_SCALING_COUNT;
         ApplyPlayerOptions();
@@ -304,7 +320,8 @@ void Adjust(const OptionsRow& row, int direction)
         playerOptions.language = SwitchLanguage(other);
         break;
     }
-    default: return;
+    default:
+        return;
     }
     PlayCursor();
 }
@@ -319,7 +336,8 @@ void RunCapture(const OptionsRow& row)
         for (int code = 1; code < 238 && !done; ++code) {
             int physical = PhysicalKeyOf(code);
             char name[16];
-            if (inputModule->GetKey(code) != 1 || IsReservedKey(physical) || inputModule->GetKeyName(name, physical) != 0)
+            if (inputModule->GetKey(code) != 1 || IsReservedKey(physical) ||
+                inputModule->GetKeyName(name, physical) != 0)
                 continue;
             BindKey(row.argument, physical);
             done = true;
@@ -375,8 +393,11 @@ void Activate(const OptionsRow& row)
     case ROW_FULL_SCREEN:
     case ROW_SCALING:
     case ROW_HIT_CIRCLE:
-    case ROW_LANGUAGE: Adjust(row, +1); return;
-    default: return;
+    case ROW_LANGUAGE:
+        Adjust(row, +1);
+        return;
+    default:
+        return;
     }
     PlayCursor();
 }
@@ -432,8 +453,12 @@ void RunPause()
     if (!MenuConfirm())
         return;
     switch (pauseCursor) {
-    case PAUSE_RESUME: ClosePause(); break;
-    case PAUSE_OPTIONS: OpenOptions(true, PAGE_MAIN); break;
+    case PAUSE_RESUME:
+        ClosePause();
+        break;
+    case PAUSE_OPTIONS:
+        OpenOptions(true, PAGE_MAIN);
+        break;
     default:
         ClosePause();
         if (lives != 0)

@@ -14,20 +14,28 @@ const int kActionKeys[] = {HJK_KEY_Z, HJK_KEY_X, HJK_KEY_C, HJK_KEY_UP, HJK_KEY_
 int ActionPadElement(Action action)
 {
     switch (action) {
-    case ACTION_SHOT: return padShotButton;
-    case ACTION_BOMB: return padBombButton;
-    case ACTION_SLOW: return padSlowButton;
-    default: return action - ACTION_UP;
+    case ACTION_SHOT:
+        return padShotButton;
+    case ACTION_BOMB:
+        return padBombButton;
+    case ACTION_SLOW:
+        return padSlowButton;
+    default:
+        return action - ACTION_UP;
     }
 }
 
 bool Passes(int counter, ControlTest test)
 {
     switch (test) {
-    case CONTROL_HELD: return counter > 0;
-    case CONTROL_PRESSED: return counter == 1;
-    case CONTROL_ACTIVE: return counter != 0;
-    case CONTROL_REPEAT: return KeyRepeat(counter);
+    case CONTROL_HELD:
+        return counter > 0;
+    case CONTROL_PRESSED:
+        return counter == 1;
+    case CONTROL_ACTIVE:
+        return counter != 0;
+    case CONTROL_REPEAT:
+        return KeyRepeat(counter);
     }
     return false;
 }
@@ -43,8 +51,7 @@ bool MenuKeyPressed(int physical)
 
 bool KeyRepeat(int counter)
 {
-    return counter == 1 || (counter > 20 && counter % 4 == 0) || (counter > 100 && counter % 2 == 0) ||
-           counter >= 255;
+    return counter == 1 || (counter > 20 && counter % 4 == 0) || (counter > 100 && counter % 2 == 0) || counter >= 255;
 }
 
 bool KeyOrPad(int key, int padElement, ControlTest test)

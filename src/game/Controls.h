@@ -7,10 +7,10 @@
 // The shot, bomb and slow actions use the pad buttons read from "for_staff.txt".
 
 enum Action {
-    ACTION_SHOT,   // Z
-    ACTION_BOMB,   // X
-    ACTION_SLOW,   // C
-    ACTION_UP,     // the arrow keys and pad elements 0..3
+    ACTION_SHOT,  // Z
+    ACTION_BOMB,  // X
+    ACTION_SLOW,  // C
+    ACTION_UP,    // the arrow keys and pad elements 0..3
     ACTION_DOWN,
     ACTION_LEFT,
     ACTION_RIGHT,

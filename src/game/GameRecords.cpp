@@ -178,7 +178,8 @@ int DeleteKeptGame(int index)
     int result = 0;
     for (const std::string& name : names) {
         KeptGame other;
-        if (ReadKeptGame(name.c_str(), &other) && SameGame(other, game) && unlink(ReplayPath(name.c_str()).c_str()) != 0)
+        if (ReadKeptGame(name.c_str(), &other) && SameGame(other, game) &&
+            unlink(ReplayPath(name.c_str()).c_str()) != 0)
             result = -1;
     }
     ListKeptGames();

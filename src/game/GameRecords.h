@@ -19,8 +19,8 @@ struct KeptGame {
     char stageId[REPLAY_STAGE_ID_SIZE + 1];  // empty in replays of format 1 and for the test stage
     uint64_t contentHash;
     char title[2 * REPLAY_STAGE_TITLE_SIZE + 1];  // an installed stage's title as the fonts draw it
-    bool custom;    // played with custom rules (the player's own, or a difficulty preset)
-    int64_t date;   // start, seconds since 1970
+    bool custom;                                  // played with custom rules (the player's own, or a difficulty preset)
+    int64_t date;                                 // start, seconds since 1970
     uint32_t seed;
     int32_t score;
     int32_t frames;

@@ -1,21 +1,20 @@
-#include "content/Game.h"
-
-#include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
-#include "game/ProgramOptions.h"
+#include "app/IHJKAppWindow.h"
+#include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Comforts.h"
 #include "game/GameIcon.h"
 #include "game/Options.h"
+#include "game/ProgramOptions.h"
 #include "game/ReplayRun.h"
+#include "game/Scenes.h"
 #include "game/Screenshot.h"
 #include "game/StageChoice.h"
 #include "game/StageCommands.h"
 #include "game/StageDrop.h"
 #include "game/StageSession.h"
-#include "game/Scenes.h"
 #include "world/Display.h"
 #include "world/Script.h"
 #include "world/World.h"
@@ -33,10 +32,10 @@ struct EffectFile {
 };
 
 const EffectFile effectFiles[] = {
-    {SOUND_SHOT, "data\\sound\\shot.wav"},     {SOUND_EXPLOSION, "data\\sound\\fire.wav"},
-    {SOUND_HIT, "data\\sound\\guard.wav"},     {SOUND_BOMB, "data\\sound\\bomb.wav"},
+    {SOUND_SHOT, "data\\sound\\shot.wav"},      {SOUND_EXPLOSION, "data\\sound\\fire.wav"},
+    {SOUND_HIT, "data\\sound\\guard.wav"},      {SOUND_BOMB, "data\\sound\\bomb.wav"},
     {SOUND_POWER_UP, "data\\sound\\power.wav"}, {SOUND_CURSOR, "data\\sound\\cursor.wav"},
-    {SOUND_WARNING, "data\\sound\\beep.wav"},  {SOUND_FANFARE, "data\\sound\\fun.wav"},
+    {SOUND_WARNING, "data\\sound\\beep.wav"},   {SOUND_FANFARE, "data\\sound\\fun.wav"},
 };
 
 void LoadEffects()
@@ -121,7 +120,8 @@ int GameSetup()
     EnableAlphaTest();
     ReadStaffButtons(HJKPlayerPath(HJK_CONFIG_FOLDER, "for_staff.txt").c_str());
     SetUpComforts();
-    if (PlaybackSession()) StartPlayback();
+    if (PlaybackSession())
+        StartPlayback();
     StartStageSession();
     StartRequestedStage();
     return 0;
@@ -135,7 +135,8 @@ int GameFrame()
         return result;
     }
     if (Watching()) {
-        if (!WatchFrame() && WatchReturnsToBrowser()) ReturnToReplayBrowser();
+        if (!WatchFrame() && WatchReturnsToBrowser())
+            ReturnToReplayBrowser();
         ScreenshotFrame();
         return quitGame ? 1 : 0;
     }
@@ -153,12 +154,18 @@ int GameFrame()
         // The generator draws once a frame in every scene, as the in-game frame's driver does.
         rand();
         switch (sceneCode / 8) {
-        case 0: TitleScene(); break;
-        case 2:
-            if (!StageSessionRetries()) ResultScene();
+        case 0:
+            TitleScene();
             break;
-        case 3: SettingsScene(); break;
-        default: break;
+        case 2:
+            if (!StageSessionRetries())
+                ResultScene();
+            break;
+        case 3:
+            SettingsScene();
+            break;
+        default:
+            break;
         }
     }
     StageSessionFrame();
@@ -171,7 +178,8 @@ int GameShutdown()
 {
     // Watching a replay changes no score the player keeps.
     StopWatching();
-    if (!PlaybackSession()) WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
+    if (!PlaybackSession())
+        WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();
     EndStageSession();

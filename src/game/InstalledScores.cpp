@@ -2,8 +2,8 @@
 #include "game/InstalledScores.h"
 
 #include "app/HJKFile.h"
-#include "content/GameLog.h"
 #include "content/Difficulty.h"
+#include "content/GameLog.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/ReplayRun.h"
@@ -11,18 +11,20 @@
 #include "stages/StageCatalog.h"
 #include "stages/StageScores.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 const char* const kStageScoresFile = "stagescores.txt";
 
 bool InstalledStageInPlay(StageEntry* stage)
 {
     const char* folder = TestStageFolder();
-    if (currentStage >= 0 || !folder || StageSessionActive()) return false;
+    if (currentStage >= 0 || !folder || StageSessionActive())
+        return false;
     for (const StageEntry& installed : ListInstalledStages(CurrentStageRoots())) {
         if (installed.folder == folder) {
             *stage = installed;
@@ -56,7 +58,8 @@ void NameReplayStage(ReplayHeader* h)
 void ScoreInstalledStage(const Replay& replay)
 {
     StageEntry stage;
-    if (!InstalledStageInPlay(&stage)) return;
+    if (!InstalledStageInPlay(&stage))
+        return;
     const std::string& id = stage.id;
     const ReplayHeader& h = replay.header;
     std::string path = HJKPlayerPath(HJK_SAVE_FOLDER, kStageScoresFile);
@@ -72,8 +75,10 @@ void ScoreInstalledStage(const Replay& replay)
     int rank = scores.Add(id, h.contentHash, CustomRulesInPlay() ? 1 : 0, game, &dropped);
     if (rank >= 0 && WriteReplayFile(ReplayPath(name).c_str(), replay) != 0)
         GameLog(HJK_LOG_ERROR, "Scores", "cannot write %s", ReplayPath(name).c_str());
-    for (const std::string& old : dropped) unlink(ReplayPath(old.c_str()).c_str());
-    if (scores.Save(path) != 0) return;  // logged by the writer
+    for (const std::string& old : dropped)
+        unlink(ReplayPath(old.c_str()).c_str());
+    if (scores.Save(path) != 0)
+        return;  // logged by the writer
     if (rank >= 0)
         GameLog(HJK_LOG_INFO, "Scores", "%s: score %d is number %d of its table", id.c_str(), h.score, rank + 1);
 }

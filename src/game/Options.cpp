@@ -3,9 +3,9 @@
 #include "game/Options.h"
 
 #include "content/Difficulty.h"
-#include "content/KeyValueFile.h"
 #include "content/Game.h"
 #include "content/GameLog.h"
+#include "content/KeyValueFile.h"
 #include "content/Language.h"
 #include "game/GameRecords.h"
 
@@ -43,7 +43,8 @@ bool optionsFileKept = false;
 void KeepOptionsFile(const char* path)
 {
     if (theApp && !optionsFileKept)
-        theApp->Log(HJK_LOG_ERROR, "Options|: %s was not read; it is kept as it is and the options are not saved", path);
+        theApp->Log(HJK_LOG_ERROR, "Options|: %s was not read; it is kept as it is and the options are not saved",
+                    path);
     optionsFileKept = true;
 }
 
@@ -127,10 +128,14 @@ int ActionKey(int action)
 int PadActionElement(int action)
 {
     switch (action) {
-    case PAD_ACTION_SHOT: return padShotButton;
-    case PAD_ACTION_BOMB: return padBombButton;
-    case PAD_ACTION_SLOW: return padSlowButton;
-    default: return PAD_START;
+    case PAD_ACTION_SHOT:
+        return padShotButton;
+    case PAD_ACTION_BOMB:
+        return padBombButton;
+    case PAD_ACTION_SLOW:
+        return padSlowButton;
+    default:
+        return PAD_START;
     }
 }
 
@@ -145,8 +150,10 @@ bool IsReservedKey(int code)
     case HJK_KEY_NUMPADENTER:
     case HJK_KEY_LMENU:
     case HJK_KEY_RMENU:
-    case HJK_KEY_PAUSE: return true;
-    default: return code <= 0 || code >= KEY_CODE_COUNT;
+    case HJK_KEY_PAUSE:
+        return true;
+    default:
+        return code <= 0 || code >= KEY_CODE_COUNT;
     }
 }
 
@@ -292,7 +299,8 @@ int SavePlayerOptions(const char* path)
 
 void ApplyPlayerOptions()
 {
-    BuildMap(keyMap, keyOf, KEY_CODE_COUNT, KEY_ACTION_COUNT, [](int a) { return playerOptions.keys[a]; }, ActionKey);
+    BuildMap(
+        keyMap, keyOf, KEY_CODE_COUNT, KEY_ACTION_COUNT, [](int a) { return playerOptions.keys[a]; }, ActionKey);
     BuildMap(padMap, padOf, PAD_ELEMENT_COUNT, PAD_ACTION_COUNT, PadPhysical, PadActionElement);
     if (inputModule) {
         inputModule->SetKeyMap(keyMap, KEY_CODE_COUNT);

@@ -30,9 +30,9 @@ enum { PAD_BACK = 12, PAD_START = 13, PAD_FIRST_BUTTON = 4, PAD_ELEMENT_COUNT = 
 enum { SOUND_MENU_CURSOR = 9 };
 
 struct PlayerOptions {
-    int32_t musicVolume;    // 0..100 %
-    int32_t effectsVolume;  // 0..100 %
-    int32_t scaling;        // HJKScaling
+    int32_t musicVolume;                   // 0..100 %
+    int32_t effectsVolume;                 // 0..100 %
+    int32_t scaling;                       // HJKScaling
     int32_t keys[KEY_ACTION_COUNT];        // physical key code of each action
     int32_t padButtons[PAD_ACTION_COUNT];  // physical pad element, or 0: the game's own element
     int32_t language;                      // GameLanguage, or -1: the locale's (no line in the file)

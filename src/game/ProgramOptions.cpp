@@ -18,12 +18,14 @@ const HJKOption programOptions[] = {
     {"user-dir", 0, "DIR", "keep settings, scores and the log in DIR"},
     {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever options.txt or the locale say"},
     {"replay", 0, "FILE", "play a recorded game (the game keeps them in replays/ beside save.dat)"},
-    {"force", 0, nullptr, "with --replay or --verify-replay: play it even when the stage files differ from the "
-                          "recorded ones; with --install-stage: replace an installed stage of the same id"},
+    {"force", 0, nullptr,
+     "with --replay or --verify-replay: play it even when the stage files differ from the "
+     "recorded ones; with --install-stage: replace an installed stage of the same id"},
     {"replay-info", 0, "FILE", "print a replay's stage, result, frames and settings and exit"},
     {"verify-replay", 0, "FILE", "play a replay headless at full speed; exit 0 when it matches to its end, else 1"},
-    {"stage", 0, "DIR", "play the stage folder DIR straight away; F5 or saving a file reloads it; with a replay "
-                        "option: the folder the replay's stage is read from"},
+    {"stage", 0, "DIR",
+     "play the stage folder DIR straight away; F5 or saving a file reloads it; with a replay "
+     "option: the folder the replay's stage is read from"},
     {"image", 0, "N|DIR", "with --stage: image set N, or the img.bmp and img.csv in DIR"},
     {"music", 0, "N", "with --stage: stage tune N"},
     {"section", 0, "1|2", "with --stage: start at section 1 or 2"},

@@ -17,13 +17,16 @@ namespace {
 const char kMagic[8] = {'V', 'E', 'L', 'T', 'R', 'P', 'L', 'Y'};
 
 const int32_t kCursorCapacity[REPLAY_CURSOR_COUNT] = {ENEMY_CAPACITY, PLAYER_SHOT_CAPACITY, ENEMY_SHOT_CAPACITY,
-                                                       EFFECT_CAPACITY, ITEM_CAPACITY};
+                                                      EFFECT_CAPACITY, ITEM_CAPACITY};
 
 // Stage and image-set numbers name two-digit folders and files.
 const int32_t kLowestChoice = -2;
 const int32_t kHighestChoice = 99;
 
-void PutBytes(std::string& out, const void* data, size_t size) { out.append(static_cast<const char*>(data), size); }
+void PutBytes(std::string& out, const void* data, size_t size)
+{
+    out.append(static_cast<const char*>(data), size);
+}
 
 template <typename T>
 void Put(std::string& out, T value)
@@ -31,7 +34,8 @@ void Put(std::string& out, T value)
     unsigned char bytes[sizeof(T)];
     uint64_t bits = 0;
     memcpy(&bits, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T); i++) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    for (size_t i = 0; i < sizeof(T); i++)
+        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
     PutBytes(out, bytes, sizeof bytes);
 }
 
@@ -42,7 +46,8 @@ public:
 
     bool Take(void* out, size_t count)
     {
-        if (count > size - offset) return false;
+        if (count > size - offset)
+            return false;
         memcpy(out, data + offset, count);
         offset += count;
         return true;
@@ -51,9 +56,11 @@ public:
     bool Get(T* value)
     {
         unsigned char bytes[sizeof(T)];
-        if (!Take(bytes, sizeof bytes)) return false;
+        if (!Take(bytes, sizeof bytes))
+            return false;
         uint64_t bits = 0;
-        for (size_t i = 0; i < sizeof(T); i++) bits |= uint64_t(bytes[i]) << (8 * i);
+        for (size_t i = 0; i < sizeof(T); i++)
+            bits |= uint64_t(bytes[i]) << (8 * i);
         memcpy(value, &bits, sizeof(T));
         return true;
     }
@@ -74,7 +81,8 @@ uint64_t Checksum(const void* data, size_t size)
 
 int Refuse(std::string* error, const char* reason)
 {
-    if (error) *error = reason;
+    if (error)
+        *error = reason;
     return -1;
 }
 
@@ -83,7 +91,8 @@ bool ReadHeader(Reader& in, ReplayHeader* h)
     bool ok = in.Take(h->gameVersion, sizeof h->gameVersion) && in.Get(&h->startTime) && in.Get(&h->seed) &&
               in.Get(&h->stage) && in.Get(&h->contentHash) && in.Get(&h->imageSet) &&
               in.Take(h->settings, sizeof h->settings);
-    for (int32_t& cursor : h->cursors) ok = ok && in.Get(&cursor);
+    for (int32_t& cursor : h->cursors)
+        ok = ok && in.Get(&cursor);
     return ok && in.Get(&h->columnArmed) && in.Get(&h->score) && in.Get(&h->lives) && in.Get(&h->frames) &&
            in.Get(&h->digestInterval);
 }
@@ -91,20 +100,30 @@ bool ReadHeader(Reader& in, ReplayHeader* h)
 // The header's values that the game would use as indexes, counts or names.
 const char* CheckHeader(const ReplayHeader& h)
 {
-    if (h.gameVersion[REPLAY_VERSION_SIZE - 1] != '\0') return "the game version is not terminated";
+    if (h.gameVersion[REPLAY_VERSION_SIZE - 1] != '\0')
+        return "the game version is not terminated";
     for (const char* c = h.gameVersion; *c; c++)
-        if (*c < 0x20 || *c > 0x7E) return "the game version is not plain text";
-    if (h.stage < kLowestChoice || h.stage > kHighestChoice) return "the stage number is out of range";
-    if (h.imageSet < kLowestChoice || h.imageSet > kHighestChoice) return "the image set is out of range";
+        if (*c < 0x20 || *c > 0x7E)
+            return "the game version is not plain text";
+    if (h.stage < kLowestChoice || h.stage > kHighestChoice)
+        return "the stage number is out of range";
+    if (h.imageSet < kLowestChoice || h.imageSet > kHighestChoice)
+        return "the image set is out of range";
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++)
-        if (h.cursors[i] < 0 || h.cursors[i] >= kCursorCapacity[i]) return "a table cursor is out of range";
-    if (h.columnArmed > 1) return "a flag is neither 0 nor 1";
-    if (h.lives < 0) return "the number of ships is negative";
-    if (h.frames < 1 || h.frames > REPLAY_MAX_FRAMES) return "the number of frames is out of range";
+        if (h.cursors[i] < 0 || h.cursors[i] >= kCursorCapacity[i])
+            return "a table cursor is out of range";
+    if (h.columnArmed > 1)
+        return "a flag is neither 0 nor 1";
+    if (h.lives < 0)
+        return "the number of ships is negative";
+    if (h.frames < 1 || h.frames > REPLAY_MAX_FRAMES)
+        return "the number of frames is out of range";
     if (h.digestInterval < REPLAY_MIN_INTERVAL || h.digestInterval > REPLAY_MAX_INTERVAL)
         return "the checkpoint interval is out of range";
-    if (h.stageId[0] && !IsStageId(h.stageId)) return "the stage id is not a stage id";
-    if (!IsOneLineUtf8(h.stageTitle) || !IsOneLineUtf8(h.stageAuthor)) return "the stage's name is not one line of UTF-8";
+    if (h.stageId[0] && !IsStageId(h.stageId))
+        return "the stage id is not a stage id";
+    if (!IsOneLineUtf8(h.stageTitle) || !IsOneLineUtf8(h.stageAuthor))
+        return "the stage's name is not one line of UTF-8";
     return nullptr;
 }
 
@@ -112,11 +131,13 @@ const char* CheckHeader(const ReplayHeader& h)
 // the field holds anything after its first zero byte (a field is padded with zeros only).
 bool TakeText(Reader& in, char* out, size_t size)
 {
-    if (!in.Take(out, size)) return false;
+    if (!in.Take(out, size))
+        return false;
     out[size] = '\0';
     size_t length = strlen(out);
     for (size_t i = length; i < size; i++)
-        if (out[i] != '\0') return false;
+        if (out[i] != '\0')
+            return false;
     return true;
 }
 
@@ -131,21 +152,26 @@ void PutText(std::string& out, const char* text, size_t size)
 
 int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* error)
 {
-    if (size < REPLAY_HEADER_SIZE_V1 + 8u) return Refuse(error, "the file is too short to be a replay");
-    if (size > REPLAY_MAX_FILE_SIZE) return Refuse(error, "the file is too large to be a replay");
-    if (memcmp(data, kMagic, sizeof kMagic) != 0) return Refuse(error, "the file is not a replay");
+    if (size < REPLAY_HEADER_SIZE_V1 + 8u)
+        return Refuse(error, "the file is too short to be a replay");
+    if (size > REPLAY_MAX_FILE_SIZE)
+        return Refuse(error, "the file is too large to be a replay");
+    if (memcmp(data, kMagic, sizeof kMagic) != 0)
+        return Refuse(error, "the file is not a replay");
     Reader in(data + sizeof kMagic, size - sizeof kMagic);
     uint32_t version = 0;
     in.Get(&version);
     if (version != 1 && version != REPLAY_VERSION)
         return Refuse(error, "the replay's format version is not one this game reads");
     size_t headerSize = version == 1 ? REPLAY_HEADER_SIZE_V1 : REPLAY_HEADER_SIZE;
-    if (size < headerSize + 8u) return Refuse(error, "the file is too short to be a replay");
+    if (size < headerSize + 8u)
+        return Refuse(error, "the file is too short to be a replay");
 
     uint64_t stored = 0;
     Reader sum(data + size - 8, 8);
     sum.Get(&stored);
-    if (stored != Checksum(data, size - 8)) return Refuse(error, "the file is damaged (checksum)");
+    if (stored != Checksum(data, size - 8))
+        return Refuse(error, "the file is damaged (checksum)");
 
     ReplayHeader& h = replay->header;
     uint32_t runCount = 0, digestCount = 0;
@@ -153,12 +179,14 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
     h.version = version;
     if (!ReadHeader(in, &h) || !in.Get(&runCount) || !in.Get(&digestCount))
         return Refuse(error, "the file is too short to be a replay");
-    if (version >= 2 && !(TakeText(in, h.stageId, REPLAY_STAGE_ID_SIZE) &&
-                          TakeText(in, h.stageTitle, REPLAY_STAGE_TITLE_SIZE) &&
-                          TakeText(in, h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE)))
+    if (version >= 2 &&
+        !(TakeText(in, h.stageId, REPLAY_STAGE_ID_SIZE) && TakeText(in, h.stageTitle, REPLAY_STAGE_TITLE_SIZE) &&
+          TakeText(in, h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE)))
         return Refuse(error, "the stage's name is not zero-padded text");
-    if (const char* reason = CheckHeader(h)) return Refuse(error, reason);
-    if (runCount < 1 || runCount > uint32_t(h.frames)) return Refuse(error, "the number of input runs is out of range");
+    if (const char* reason = CheckHeader(h))
+        return Refuse(error, reason);
+    if (runCount < 1 || runCount > uint32_t(h.frames))
+        return Refuse(error, "the number of input runs is out of range");
     if (digestCount != uint32_t(h.frames / h.digestInterval))
         return Refuse(error, "the number of checkpoints does not match the frames");
     if (size != headerSize + 4u * runCount + 8u * digestCount + 8u)
@@ -169,12 +197,17 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
         uint16_t bits = 0, length = 0;
         in.Get(&bits);
         in.Get(&length);
-        if (length == 0 || (bits & ~INPUT_ALL) != 0) return Refuse(error, "an input run is malformed");
-        if (length > h.frames - frame) return Refuse(error, "the input runs last longer than the game");
-        for (int i = 0; i < length; i++) replay->inputs[frame++] = bits;
+        if (length == 0 || (bits & ~INPUT_ALL) != 0)
+            return Refuse(error, "an input run is malformed");
+        if (length > h.frames - frame)
+            return Refuse(error, "the input runs last longer than the game");
+        for (int i = 0; i < length; i++)
+            replay->inputs[frame++] = bits;
     }
-    if (frame != h.frames) return Refuse(error, "the input runs end before the game does");
-    for (uint32_t i = 0; i < digestCount; i++) in.Get(&replay->digests[i]);
+    if (frame != h.frames)
+        return Refuse(error, "the input runs end before the game does");
+    for (uint32_t i = 0; i < digestCount; i++)
+        in.Get(&replay->digests[i]);
     replay->digestCount = static_cast<int32_t>(digestCount);
     return 0;
 }
@@ -182,7 +215,8 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
 int ReadReplayFile(const char* path, Replay* replay, std::string* error)
 {
     FILE* file = HJKOpenHostFile(path, "rb");
-    if (!file) return Refuse(error, "the file cannot be opened");
+    if (!file)
+        return Refuse(error, "the file cannot be opened");
     std::string bytes;
     char buffer[65536];
     size_t got;
@@ -191,7 +225,8 @@ int ReadReplayFile(const char* path, Replay* replay, std::string* error)
         bytes.append(buffer, got);
     bool failed = ferror(file) != 0;
     fclose(file);
-    if (failed) return Refuse(error, "the file cannot be read");
+    if (failed)
+        return Refuse(error, "the file cannot be read");
     return ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), replay, error);
 }
 
@@ -208,7 +243,8 @@ std::string SerialiseReplay(const Replay& replay)
     Put(out, h.contentHash);
     Put(out, h.imageSet);
     PutBytes(out, h.settings, sizeof h.settings);
-    for (int32_t cursor : h.cursors) Put(out, cursor);
+    for (int32_t cursor : h.cursors)
+        Put(out, cursor);
     Put(out, h.columnArmed);
     Put(out, h.score);
     Put(out, h.lives);
@@ -220,7 +256,8 @@ std::string SerialiseReplay(const Replay& replay)
     for (int32_t f = 0; f < h.frames;) {
         uint16_t bits = replay.inputs[f];
         int32_t length = 1;
-        while (f + length < h.frames && replay.inputs[f + length] == bits && length < 0xFFFF) length++;
+        while (f + length < h.frames && replay.inputs[f + length] == bits && length < 0xFFFF)
+            length++;
         Put(runs, bits);
         Put(runs, static_cast<uint16_t>(length));
         runCount++;
@@ -232,7 +269,8 @@ std::string SerialiseReplay(const Replay& replay)
     PutText(out, h.stageTitle, REPLAY_STAGE_TITLE_SIZE);
     PutText(out, h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE);
     out += runs;
-    for (int32_t i = 0; i < replay.digestCount; i++) Put(out, replay.digests[i]);
+    for (int32_t i = 0; i < replay.digestCount; i++)
+        Put(out, replay.digests[i]);
     Put(out, Checksum(out.data(), out.size()));
     return out;
 }
@@ -274,7 +312,8 @@ uint64_t StageContentHash(int stage)
         d.Add(size);
         char buffer[65536];
         size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) d.Bytes(buffer, got);
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+            d.Bytes(buffer, got);
         fclose(file);
     }
     return d.value;

@@ -83,8 +83,7 @@ struct Replay {
 };
 
 // The largest file the reader considers: header, one run per frame, a digest per frame, checksum.
-const size_t REPLAY_MAX_FILE_SIZE =
-    size_t(REPLAY_HEADER_SIZE) + 4u * REPLAY_MAX_FRAMES + 8u * REPLAY_MAX_DIGESTS + 8u;
+const size_t REPLAY_MAX_FILE_SIZE = size_t(REPLAY_HEADER_SIZE) + 4u * REPLAY_MAX_FRAMES + 8u * REPLAY_MAX_DIGESTS + 8u;
 
 // Decodes `size` bytes into `replay`. 0 on success; -1 with the reason in `error` when the bytes are
 // not a replay this program can play.

@@ -4,12 +4,12 @@
 #include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
+#include "content/Stage.h"
 #include "game/Controls.h"
 #include "game/GameRecords.h"
 #include "game/Options.h"
 #include "game/ReplayRun.h"
 #include "game/Scenes.h"
-#include "content/Stage.h"
 
 #include <cstdio>
 #include <string>
@@ -124,15 +124,18 @@ void DrawReplayBrowser(bool canWatch)
         fonts->Print(FONT_SMALL, 198, y, "%s", StageName(game));
         fonts->Print(FONT_SMALL, 390, y, "%7d%s", game.score, game.custom ? "*" : " ");
         fonts->Print(FONT_SMALL, 458, y, "%d:%02d", game.frames / 3600, game.frames / 60 % 60);
-        const char* result = scroll + row == pendingDelete ? Tr("もう一度で削除") : game.cleared ? Tr("クリア") : Tr("ゲームオーバー");
+        const char* result = scroll + row == pendingDelete ? Tr("もう一度で削除")
+                             : game.cleared                ? Tr("クリア")
+                                                           : Tr("ゲームオーバー");
         fonts->Print(FONT_SMALL, 506, y, "%s", result);
     }
     fonts->EndText(FONT_SMALL);
     int cursorY = cursor == 0 ? 78 : FIRST_ROW_Y + (cursor - 1 - scroll) * ROW_HEIGHT;
     DrawPicture(shipSprite, 44, cursorY + 7, 20);
     Print(FONT_SMALL, 48, 394, Tr("* カスタムルール"));
-    Print(FONT_SMALL, 48, 414, canWatch ? Tr("ショット: 見る  C / Delete: 削除  左右: 残す数  ボム: もどる")
-                                        : Tr("C / Delete: 削除  左右: 残す数  ボム: もどる"));
+    Print(FONT_SMALL, 48, 414,
+          canWatch ? Tr("ショット: 見る  C / Delete: 削除  左右: 残す数  ボム: もどる")
+                   : Tr("C / Delete: 削除  左右: 残す数  ボム: もどる"));
     if (!canWatch)
         Print(FONT_SMALL, 48, 434, Tr("リプレイはタイトルの F1 から見られます"));
 }

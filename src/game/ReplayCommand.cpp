@@ -29,7 +29,8 @@ int PrintInfo(const char* path)
     char date[64] = "?";
     time_t when = static_cast<time_t>(h.startTime);
     struct tm utc;
-    if (gmtime_r(&when, &utc)) strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    if (gmtime_r(&when, &utc))
+        strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", &utc);
     std::string missing;
     bool installed = UseReplayStage(h, &missing) == 0;
     bool sameContent = installed && StageContentHash(h.stage) == h.contentHash;
@@ -37,20 +38,26 @@ int PrintInfo(const char* path)
     printf("replay %s (format %u, game version %s)\n", path, h.version, h.gameVersion);
     printf("recorded    %s\n", date);
     printf("stage       %d%s, content hash %016" PRIx64 " (%s)\n", h.stage, h.stage < 0 ? " (test stage)" : "",
-           h.contentHash, !installed ? "not installed here" : sameContent ? "the same files here" : "the files here differ");
+           h.contentHash,
+           !installed    ? "not installed here"
+           : sameContent ? "the same files here"
+                         : "the files here differ");
     if (h.stageId[0])
         printf("stage name  %s \"%s\" by %s\n", h.stageId, h.stageTitle, h.stageAuthor);
     printf("image set   %d\n", h.imageSet);
     printf("result      %s, score %d, ships left %d\n", h.lives > 0 ? "stage cleared" : "game over", h.score, h.lives);
-    printf("frames      %d (%d:%02d at 60 per second), %d checkpoints every %d frames\n", h.frames,
-           h.frames / 3600, h.frames / 60 % 60, playbackReplay.digestCount, h.digestInterval);
+    printf("frames      %d (%d:%02d at 60 per second), %d checkpoints every %d frames\n", h.frames, h.frames / 3600,
+           h.frames / 60 % 60, playbackReplay.digestCount, h.digestInterval);
     printf("seed        %" PRIu32 "\n", h.seed);
     printf("settings\n");
     ReadSettingsBytes(h.settings);
     for (const SettingInfo& s : settingInfo) {
-        if (s.intValue) printf("  %-22s %d\n", s.name, *s.intValue);
-        if (s.doubleValue) printf("  %-22s %g\n", s.name, *s.doubleValue);
-        if (s.flagValue) printf("  %-22s %d\n", s.name, *s.flagValue);
+        if (s.intValue)
+            printf("  %-22s %d\n", s.name, *s.intValue);
+        if (s.doubleValue)
+            printf("  %-22s %g\n", s.name, *s.doubleValue);
+        if (s.flagValue)
+            printf("  %-22s %d\n", s.name, *s.flagValue);
     }
     return 0;
 }
@@ -128,7 +135,8 @@ bool ReplayCommand(IHJKModule* (*makeModule)(unsigned kind), int* status)
         return false;
     }
     const char* replay = OptionArgument("replay");
-    if (!replay) return true;
+    if (!replay)
+        return true;
     std::string error;
     if (LoadPlayback(replay, OptionGiven("force"), &error) != 0) {
         fprintf(stderr, "veltorix: %s: %s\n", replay, error.c_str());

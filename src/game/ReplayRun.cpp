@@ -1,26 +1,25 @@
 #include "game/ReplayRun.h"
 
-#include "game/HitCircle.h"
-
 #include "app/HJKFile.h"
-#include "game/ProgramOptions.h"
-#include "game/Scenes.h"
-#include "game/StageCheck.h"
-#include "game/StageSession.h"
-#include "world/Script.h"
-#include "world/ScriptWorld.h"
 #include "content/Difficulty.h"
+#include "content/Game.h"
+#include "content/GameLog.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Controls.h"
 #include "game/GameRecords.h"
+#include "game/HitCircle.h"
 #include "game/InstalledScores.h"
 #include "game/Options.h"
+#include "game/ProgramOptions.h"
+#include "game/Scenes.h"
+#include "game/StageCheck.h"
+#include "game/StageSession.h"
 #include "stages/StageCatalog.h"
 #include "world/Display.h"
-#include "content/Game.h"
-#include "content/GameLog.h"
 #include "world/GameInput.h"
+#include "world/Script.h"
+#include "world/ScriptWorld.h"
 #include "world/World.h"
 #include "world/WorldDigest.h"
 
@@ -59,7 +58,7 @@ bool watchFromBrowser = false;
 SaveData saveDataBeforeWatch;  // a watched game's score is no hi-score of the player's
 
 int32_t* const kCursors[REPLAY_CURSOR_COUNT] = {&enemyCursor, &playerShotCursor, &enemyShotCursor, &effectCursor,
-                                                 &itemCursor};
+                                                &itemCursor};
 
 bool FileExists(const char* path)
 {
@@ -72,7 +71,7 @@ void WriteRecording()
     ReplayHeader& h = recordedReplay.header;
     if (recordingOverflowed || replayFrame < 1) {
         GameLog(HJK_LOG_ERROR, "Replay", "the game lasted longer than a replay can hold (%d frames); it is not saved",
-               REPLAY_MAX_FRAMES);
+                REPLAY_MAX_FRAMES);
         return;
     }
     h.frames = replayFrame;
@@ -80,7 +79,8 @@ void WriteRecording()
     h.lives = lives;
     mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
     std::string path = ReplayPath("last.rpl");
-    if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
+    if (WriteReplayFile(path.c_str(), recordedReplay) != 0)
+        GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
     char kept[64];
     KeptGameName(h.startTime, h.seed, kept, sizeof kept);
     path = ReplayPath(kept);
@@ -92,20 +92,23 @@ void WriteRecording()
     ScoreInstalledStage(recordedReplay);
 
     const int32_t* hi = HiScoreSlot();
-    if (!hi) return;
+    if (!hi)
+        return;
     beatHiScore = score > hiScoreAtStart;
     int entry = static_cast<int>(hi - saveData.hiScores);
     char name[32];
     snprintf(name, sizeof name, "best%d.rpl", entry);
     path = ReplayPath(name);
     if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path.c_str()))) {
-        if (WriteReplayFile(path.c_str(), recordedReplay) != 0) GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
+        if (WriteReplayFile(path.c_str(), recordedReplay) != 0)
+            GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
     }
 }
 
 void StopAtDifference(int32_t frame, const char* what)
 {
-    if (desyncFrame >= 0) return;
+    if (desyncFrame >= 0)
+        return;
     desyncFrame = frame;
     mode = MODE_OFF;
     GameLog(HJK_LOG_ERROR, "Replay", "the replay stops at frame %d: %s", frame, what);
@@ -118,10 +121,11 @@ void CheckPlaybackEnd()
         StopAtDifference(replayFrame, "the game ended at another frame than the recorded one");
     else if (score != h.score || lives != h.lives)
         StopAtDifference(replayFrame, "the game ended with another result than the recorded one");
-    if (desyncFrame >= 0) return;
+    if (desyncFrame >= 0)
+        return;
     playbackVerified = true;
     GameLog(HJK_LOG_INFO, "Replay", "played to the end: %d frames, score %d, %d checkpoints matched", h.frames, score,
-           playbackReplay.digestCount);
+            playbackReplay.digestCount);
 }
 
 void DrawPlaybackStatus()
@@ -178,7 +182,8 @@ void StartGame(const GameStart& start)
         SelectBossMusic();
         soundModule->Play(SOUND_STAGE_MUSIC, true);
     }
-    if (start.record) BeginRecording(start.seed);
+    if (start.record)
+        BeginRecording(start.seed);
 }
 
 GameStart FreshStart(int32_t stage, bool record, bool demo)
@@ -202,7 +207,8 @@ void BeginRecording(uint32_t seed)
     h.imageSet = currentImageSet;
     WriteSettingsBytes(h.settings);
     MarkCustomRules(h.settings);
-    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) h.cursors[i] = *kCursors[i];
+    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++)
+        h.cursors[i] = *kCursors[i];
     h.columnArmed = columnArmed ? 1 : 0;
     h.digestInterval = REPLAY_DIGEST_INTERVAL;
     recordedReplay.digestCount = 0;
@@ -221,7 +227,8 @@ namespace {
 uint16_t TakeFrameInput()
 {
     if (mode == MODE_PLAYING) {
-        if (replayFrame < playbackReplay.header.frames) return playbackReplay.inputs[replayFrame];
+        if (replayFrame < playbackReplay.header.frames)
+            return playbackReplay.inputs[replayFrame];
         StopAtDifference(replayFrame + 1, "the recording ends but the game goes on");
         return 0;
     }
@@ -237,16 +244,19 @@ uint16_t TakeFrameInput()
 
 void ReplayCheckpoint()
 {
-    if (mode == MODE_OFF) return;
+    if (mode == MODE_OFF)
+        return;
     replayFrame++;
-    if (replayFrame % REPLAY_DIGEST_INTERVAL != 0) return;
+    if (replayFrame % REPLAY_DIGEST_INTERVAL != 0)
+        return;
     if (mode == MODE_RECORDING) {
         if (recordedReplay.digestCount < REPLAY_MAX_DIGESTS && replayFrame <= REPLAY_MAX_FRAMES)
             recordedReplay.digests[recordedReplay.digestCount++] = WorldDigest();
         return;
     }
     int32_t index = replayFrame / playbackReplay.header.digestInterval - 1;
-    if (replayFrame % playbackReplay.header.digestInterval != 0 || index >= playbackReplay.digestCount) return;
+    if (replayFrame % playbackReplay.header.digestInterval != 0 || index >= playbackReplay.digestCount)
+        return;
     if (WorldDigest() != playbackReplay.digests[index])
         StopAtDifference(replayFrame, "the world differs from the recording");
 }
@@ -254,8 +264,10 @@ void ReplayCheckpoint()
 // The in-game scene ended in this frame: a recording is written, a playback checked.
 void EndReplayGame()
 {
-    if (mode == MODE_RECORDING) WriteRecording();
-    if (mode == MODE_PLAYING) CheckPlaybackEnd();
+    if (mode == MODE_RECORDING)
+        WriteRecording();
+    if (mode == MODE_PLAYING)
+        CheckPlaybackEnd();
     mode = MODE_OFF;
 }
 
@@ -263,7 +275,8 @@ void EndReplayGame()
 
 void AbandonRecording(const char* why)
 {
-    if (mode != MODE_RECORDING) return;
+    if (mode != MODE_RECORDING)
+        return;
     mode = MODE_OFF;
     GameLog(HJK_LOG_INFO, "Replay", "this game is not recorded: %s", why);
 }
@@ -273,7 +286,8 @@ bool AdvanceGame()
     rand();
     bool going = StepWorld(TakeFrameInput());
     ReplayCheckpoint();
-    if (!going) EndReplayGame();
+    if (!going)
+        EndReplayGame();
     return going;
 }
 
@@ -324,9 +338,11 @@ int UseReplayStage(const ReplayHeader& h, std::string* error)
 
 int LoadPlayback(const char* path, bool force, std::string* error)
 {
-    if (ReadReplayFile(path, &playbackReplay, error) != 0) return -1;
+    if (ReadReplayFile(path, &playbackReplay, error) != 0)
+        return -1;
     const ReplayHeader& h = playbackReplay.header;
-    if (UseReplayStage(h, error) != 0) return -1;
+    if (UseReplayStage(h, error) != 0)
+        return -1;
     if (StageContentHash(h.stage) != h.contentHash) {
         if (!force) {
             *error = "the stage's files differ from those the replay was recorded with (--force plays it anyway)";
@@ -337,8 +353,14 @@ int LoadPlayback(const char* path, bool force, std::string* error)
     return 0;
 }
 
-void BeginPlaybackSession() { playbackSession = true; }
-bool PlaybackSession() { return playbackSession; }
+void BeginPlaybackSession()
+{
+    playbackSession = true;
+}
+bool PlaybackSession()
+{
+    return playbackSession;
+}
 
 void StartPlayback()
 {
@@ -353,14 +375,16 @@ void StartPlayback()
         SetTestStageStart(startPoint);
     imageSetChoice = h.imageSet;
     LoadImageSet();
-    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++) *kCursors[i] = h.cursors[i];
+    for (int i = 0; i < REPLAY_CURSOR_COUNT; i++)
+        *kCursors[i] = h.cursors[i];
     columnArmed = h.columnArmed != 0;
     StartGame(GameStart{h.seed, h.startTime, stageChoice, false, false});
     replayFrame = 0;
     desyncFrame = -1;
     playbackVerified = false;
     mode = MODE_PLAYING;
-    if (currentStage != h.stage) StopAtDifference(0, "the settings chose another stage than the recorded one");
+    if (currentStage != h.stage)
+        StopAtDifference(0, "the settings chose another stage than the recorded one");
     GameLog(HJK_LOG_INFO, "Replay", "playing a replay of stage %d: %d frames, score %d", h.stage, h.frames, h.score);
 }
 
@@ -397,9 +421,11 @@ bool PlaybackStep()
         rand();
         ResultScene();
         // The result screen is the end of a replay.
-        if (sceneCode != SCENE_RESULT) going = false;
+        if (sceneCode != SCENE_RESULT)
+            going = false;
     }
-    if (inputModule->GetKey(HJK_KEY_ESCAPE) == 1) going = false;
+    if (inputModule->GetKey(HJK_KEY_ESCAPE) == 1)
+        going = false;
     return going;
 }
 
@@ -407,17 +433,25 @@ bool PlaybackStep()
 
 int PlaybackFrame()
 {
-    if (!PlaybackStep()) quitGame = true;
+    if (!PlaybackStep())
+        quitGame = true;
     return quitGame ? 1 : 0;
 }
 
-bool FinishedGameBeatHiScore() { return beatHiScore && finishedGame[0] != '\0'; }
-const char* FinishedGameReplay() { return finishedGame; }
+bool FinishedGameBeatHiScore()
+{
+    return beatHiScore && finishedGame[0] != '\0';
+}
+const char* FinishedGameReplay()
+{
+    return finishedGame;
+}
 
 int BeginWatch(const char* name, bool fromBrowser, std::string* error)
 {
     std::string path = ReplayPath(name);
-    if (LoadPlayback(path.c_str(), false, error) != 0) return -1;
+    if (LoadPlayback(path.c_str(), false, error) != 0)
+        return -1;
     soundModule->Stop(SOUND_STAGE_MUSIC);
     soundModule->Stop(SOUND_BOSS_MUSIC);
     playbackPaused = false;
@@ -428,12 +462,19 @@ int BeginWatch(const char* name, bool fromBrowser, std::string* error)
     return 0;
 }
 
-bool Watching() { return watching; }
-bool WatchReturnsToBrowser() { return watchFromBrowser; }
+bool Watching()
+{
+    return watching;
+}
+bool WatchReturnsToBrowser()
+{
+    return watchFromBrowser;
+}
 
 void StopWatching()
 {
-    if (!watching) return;
+    if (!watching)
+        return;
     watching = false;
     mode = MODE_OFF;
     saveData = saveDataBeforeWatch;
@@ -441,7 +482,8 @@ void StopWatching()
 
 bool WatchFrame()
 {
-    if (PlaybackStep()) return true;
+    if (PlaybackStep())
+        return true;
     // Back to the player's own settings and scores and a fresh world under the title.
     StopWatching();
     soundModule->Stop(SOUND_STAGE_MUSIC);
@@ -454,5 +496,11 @@ bool WatchFrame()
     return false;
 }
 
-int32_t PlaybackDesyncFrame() { return desyncFrame; }
-bool PlaybackVerified() { return playbackVerified; }
+int32_t PlaybackDesyncFrame()
+{
+    return desyncFrame;
+}
+bool PlaybackVerified()
+{
+    return playbackVerified;
+}

@@ -30,7 +30,8 @@ void DrawResultStageName()
                 snprintf(line, sizeof line, "%s  by.%s", title.c_str(), author.c_str());
         }
     }
-    if (!line[0]) return;
+    if (!line[0])
+        return;
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_SMALL);
     fonts->Print(FONT_SMALL, 20, 20, "%s", line);

@@ -6,11 +6,11 @@
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/ReplayRun.h"
-#include "game/ResultStage.h"
 #include "game/Controls.h"
 #include "game/GameRecords.h"
 #include "game/Options.h"
+#include "game/ReplayRun.h"
+#include "game/ResultStage.h"
 #include "game/StageChoice.h"
 #include "world/World.h"
 
@@ -322,11 +322,20 @@ void TitleScene()
     if (sceneCode == SCENE_TITLE || sceneCode == SCENE_TITLE_MENU)
         DrawTitleHint();
     switch (sceneCode) {
-    case SCENE_TITLE: WaitForShot(); break;
-    case SCENE_TITLE_MENU: RunMenu(); break;
-    case SCENE_TITLE_TO_GAME: LeaveForGame(); break;
-    case SCENE_TITLE_TO_SETTINGS: LeaveForSettings(); break;
-    default: break;
+    case SCENE_TITLE:
+        WaitForShot();
+        break;
+    case SCENE_TITLE_MENU:
+        RunMenu();
+        break;
+    case SCENE_TITLE_TO_GAME:
+        LeaveForGame();
+        break;
+    case SCENE_TITLE_TO_SETTINGS:
+        LeaveForSettings();
+        break;
+    default:
+        break;
     }
 }
 

@@ -9,10 +9,11 @@
 #include "content/Language.h"
 #include "content/Stage.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 

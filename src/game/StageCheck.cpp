@@ -9,17 +9,18 @@
 #include "content/RulesText.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/StageParamsCheck.h"
 #include "content/StageErrors.h"
+#include "content/StageParamsCheck.h"
 #include "content/StageText.h"
 #include "world/Script.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -172,8 +173,7 @@ void CheckMarkers(Report& report, const std::string& where, const StageMapHeader
                 if (section != 2)
                     report.Error(where, Cell(r, c) + ": the boss is met in section " + std::to_string(section) +
                                             ", not in section 2 (which starts after column " +
-                                            std::to_string(h.section2Column) +
-                                            "): its fall does not clear the stage");
+                                            std::to_string(h.section2Column) + "): its fall does not clear the stage");
                 else if (c < h.section2Column + SECTION_START_LEAD)
                     report.Warning(where, Cell(r, c) + ": a game started at section 2 starts past the boss");
             } else {
@@ -184,7 +184,8 @@ void CheckMarkers(Report& report, const std::string& where, const StageMapHeader
     if (bossCount == 0)
         report.Warning(where, "no boss marker: the stage ends when the scroll reaches the end of the map");
     if (bossCount > 1)
-        report.Warning(where, std::to_string(bossCount) + " boss markers: the first boss met in section 2 ends the stage");
+        report.Warning(where,
+                       std::to_string(bossCount) + " boss markers: the first boss met in section 2 ends the stage");
 
     int narrowest = 0;
     int closed = FirstClosedColumn(h, &narrowest);
@@ -276,7 +277,7 @@ void CheckRules(Report& report, const std::string& folder)
     fclose(file);
     if (size != SETTINGS_FILE_SIZE)
         report.Error(path, std::to_string(size) + " bytes, expected 114: the rules the file does not reach keep "
-                                                    "the player's values");
+                                                  "the player's values");
     for (int i = SETTINGS_FIRST_RULE; i <= SETTINGS_LAST_RULE; ++i) {
         const SettingInfo& rule = settingInfo[i];
         double value = rule.intValue ? *rule.intValue : *rule.doubleValue;

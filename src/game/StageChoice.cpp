@@ -42,17 +42,20 @@ void OfferInstalledStages()
     ListInstalledChoices();
     // A stage session plays its own folder; a replay its recorded stage (LoadPlayback pointed the
     // test stage at it); a game from the title the remembered one.
-    if (StageSessionActive()) return;
+    if (StageSessionActive())
+        return;
     KeyValueFile options;
     options.Load(OptionsPath().c_str());
     const char* id = PlaybackSession() ? playbackReplay.header.stageId : options.Get(kStageKey);
     bool testSet = PlaybackSession() ? playbackReplay.header.stage == -2 : stageChoice == -2;
     int32_t chosen = -1;
     for (size_t i = 0; id && testSet && i < installedStages.size(); ++i) {
-        if (installedStages[i].id == id) chosen = static_cast<int32_t>(i);
+        if (installedStages[i].id == id)
+            chosen = static_cast<int32_t>(i);
     }
     // The recorded test stage stays as LoadPlayback left it: on the folder given, or not installed.
-    if (PlaybackSession() && (chosen < 0 || ReplayStageFolder())) return;
+    if (PlaybackSession() && (chosen < 0 || ReplayStageFolder()))
+        return;
     ChooseInstalledStage(chosen);
 }
 
@@ -64,7 +67,8 @@ void RefreshInstalledStages()
     ListInstalledChoices();
     installedStageChoice = -1;
     for (size_t i = 0; !chosen.empty() && i < installedStages.size(); ++i) {
-        if (installedStages[i].id == chosen) installedStageChoice = static_cast<int32_t>(i);
+        if (installedStages[i].id == chosen)
+            installedStageChoice = static_cast<int32_t>(i);
     }
 }
 
@@ -75,8 +79,10 @@ void KeepStageChoice()
     const char* kept = options.Get(kStageKey);
     std::string id = installedStageChoice >= 0 ? installedStages[installedStageChoice].id : std::string();
     // Nothing to keep and nothing kept: the file stays as it is (or absent).
-    if ((kept ? std::string(kept) : std::string()) == id) return;
-    if (!exists) options.AddComment("Veltorix player options (the game's own settings stay in config.dat)");
+    if ((kept ? std::string(kept) : std::string()) == id)
+        return;
+    if (!exists)
+        options.AddComment("Veltorix player options (the game's own settings stay in config.dat)");
     options.Set(kStageKey, id.c_str());
     options.Save(OptionsPath().c_str());
 }

@@ -10,9 +10,10 @@
 #include "stages/StageCatalog.h"
 #include "stages/StagePackage.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -31,7 +32,8 @@ int Install(const char* source)
 {
     StageInstallResult result;
     std::string message;
-    if (InstallStageSource(source, OptionGiven("force"), &result, &message) != 0) return Fail(message);
+    if (InstallStageSource(source, OptionGiven("force"), &result, &message) != 0)
+        return Fail(message);
     const char* how = result.unchanged ? "already installed" : result.replaced ? "replaced" : "installed";
     printf("%s %s: %s\n", how, result.id.c_str(), result.title.c_str());
     return 0;
@@ -50,12 +52,14 @@ int Remove(const char* id)
     const StageRoots& roots = CurrentStageRoots();
     std::vector<StageEntry> stages = ListStages(roots);
     const StageEntry* stage = FindStage(stages, id);
-    if (stage && stage->shipped) return Fail(std::string(id) + " is a shipped stage; it cannot be removed");
+    if (stage && stage->shipped)
+        return Fail(std::string(id) + " is a shipped stage; it cannot be removed");
     if (stage && stage->folder != roots.player + "/" + id)
         return Fail(std::string(id) + " was installed with the game (" + stage->folder +
                     "); it cannot be removed here");
     std::string message;
-    if (RemoveInstalledStage(roots.player, id, &message) != 0) return Fail(message);
+    if (RemoveInstalledStage(roots.player, id, &message) != 0)
+        return Fail(message);
     printf("removed %s (its scores stay)\n", id);
     return 0;
 }
@@ -64,7 +68,8 @@ int RequestPlay(const char* id)
 {
     std::vector<StageEntry> stages = ListStages(CurrentStageRoots());
     const StageEntry* stage = FindStage(stages, id);
-    if (!stage) return Fail(std::string("no stage ") + id + " (--list-stages lists them)");
+    if (!stage)
+        return Fail(std::string("no stage ") + id + " (--list-stages lists them)");
     playRequested = true;
     playNumber = stage->number;
     playFolder = stage->folder;
@@ -111,13 +116,15 @@ bool StageCommand(const HJKFolders& folders, int* status)
 
 void StartRequestedStage()
 {
-    if (!playRequested) return;
+    if (!playRequested)
+        return;
     if (playNumber < 0) {
         // An installed stage plays as the test stage (choice -2, as with --stage) pointed at its
         // folder, chosen as the settings' row would choose it (so the credits name it), with its own
         // image set when it has one.
         for (size_t i = 0; i < installedStages.size(); ++i) {
-            if (installedStages[i].folder == playFolder) ChooseInstalledStage(static_cast<int32_t>(i));
+            if (installedStages[i].folder == playFolder)
+                ChooseInstalledStage(static_cast<int32_t>(i));
         }
         SetTestStageFolder(playFolder.c_str());
         bool ownImages = IsFile(playFolder + "/img.bmp");

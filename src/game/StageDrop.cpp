@@ -35,7 +35,8 @@ void InstallDroppedStage(const char* path)
         // The reason names the file by its path; the line has room for its name only.
         std::string file = path;
         std::string name = file.substr(file.find_last_of('/') + 1);
-        if (message.compare(0, file.size(), file) == 0) message = name + message.substr(file.size());
+        if (message.compare(0, file.size(), file) == 0)
+            message = name + message.substr(file.size());
         GameLog(HJK_LOG_ERROR, "Stages", "a dropped file is not installed: %s", message.c_str());
         Say(N_("ステージを入れられません:"), message);
         return;
@@ -48,7 +49,8 @@ void InstallDroppedStage(const char* path)
 
 void DrawDropMessage()
 {
-    if (dropFramesLeft <= 0) return;
+    if (dropFramesLeft <= 0)
+        return;
     --dropFramesLeft;
     IHJKFont* fonts = drawModule->Font;
     fonts->BeginText(FONT_SMALL);

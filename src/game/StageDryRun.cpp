@@ -31,7 +31,8 @@ void CollectFailure(const char* message)
         }
     }
     // Bounded: a script failing differently every call says enough in its first hundred.
-    if (failures->size() < 100) failures->push_back({message, runColumn, 1});
+    if (failures->size() < 100)
+        failures->push_back({message, runColumn, 1});
 }
 
 // One run: a fresh game of the test stage from `column`, the world stepped on no input.
@@ -83,9 +84,11 @@ int DryRunStageFolder(const char* folder, FILE* out)
     for (int col = 0; col < stageLength; col++) {
         for (int row = 0; row < MAP_ROWS; row++) {
             int32_t code = tileMap[row][col];
-            if (code < TILE_ENEMY_FIRST || code > TILE_BOSS) continue;
+            if (code < TILE_ENEMY_FIRST || code > TILE_BOSS)
+                continue;
             int kind = code - TILE_ENEMY_FIRST;
-            if (first[kind] < 0) first[kind] = col;
+            if (first[kind] < 0)
+                first[kind] = col;
         }
     }
     std::vector<Failure> found;
@@ -94,14 +97,17 @@ int DryRunStageFolder(const char* folder, FILE* out)
     shipInvincible = true;
     // A start column shows its column 15 cells in; the markers five columns on spawn at once.
     for (int kind = 0; kind < 4; kind++)
-        if (first[kind] >= 0) Run(first[kind] > 5 ? first[kind] - 5 : 0, DRY_RUN_FRAMES);
-    if (first[4] >= 0) Run(first[4] > 8 ? first[4] - 8 : 0, DRY_RUN_BOSS_FRAMES);
+        if (first[kind] >= 0)
+            Run(first[kind] > 5 ? first[kind] - 5 : 0, DRY_RUN_FRAMES);
+    if (first[4] >= 0)
+        Run(first[4] > 8 ? first[4] - 8 : 0, DRY_RUN_BOSS_FRAMES);
     shipInvincible = invincible;
     failures = nullptr;
     CloseScript();
     SetTestStageColumn(-1);
     SetTestStageFolder(nullptr);
     std::string script = std::string(folder) + "/enemy.lua";
-    for (const Failure& failure : found) fprintf(out, "%s\n", Line(failure, script).c_str());
+    for (const Failure& failure : found)
+        fprintf(out, "%s\n", Line(failure, script).c_str());
     return static_cast<int>(found.size());
 }

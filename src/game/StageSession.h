@@ -14,13 +14,13 @@
 // the game as it is.
 
 struct StageSessionOptions {
-    const char* folder = nullptr;  // the stage folder (host path); null: no session
-    int32_t imageSetChoice = -1;   // -1: the settings' choice
+    const char* folder = nullptr;       // the stage folder (host path); null: no session
+    int32_t imageSetChoice = -1;        // -1: the settings' choice
     const char* imageFolder = nullptr;  // a folder with "img.bmp" and "img.csv" (the test image set)
-    int32_t musicChoice = -1;      // -1: the settings' choice
-    int32_t startPoint = 0;        // 2 section 1, 3 section 2; 0: the stage's rules decide
-    int32_t startColumn = -1;      // the map column on screen at the start (SetTestStageColumn); -1 none
-    bool watch = true;             // reload when the folder's files are saved
+    int32_t musicChoice = -1;           // -1: the settings' choice
+    int32_t startPoint = 0;             // 2 section 1, 3 section 2; 0: the stage's rules decide
+    int32_t startColumn = -1;           // the map column on screen at the start (SetTestStageColumn); -1 none
+    bool watch = true;                  // reload when the folder's files are saved
 };
 
 // The session's command-line options (--stage DIR, --image N|DIR, --music N, --section 1|2,

@@ -15,7 +15,6 @@ HJKVertex MakeVertex(double x, double y, uint32_t colour, float u, float v)
     return HJKVertex{static_cast<float>(x), static_cast<float>(y), 0.5f, 1.0f, colour, u, v};
 }
 
-
 }  // namespace
 
 CHJKDxDraw2d::~CHJKDxDraw2d()
@@ -24,7 +23,8 @@ CHJKDxDraw2d::~CHJKDxDraw2d()
 }
 
 // The rectangle (left, top)-(right, bottom) with each corner as a row vector (x, y, 0, 1) times m.
-CHJKDxDraw2d::Corners CHJKDxDraw2d::TransformedCorners(const HJKMatrix& m, float left, float top, float right, float bottom)
+CHJKDxDraw2d::Corners CHJKDxDraw2d::TransformedCorners(const HJKMatrix& m, float left, float top, float right,
+                                                       float bottom)
 {
     const float px[4] = {left, right, left, right};
     const float py[4] = {top, top, bottom, bottom};
@@ -45,7 +45,7 @@ CHJKDxDraw2d::Corners CHJKDxDraw2d::RectCorners(double left, double top, double 
 // game drawing everything from an empty slot would otherwise log hundreds of lines every frame.
 void CHJKDxDraw2d::ReportEmptySlot(const char* operation, int n, bool hasTexture)
 {
-    static const char* const kOperations[] = {"CopyRender",     "CopyRenderC",      "StretchRender",   "StretchRenderC",
+    static const char* const kOperations[] = {"CopyRender",    "CopyRenderC",      "StretchRender",   "StretchRenderC",
                                               "RotateRenderC", "RenderWithMatrix", "DrawTriangleList"};
     if (hasTexture) {
         emptySlotReported[n] = 0;
@@ -62,7 +62,8 @@ void CHJKDxDraw2d::ReportEmptySlot(const char* operation, int n, bool hasTexture
     Log(HJK_LOG_LIB_ERROR, "%s|: can't use texture %d, assert", operation, n);
 }
 
-int CHJKDxDraw2d::DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh, uint32_t flags)
+int CHJKDxDraw2d::DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw,
+                                   int sh, uint32_t flags)
 {
     int n = HJKSlotNumber(tex);
     if (n < 0)
@@ -96,7 +97,8 @@ int CHJKDxDraw2d::CopyRender(int tex, double x, double y, int sx, int sy, int w,
 
 int CHJKDxDraw2d::CopyRenderC(int tex, int x, int y, int sx, int sy, int w, int h, uint32_t flags)
 {
-    return DrawTexturedQuad("CopyRenderC", tex, RectCorners(x - 0.5 - w / 2.0, y - 0.5 - h / 2.0, w, h), sx, sy, w, h, flags);
+    return DrawTexturedQuad("CopyRenderC", tex, RectCorners(x - 0.5 - w / 2.0, y - 0.5 - h / 2.0, w, h), sx, sy, w, h,
+                            flags);
 }
 
 int CHJKDxDraw2d::StretchRender(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags)
@@ -106,22 +108,27 @@ int CHJKDxDraw2d::StretchRender(int tex, int x, int y, int dw, int dh, int sx, i
 
 int CHJKDxDraw2d::StretchRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags)
 {
-    return DrawTexturedQuad("StretchRenderC", tex, RectCorners(x - 0.5 - dw / 2.0, y - 0.5 - dh / 2.0, dw, dh), sx, sy, sw, sh, flags);
+    return DrawTexturedQuad("StretchRenderC", tex, RectCorners(x - 0.5 - dw / 2.0, y - 0.5 - dh / 2.0, dw, dh), sx, sy,
+                            sw, sh, flags);
 }
 
-int CHJKDxDraw2d::RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle, uint32_t flags)
+int CHJKDxDraw2d::RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle,
+                                uint32_t flags)
 {
     // Rotation about z followed by the translation to the centre, in single precision as a matrix.
     float a = static_cast<float>(angle);
     float c = std::cos(a), s = std::sin(a);
-    HJKMatrix m = {{{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {static_cast<float>(x - 0.5), static_cast<float>(y - 0.5), 0, 1}}};
+    HJKMatrix m = {
+        {{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {static_cast<float>(x - 0.5), static_cast<float>(y - 0.5), 0, 1}}};
     float hw = static_cast<float>(dw / 2.0), hh = static_cast<float>(dh / 2.0);
     return DrawTexturedQuad("RotateRenderC", tex, TransformedCorners(m, -hw, -hh, hw, hh), sx, sy, sw, sh, flags);
 }
 
 int CHJKDxDraw2d::RenderWithMatrix(int tex, int sx, int sy, int sw, int sh, const HJKMatrix& m, uint32_t flags)
 {
-    return DrawTexturedQuad("RenderWithMatrix", tex, TransformedCorners(m, 0, 0, static_cast<float>(sw), static_cast<float>(sh)), sx, sy, sw, sh, flags);
+    return DrawTexturedQuad("RenderWithMatrix", tex,
+                            TransformedCorners(m, 0, 0, static_cast<float>(sw), static_cast<float>(sh)), sx, sy, sw, sh,
+                            flags);
 }
 
 int CHJKDxDraw2d::BeginVertices()
@@ -205,7 +212,8 @@ int CHJKDxDraw2d::FillRectC(int x, int y, int w, int h, uint32_t colour)
     return FillRectC(x, y, w, h, colour, colour, colour, colour);
 }
 
-int CHJKDxDraw2d::DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
+int CHJKDxDraw2d::DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t c0, uint32_t c1, uint32_t c2,
+                           uint32_t c3)
 {
     double length = std::sqrt(static_cast<double>(x2 - x1) * (x2 - x1) + static_cast<double>(y2 - y1) * (y2 - y1));
     double thickness = width & 255;
@@ -213,7 +221,8 @@ int CHJKDxDraw2d::DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t c
     double theta = std::atan2(static_cast<double>(y1 - y2), static_cast<double>(x2 - x1));
     double a = length / 2 * std::cos(theta), b = length / 2 * std::sin(theta);
     double c = thickness / 2 * std::sin(theta), d = thickness / 2 * std::cos(theta);
-    Corners corners = {{cx - a - c, cx + a - c, cx - a + c, cx + a + c}, {cy + b - d, cy - b - d, cy + b + d, cy - b + d}};
+    Corners corners = {{cx - a - c, cx + a - c, cx - a + c, cx + a + c},
+                       {cy + b - d, cy - b - d, cy + b + d, cy - b + d}};
     const uint32_t colours[4] = {c0, c1, c2, c3};
     DrawColouredQuad(corners, colours);
     return 0;

@@ -24,7 +24,8 @@ public:
     int CopyRenderC(int tex, int x, int y, int sx, int sy, int w, int h, uint32_t flags) override;
     int StretchRender(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags) override;
     int StretchRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t flags) override;
-    int RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle, uint32_t flags) override;
+    int RotateRenderC(int tex, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, double angle,
+                      uint32_t flags) override;
     int RenderWithMatrix(int tex, int sx, int sy, int sw, int sh, const HJKMatrix& m, uint32_t flags) override;
     int BeginVertices() override;
     int BeginVertices(int tex) override;
@@ -35,7 +36,8 @@ public:
     int FillRect(int x, int y, int w, int h, uint32_t colour) override;
     int FillRectC(int x, int y, int w, int h, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) override;
     int FillRectC(int x, int y, int w, int h, uint32_t colour) override;
-    int DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) override;
+    int DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t c0, uint32_t c1, uint32_t c2,
+                 uint32_t c3) override;
     int DrawLine(int x1, int y1, int x2, int y2, int width, uint32_t colour) override;
     int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t c1, uint32_t c2, uint32_t c3) override;
     int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t colour) override;
@@ -48,7 +50,8 @@ private:
         double x[4];
         double y[4];
     };
-    int DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh, uint32_t flags);
+    int DrawTexturedQuad(const char* operation, int tex, const Corners& corners, int sx, int sy, int sw, int sh,
+                         uint32_t flags);
     void DrawColouredQuad(const Corners& corners, const uint32_t colours[4]);
     void ReportEmptySlot(const char* operation, int n, bool hasTexture);
     static Corners RectCorners(double left, double top, double width, double height);

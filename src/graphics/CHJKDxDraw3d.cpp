@@ -44,7 +44,10 @@ HJKMatrix LookAtLH(const float eye[3], const float at[3], const float up[3])
     Cross(up, z, x);
     Normalise(x);
     Cross(z, x, y);
-    return HJKMatrix{{{x[0], y[0], z[0], 0}, {x[1], y[1], z[1], 0}, {x[2], y[2], z[2], 0}, {-Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1}}};
+    return HJKMatrix{{{x[0], y[0], z[0], 0},
+                      {x[1], y[1], z[1], 0},
+                      {x[2], y[2], z[2], 0},
+                      {-Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1}}};
 }
 
 // Left-handed perspective matrix from a vertical field of view.

@@ -72,7 +72,8 @@ int CHJKDxDrawGraphics::SetBackBufferSize(int width, int height)
 bool CHJKDxDrawGraphics::CreateWindowAndDevice()
 {
     if (!window) {
-        window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         ownWindow = window != nullptr;
         if (!window)
             return false;
@@ -95,8 +96,9 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: D3DDISPLAYMODE: Width=%d Height=%d RefreshRate=%d Format=%d",
-        mode.w, mode.h, mode.refresh_rate, static_cast<int>(mode.format));
+    Log(HJK_LOG_LIB_INFO,
+        "CHJKDxDrawGraphics::Initialize|: D3DDISPLAYMODE: Width=%d Height=%d RefreshRate=%d Format=%d", mode.w, mode.h,
+        mode.refresh_rate, static_cast<int>(mode.format));
 
     // The renderer is made first so that the report can name it; its lines follow as before.
     bool created = CreateWindowAndDevice();
@@ -127,11 +129,14 @@ bool CHJKDxDrawGraphics::InitializeAfterUser()
 
     canRenderToTexture = device.CanRenderToTexture();
     if (canRenderToTexture) {
-        Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Succeeded. Can Use Texture for RenderTarget.");
+        Log(HJK_LOG_LIB_INFO,
+            "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Succeeded. Can Use Texture for RenderTarget.");
     } else {
-        Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Failed. Can't Use Texture for RenderTarget.");
+        Log(HJK_LOG_LIB_INFO,
+            "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Failed. Can't Use Texture for RenderTarget.");
         // Surfaces and textures are the same thing to this device.
-        Log(HJK_LOG_LIB_INFO, "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Failed. Cant't Use Surface for RenderTarget.");
+        Log(HJK_LOG_LIB_INFO,
+            "CHJKDxDrawGraphics::Initialize|: CheckDeviceFormat Failed. Cant't Use Surface for RenderTarget.");
     }
 
     int width = backBufferWidth > 0 ? backBufferWidth : clientWidth;
@@ -167,7 +172,8 @@ void CHJKDxDrawGraphics::ShowWindowMode()
     if (fullScreen) {
         SDL_SetWindowBordered(window, SDL_FALSE);
         SDL_Rect bounds;
-        if (HJKX11WithoutWindowManager(window) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
+        if (HJKX11WithoutWindowManager(window) &&
+            SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
             SDL_SetWindowFullscreen(window, 0);
             SDL_SetWindowPosition(window, bounds.x, bounds.y);
             SDL_SetWindowSize(window, bounds.w, bounds.h);

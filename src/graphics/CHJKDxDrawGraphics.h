@@ -130,9 +130,11 @@ private:
     int LoadPngFile(int n, const char* path, uint32_t colourKey);
     int LoadBmpMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
     int LoadPngMemory(int n, const char* name, const void* image, size_t size, uint32_t colourKey);
-    int StoreBmpImage(int n, const char* name, const CBmp& bmp, uint32_t topLeft, bool decoded, HJKImage& image, uint32_t colourKey);
+    int StoreBmpImage(int n, const char* name, const CBmp& bmp, uint32_t topLeft, bool decoded, HJKImage& image,
+                      uint32_t colourKey);
     int StoreImage(int n, const char* name, HJKImage& image, uint32_t colourKey);
-    int StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image, uint32_t colourKey);
+    int StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image,
+                      uint32_t colourKey);
     uint32_t ResolveColourKey(uint32_t colourKey, uint32_t topLeft);
     int CreateSlotTexture(int n, HJKImage& image);
     void LogTextureError(int error);

@@ -62,7 +62,8 @@ CHJKFontFace::~CHJKFontFace()
         FT_Done_Face(face);
 }
 
-int CHJKFontFace::Open(FT_LibraryRec_* library, const HJKFontMatch& match, int height, int width, bool bold, bool italic)
+int CHJKFontFace::Open(FT_LibraryRec_* library, const HJKFontMatch& match, int height, int width, bool bold,
+                       bool italic)
 {
     if (!library || height <= 0 || width < 0)
         return -1;
@@ -79,7 +80,8 @@ int CHJKFontFace::Open(FT_LibraryRec_* library, const HJKFontMatch& match, int h
     lineHeight = height;
 
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    double faceAverage = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * metrics.x_scale / 65536.0 / 64.0 : metrics.x_ppem / 2.0;
+    double faceAverage =
+        os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * metrics.x_scale / 65536.0 / 64.0 : metrics.x_ppem / 2.0;
     double xScale = (width > 0 && faceAverage > 0) ? width / faceAverage : 1.0;
     averageWidth = width > 0 ? width : static_cast<int>(std::lround(faceAverage));
 
@@ -173,5 +175,6 @@ int CHJKFontFace::Rasterise(uint32_t codepoint, Glyph* glyph)
         for (int x = 0; x < w; ++x)
             pixels[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(row[x]) << 24 | 0x00FFFFFFu;
     }
-    return device->UpdateTextureRect(atlas, glyph->atlasX, glyph->atlasY, w, h, pixels.data()) == 0 ? kRasterised : kFailed;
+    return device->UpdateTextureRect(atlas, glyph->atlasX, glyph->atlasY, w, h, pixels.data()) == 0 ? kRasterised
+                                                                                                    : kFailed;
 }

@@ -26,7 +26,7 @@ class CHJKFontFace {
 public:
     struct Glyph {
         int16_t atlasX, atlasY, width, height;  // the glyph's pixels in the atlas
-        int16_t left, top;                     // from the pen position on the baseline
+        int16_t left, top;                      // from the pen position on the baseline
         int16_t advance;
     };
 

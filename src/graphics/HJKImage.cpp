@@ -31,7 +31,9 @@ int CopySurface(SDL_Surface* decoded, HJKImage& image)
         SDL_LockSurface(decoded);
         if (result == 0)
             result = SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format, decoded->pixels, decoded->pitch,
-                                       SDL_PIXELFORMAT_ARGB8888, image.pixels.data(), decoded->w * 4) == 0 ? 0 : -1;
+                                       SDL_PIXELFORMAT_ARGB8888, image.pixels.data(), decoded->w * 4) == 0
+                         ? 0
+                         : -1;
         SDL_UnlockSurface(decoded);
         image.width = result == 0 ? decoded->w : 0;
         image.height = result == 0 ? decoded->h : 0;
@@ -53,7 +55,9 @@ int CopySurface(SDL_Surface* decoded, HJKImage& image)
         image.height = argb->h;
         SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y)
-            memcpy(&image.pixels[static_cast<size_t>(y) * argb->w], static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch, static_cast<size_t>(argb->w) * 4);
+            memcpy(&image.pixels[static_cast<size_t>(y) * argb->w],
+                   static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch,
+                   static_cast<size_t>(argb->w) * 4);
         SDL_UnlockSurface(argb);
     }
     SDL_FreeSurface(argb);
@@ -137,7 +141,8 @@ int DecodePng(const void* data, size_t size, HJKImage& image)
     // R, G, B, A bytes to ARGB values, in place.
     for (uint32_t& pixel : image.pixels) {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&pixel);
-        pixel = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        pixel = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+                static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -258,14 +263,16 @@ int HJKScaleImage(const HJKImage& source, int width, int height, uint32_t filter
         int w = source.width < width ? source.width : width;
         int h = source.height < height ? source.height : height;
         for (int y = 0; y < h; ++y)
-            memcpy(&scaled.pixels[static_cast<size_t>(y) * width], &source.pixels[static_cast<size_t>(y) * source.width], static_cast<size_t>(w) * 4);
+            memcpy(&scaled.pixels[static_cast<size_t>(y) * width],
+                   &source.pixels[static_cast<size_t>(y) * source.width], static_cast<size_t>(w) * 4);
         return 0;
     }
     for (int y = 0; y < height; ++y) {
         uint32_t* out = &scaled.pixels[static_cast<size_t>(y) * width];
         if (filter == HJK_FILTER_POINT) {
             // The source pixel under the centre of each target pixel.
-            int sy = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * source.height / (2 * static_cast<int64_t>(height)));
+            int sy = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * source.height /
+                                      (2 * static_cast<int64_t>(height)));
             const uint32_t* in = &source.pixels[static_cast<size_t>(sy) * source.width];
             for (int x = 0; x < width; ++x)
                 out[x] = in[(2 * static_cast<int64_t>(x) + 1) * source.width / (2 * static_cast<int64_t>(width))];
@@ -282,8 +289,9 @@ int HJKWriteBmp(const char* path, int width, int height, const uint32_t* argb, b
 {
     if (!path || !argb || width <= 0 || height <= 0)
         return -1;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
-                                                              withAlpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                           withAlpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
     if (!surface)
         return -1;
     SDL_Surface* written = withAlpha ? surface : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_BGR24, 0);

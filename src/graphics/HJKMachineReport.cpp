@@ -2,9 +2,10 @@
 
 #include "graphics/CHJKDxDrawGraphics.h"
 
+#include <sys/utsname.h>
+
 #include <cstdio>
 #include <cstring>
-#include <sys/utsname.h>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -53,10 +54,10 @@ void CHJKDxDrawGraphics::LogMachineReport()
 {
     ProcessorInfo cpu = ReadProcessorInfo();
     Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::Initialize|: CPU Information");
-    Log(HJK_LOG_LIB_INFO, "|: \t\tCPU Vender: %s\t\tType: %d\t\tFamily: %d\t\tModel: %d\t\tStepping ID: %d",
-        cpu.vendor, cpu.type, cpu.family, cpu.model, cpu.stepping);
-    Log(HJK_LOG_LIB_INFO, "|: \t\tMMX: %d\t\tSSE: %d\t\tSSE2: %d\t\t3DNow!: %d\t\tEnhanced 3DNow!: %d",
-        cpu.mmx, cpu.sse, cpu.sse2, cpu.amd3dNow, cpu.amd3dNowExt);
+    Log(HJK_LOG_LIB_INFO, "|: \t\tCPU Vender: %s\t\tType: %d\t\tFamily: %d\t\tModel: %d\t\tStepping ID: %d", cpu.vendor,
+        cpu.type, cpu.family, cpu.model, cpu.stepping);
+    Log(HJK_LOG_LIB_INFO, "|: \t\tMMX: %d\t\tSSE: %d\t\tSSE2: %d\t\t3DNow!: %d\t\tEnhanced 3DNow!: %d", cpu.mmx,
+        cpu.sse, cpu.sse2, cpu.amd3dNow, cpu.amd3dNowExt);
 
     // The system's name and the numbers of its release ("6.1.0-18-amd64" gives 6.1.0).
     struct utsname system;

@@ -134,37 +134,72 @@ bool CHJKRenderDevice::CanRenderToTexture() const
 int CHJKRenderDevice::SetRenderState(uint32_t state, uint32_t value)
 {
     switch (state) {
-    case HJK_RS_ALPHATESTENABLE: alphaTestEnable = value; return 0;
-    case HJK_RS_ALPHAFUNC: alphaFunc = value; return 0;
-    case HJK_RS_ALPHAREF: alphaRef = value & 0xFF; return 0;
-    case HJK_RS_ALPHABLENDENABLE: alphaBlendEnable = value; return 0;
-    case HJK_RS_SRCBLEND: srcBlend = value; return 0;
-    case HJK_RS_DESTBLEND: destBlend = value; return 0;
+    case HJK_RS_ALPHATESTENABLE:
+        alphaTestEnable = value;
+        return 0;
+    case HJK_RS_ALPHAFUNC:
+        alphaFunc = value;
+        return 0;
+    case HJK_RS_ALPHAREF:
+        alphaRef = value & 0xFF;
+        return 0;
+    case HJK_RS_ALPHABLENDENABLE:
+        alphaBlendEnable = value;
+        return 0;
+    case HJK_RS_SRCBLEND:
+        srcBlend = value;
+        return 0;
+    case HJK_RS_DESTBLEND:
+        destBlend = value;
+        return 0;
     // A 2D picture of pre-transformed vertices: depth, culling and lighting are kept but change nothing.
-    case HJK_RS_ZENABLE: zEnable = value; return 0;
-    case HJK_RS_ZWRITEENABLE: zWriteEnable = value; return 0;
-    case HJK_RS_ZFUNC: zFunc = value; return 0;
-    case HJK_RS_CULLMODE: cullMode = value; return 0;
-    case HJK_RS_LIGHTING: lighting = value; return 0;
-    default: return -1;
+    case HJK_RS_ZENABLE:
+        zEnable = value;
+        return 0;
+    case HJK_RS_ZWRITEENABLE:
+        zWriteEnable = value;
+        return 0;
+    case HJK_RS_ZFUNC:
+        zFunc = value;
+        return 0;
+    case HJK_RS_CULLMODE:
+        cullMode = value;
+        return 0;
+    case HJK_RS_LIGHTING:
+        lighting = value;
+        return 0;
+    default:
+        return -1;
     }
 }
 
 uint32_t CHJKRenderDevice::GetRenderState(uint32_t state) const
 {
     switch (state) {
-    case HJK_RS_ALPHATESTENABLE: return alphaTestEnable;
-    case HJK_RS_ALPHAFUNC: return alphaFunc;
-    case HJK_RS_ALPHAREF: return alphaRef;
-    case HJK_RS_ALPHABLENDENABLE: return alphaBlendEnable;
-    case HJK_RS_SRCBLEND: return srcBlend;
-    case HJK_RS_DESTBLEND: return destBlend;
-    case HJK_RS_ZENABLE: return zEnable;
-    case HJK_RS_ZWRITEENABLE: return zWriteEnable;
-    case HJK_RS_ZFUNC: return zFunc;
-    case HJK_RS_CULLMODE: return cullMode;
-    case HJK_RS_LIGHTING: return lighting;
-    default: return 0;
+    case HJK_RS_ALPHATESTENABLE:
+        return alphaTestEnable;
+    case HJK_RS_ALPHAFUNC:
+        return alphaFunc;
+    case HJK_RS_ALPHAREF:
+        return alphaRef;
+    case HJK_RS_ALPHABLENDENABLE:
+        return alphaBlendEnable;
+    case HJK_RS_SRCBLEND:
+        return srcBlend;
+    case HJK_RS_DESTBLEND:
+        return destBlend;
+    case HJK_RS_ZENABLE:
+        return zEnable;
+    case HJK_RS_ZWRITEENABLE:
+        return zWriteEnable;
+    case HJK_RS_ZFUNC:
+        return zFunc;
+    case HJK_RS_CULLMODE:
+        return cullMode;
+    case HJK_RS_LIGHTING:
+        return lighting;
+    default:
+        return 0;
     }
 }
 
@@ -209,7 +244,8 @@ HJKDeviceTexture* CHJKRenderDevice::CreateTexture(int width, int height, bool re
         err = HJK_TEXERR_INVALIDCALL;
         return nullptr;
     }
-    if ((info.max_texture_width && width > info.max_texture_width) || (info.max_texture_height && height > info.max_texture_height)) {
+    if ((info.max_texture_width && width > info.max_texture_width) ||
+        (info.max_texture_height && height > info.max_texture_height)) {
         err = HJK_TEXERR_NOTAVAILABLE;
         return nullptr;
     }
@@ -218,8 +254,9 @@ HJKDeviceTexture* CHJKRenderDevice::CreateTexture(int width, int height, bool re
         err = HJK_TEXERR_OUTOFMEMORY;
         return nullptr;
     }
-    texture->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         renderTarget ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, width, height);
+    texture->texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                          renderTarget ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STATIC, width, height);
     if (!texture->texture) {
         delete texture;
         err = HJK_TEXERR_OUTOFVIDEOMEMORY;
@@ -266,7 +303,8 @@ int CHJKRenderDevice::UpdateTextureRect(HJKDeviceTexture* texture, int x, int y,
     texture->version++;
     if (copyValid) {
         for (int row = 0; row < h; ++row)
-            memcpy(&texture->pixels[static_cast<size_t>(y + row) * texture->width + x], pixels + static_cast<size_t>(row) * w, static_cast<size_t>(w) * 4);
+            memcpy(&texture->pixels[static_cast<size_t>(y + row) * texture->width + x],
+                   pixels + static_cast<size_t>(row) * w, static_cast<size_t>(w) * 4);
         texture->pixelsVersion = texture->version;
     }
     return 0;
@@ -304,7 +342,8 @@ const std::vector<uint32_t>* CHJKRenderDevice::ReadTexture(HJKDeviceTexture* tex
     Flush();
     texture->pixels.resize(static_cast<size_t>(texture->width) * texture->height);
     SDL_SetRenderTarget(renderer, texture->texture);
-    int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, texture->pixels.data(), texture->width * 4);
+    int read =
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, texture->pixels.data(), texture->width * 4);
     targetBound = false;
     if (read != 0)
         return nullptr;

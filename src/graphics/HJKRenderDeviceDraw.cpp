@@ -1,9 +1,9 @@
 // The device's draw path: render states to SDL blend modes, derived textures for the alpha test and
 // inverted colours, and the batch of pre-transformed triangles that goes to SDL as one geometry call.
 
-#include "graphics/HJKRenderDevice.h"
-
 #include "graphics/HJKRenderDeviceDraw.h"
+
+#include "graphics/HJKRenderDevice.h"
 
 #include <SDL.h>
 
@@ -15,17 +15,38 @@ namespace {
 bool ToSdlFactor(uint32_t factor, SDL_BlendFactor* out)
 {
     switch (factor) {
-    case HJK_BLEND_ZERO: *out = SDL_BLENDFACTOR_ZERO; return true;
-    case HJK_BLEND_ONE: *out = SDL_BLENDFACTOR_ONE; return true;
-    case HJK_BLEND_SRCCOLOR: *out = SDL_BLENDFACTOR_SRC_COLOR; return true;
-    case HJK_BLEND_INVSRCCOLOR: *out = SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR; return true;
-    case HJK_BLEND_SRCALPHA: *out = SDL_BLENDFACTOR_SRC_ALPHA; return true;
-    case HJK_BLEND_INVSRCALPHA: *out = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA; return true;
-    case HJK_BLEND_DESTALPHA: *out = SDL_BLENDFACTOR_DST_ALPHA; return true;
-    case HJK_BLEND_INVDESTALPHA: *out = SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA; return true;
-    case HJK_BLEND_DESTCOLOR: *out = SDL_BLENDFACTOR_DST_COLOR; return true;
-    case HJK_BLEND_INVDESTCOLOR: *out = SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR; return true;
-    default: return false;
+    case HJK_BLEND_ZERO:
+        *out = SDL_BLENDFACTOR_ZERO;
+        return true;
+    case HJK_BLEND_ONE:
+        *out = SDL_BLENDFACTOR_ONE;
+        return true;
+    case HJK_BLEND_SRCCOLOR:
+        *out = SDL_BLENDFACTOR_SRC_COLOR;
+        return true;
+    case HJK_BLEND_INVSRCCOLOR:
+        *out = SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+        return true;
+    case HJK_BLEND_SRCALPHA:
+        *out = SDL_BLENDFACTOR_SRC_ALPHA;
+        return true;
+    case HJK_BLEND_INVSRCALPHA:
+        *out = SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+        return true;
+    case HJK_BLEND_DESTALPHA:
+        *out = SDL_BLENDFACTOR_DST_ALPHA;
+        return true;
+    case HJK_BLEND_INVDESTALPHA:
+        *out = SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+        return true;
+    case HJK_BLEND_DESTCOLOR:
+        *out = SDL_BLENDFACTOR_DST_COLOR;
+        return true;
+    case HJK_BLEND_INVDESTCOLOR:
+        *out = SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -107,7 +128,8 @@ CHJKRenderDevice::DrawMode CHJKRenderDevice::ChooseDrawMode(const HJKVertex* ver
     DrawMode mode;
     ChooseBlend(textured, mode);
     bool invertTexture = textured && mode.blend == SDL_BLENDMODE_MOD && destBlend == HJK_BLEND_INVSRCCOLOR;
-    uint32_t flags = (invertTexture ? kHJKVariantInvert : 0) | (mode.blend == SDL_BLENDMODE_MOD ? kHJKVariantMultiply : 0);
+    uint32_t flags =
+        (invertTexture ? kHJKVariantInvert : 0) | (mode.blend == SDL_BLENDMODE_MOD ? kHJKVariantMultiply : 0);
     if (!alphaTestEnable || alphaFunc == HJK_CMP_ALWAYS) {
         if (invertTexture)
             mode.variantKey = HJKVariantKey(HJK_CMP_ALWAYS, 0, flags);

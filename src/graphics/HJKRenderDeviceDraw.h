@@ -25,14 +25,22 @@ inline uint32_t HJKVariantKey(uint32_t func, uint32_t ref, uint32_t flags)
 inline bool HJKAlphaPasses(uint32_t func, uint32_t alpha, uint32_t ref)
 {
     switch (func) {
-    case HJK_CMP_NEVER: return false;
-    case HJK_CMP_LESS: return alpha < ref;
-    case HJK_CMP_EQUAL: return alpha == ref;
-    case HJK_CMP_LESSEQUAL: return alpha <= ref;
-    case HJK_CMP_GREATER: return alpha > ref;
-    case HJK_CMP_NOTEQUAL: return alpha != ref;
-    case HJK_CMP_GREATEREQUAL: return alpha >= ref;
-    default: return true;
+    case HJK_CMP_NEVER:
+        return false;
+    case HJK_CMP_LESS:
+        return alpha < ref;
+    case HJK_CMP_EQUAL:
+        return alpha == ref;
+    case HJK_CMP_LESSEQUAL:
+        return alpha <= ref;
+    case HJK_CMP_GREATER:
+        return alpha > ref;
+    case HJK_CMP_NOTEQUAL:
+        return alpha != ref;
+    case HJK_CMP_GREATEREQUAL:
+        return alpha >= ref;
+    default:
+        return true;
     }
 }
 

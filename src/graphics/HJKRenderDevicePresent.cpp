@@ -20,7 +20,8 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
     SDL_RenderSetLogicalSize(renderer, backBufferWidth, backBufferHeight);
     SetScaling(scaling);
     if (CanRenderToTexture())
-        backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, backBufferWidth, backBufferHeight);
+        backBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, backBufferWidth,
+                                       backBufferHeight);
     targetBound = false;
     BindTarget();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -82,11 +83,14 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
         SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
         if (filtered)
             picture = Prescaled(scaling == HJK_SCALING_SHARP && !customPicture
-                                    ? static_cast<int>(std::ceil(std::max(scaleX, scaleY) - 1e-4f)) : 1);
-        SDL_SetTextureScaleMode(backBuffer, (filtered && picture == backBuffer) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+                                    ? static_cast<int>(std::ceil(std::max(scaleX, scaleY) - 1e-4f))
+                                    : 1);
+        SDL_SetTextureScaleMode(backBuffer,
+                                (filtered && picture == backBuffer) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         if (customPicture) {
             SDL_Rect source = {0, 0, pictureWidth, pictureHeight};
-            SDL_Rect dest = {(backBufferWidth - pictureWidth) / 2, (backBufferHeight - pictureHeight) / 2, pictureWidth, pictureHeight};
+            SDL_Rect dest = {(backBufferWidth - pictureWidth) / 2, (backBufferHeight - pictureHeight) / 2, pictureWidth,
+                             pictureHeight};
             SDL_RenderCopy(renderer, picture, &source, &dest);
         } else {
             SDL_RenderCopy(renderer, picture, nullptr, nullptr);

@@ -2,7 +2,6 @@
 // triangles differently from a GPU.
 
 #include "graphics/HJKRenderDevice.h"
-
 #include "graphics/HJKRenderDeviceDraw.h"
 
 #include <SDL.h>
@@ -144,8 +143,13 @@ CHJKRenderDevice::Stretch CHJKRenderDevice::ClipStretch(const HJKVertex* quad, H
     const float ys[4] = {static_cast<float>(visibleTop), static_cast<float>(visibleTop),
                          static_cast<float>(visibleBottom), static_cast<float>(visibleBottom)};
     for (int i = 0; i < 4; ++i)
-        visible[i] = HJKVertex{xs[i], ys[i], quad[i].z, quad[i].rhw, quad[i].diffuse,
-                               static_cast<float>(i & 1), static_cast<float>(i >> 1)};
+        visible[i] = HJKVertex{xs[i],
+                               ys[i],
+                               quad[i].z,
+                               quad[i].rhw,
+                               quad[i].diffuse,
+                               static_cast<float>(i & 1),
+                               static_cast<float>(i >> 1)};
     return Stretch::Clipped;
 }
 

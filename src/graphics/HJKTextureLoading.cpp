@@ -2,11 +2,10 @@
 // into the texture slots with their colour keys, blank textures, and loads on background threads whose
 // texture work runs on the main thread.
 
-#include "graphics/CHJKDxDrawGraphics.h"
-
 #include "app/HJKFile.h"
 #include "archive/Tarnwisp.h"
 #include "graphics/CBmp.h"
+#include "graphics/CHJKDxDrawGraphics.h"
 #include "graphics/HJKImage.h"
 
 #include <SDL.h>
@@ -143,8 +142,8 @@ int CHJKDxDrawGraphics::LoadBmpMemory(int n, const char* name, const void* data,
 }
 
 // Sizes and colour key of a BMP picture from its headers, then its texture.
-int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, uint32_t topLeft, bool decoded, HJKImage& image,
-                                      uint32_t key)
+int CHJKDxDrawGraphics::StoreBmpImage(int n, const char* name, const CBmp& bmp, uint32_t topLeft, bool decoded,
+                                      HJKImage& image, uint32_t key)
 {
     int width = bmp.GetWidth();
     int height = bmp.GetHeight() < 0 ? -bmp.GetHeight() : bmp.GetHeight();
@@ -189,7 +188,8 @@ int CHJKDxDrawGraphics::LoadPngMemory(int n, const char* name, const void* data,
     return StorePngImage(n, name, width, height, decoded, image, key);
 }
 
-int CHJKDxDrawGraphics::StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image, uint32_t key)
+int CHJKDxDrawGraphics::StorePngImage(int n, const char* name, int width, int height, bool decoded, HJKImage& image,
+                                      uint32_t key)
 {
     slots[n].textureWidth = slots[n].imageWidth = width;
     slots[n].textureHeight = slots[n].imageHeight = height;
@@ -246,12 +246,23 @@ int CHJKDxDrawGraphics::RefuseImageSize(int width, int height)
 void CHJKDxDrawGraphics::LogTextureError(int error)
 {
     switch (error) {
-    case HJK_TEXERR_OUTOFMEMORY: Log(HJK_LOG_LIB_INFO, "|: E_OUTOFMEMORY"); break;
-    case HJK_TEXERR_OUTOFVIDEOMEMORY: Log(HJK_LOG_LIB_INFO, "|: D3DERR_OUTOFVIDEOMEMORY"); break;
-    case HJK_TEXERR_NOTAVAILABLE: Log(HJK_LOG_LIB_INFO, "|: D3DERR_NOTAVAILABLE"); break;
-    case HJK_TEXERR_INVALIDCALL: Log(HJK_LOG_LIB_INFO, "|: D3DERR_INVALIDCALL"); break;
-    case HJK_TEXERR_INVALIDDATA: Log(HJK_LOG_LIB_INFO, "|: D3DXERR_INVALIDDATA"); break;
-    default: break;
+    case HJK_TEXERR_OUTOFMEMORY:
+        Log(HJK_LOG_LIB_INFO, "|: E_OUTOFMEMORY");
+        break;
+    case HJK_TEXERR_OUTOFVIDEOMEMORY:
+        Log(HJK_LOG_LIB_INFO, "|: D3DERR_OUTOFVIDEOMEMORY");
+        break;
+    case HJK_TEXERR_NOTAVAILABLE:
+        Log(HJK_LOG_LIB_INFO, "|: D3DERR_NOTAVAILABLE");
+        break;
+    case HJK_TEXERR_INVALIDCALL:
+        Log(HJK_LOG_LIB_INFO, "|: D3DERR_INVALIDCALL");
+        break;
+    case HJK_TEXERR_INVALIDDATA:
+        Log(HJK_LOG_LIB_INFO, "|: D3DXERR_INVALIDDATA");
+        break;
+    default:
+        break;
     }
 }
 
@@ -337,7 +348,8 @@ int CHJKDxDrawGraphics::CreateBlankTexture(int tex, int width, int height, uint3
     }
     slot->colourKey = key;
     slot->fileName[0] = '\0';
-    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Succeeded. tex[%d] is blank texture, 0x%X trunc", slot->number, key);
+    Log(HJK_LOG_LIB_INFO, "CHJKDxDraw::CreateTexture|: Succeeded. tex[%d] is blank texture, 0x%X trunc", slot->number,
+        key);
     return 0;
 }
 
@@ -425,7 +437,8 @@ void CHJKDxDrawGraphics::WaitForLoader(int n)
     while (!slots[n].loaderFinished) {
         ServiceLoaders(n);
         std::unique_lock<std::mutex> lock(callMutex);
-        callDone.wait_for(lock, std::chrono::milliseconds(1), [this, n] { return slots[n].loaderFinished || slots[n].pendingCall != nullptr; });
+        callDone.wait_for(lock, std::chrono::milliseconds(1),
+                          [this, n] { return slots[n].loaderFinished || slots[n].pendingCall != nullptr; });
     }
     slots[n].loaderThread.join();
 }

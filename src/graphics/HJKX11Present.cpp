@@ -8,8 +8,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <poll.h>
@@ -129,7 +129,8 @@ bool CHJKX11Presenter::Present(const SDL_Surface* surface)
         std::memcpy(to, from, static_cast<size_t>(surface->pitch) * (height - 1) + rowBytes);
     } else {
         for (int y = 0; y < height; ++y)
-            std::memcpy(to + static_cast<size_t>(y) * image->bytes_per_line, from + static_cast<size_t>(y) * surface->pitch, rowBytes);
+            std::memcpy(to + static_cast<size_t>(y) * image->bytes_per_line,
+                        from + static_cast<size_t>(y) * surface->pitch, rowBytes);
     }
     return PutShared();
 }
@@ -171,7 +172,8 @@ bool CHJKX11Presenter::PutShared()
     XShmPutImage(display, window, gc, image, 0, 0, 0, 0, imageWidth, imageHeight, True);
     XFlush(display);
     if (!WaitForCompletion()) {
-        Log(HJK_LOG_LIB_ERROR, "CHJKX11Presenter::Present|: the X server did not finish a put in %d ms; presenting through SDL from now on",
+        Log(HJK_LOG_LIB_ERROR,
+            "CHJKX11Presenter::Present|: the X server did not finish a put in %d ms; presenting through SDL from now on",
             kCompletionTimeoutMs);
         stopped = true;
     }
@@ -189,7 +191,8 @@ bool CHJKX11Presenter::Prepare(int width, int height, int pitch, const SDL_Pixel
         format->Gmask != visual->green_mask || format->Bmask != visual->blue_mask || !NativeByteOrder(display))
         return false;
     if (shm && !CreateSharedImage(width, height)) {
-        Log(HJK_LOG_LIB_INFO, "CHJKX11Presenter::Prepare|: no shared memory with the X server; sending pictures with XPutImage");
+        Log(HJK_LOG_LIB_INFO,
+            "CHJKX11Presenter::Prepare|: no shared memory with the X server; sending pictures with XPutImage");
         shm = false;
     }
     if (!shm) {

@@ -12,8 +12,8 @@ class IHJKApp;
 // The system keyboard: a state counter per key code 0..237, advanced once per frame from a snapshot.
 class CHJKDxKey : public CHJKBase {
 public:
-    CHJKDxKey();                                     // reads SDL's keyboard
-    explicit CHJKDxKey(IHJKKeySource* keySource);    // takes ownership
+    CHJKDxKey();                                   // reads SDL's keyboard
+    explicit CHJKDxKey(IHJKKeySource* keySource);  // takes ownership
     ~CHJKDxKey() override;
 
     virtual int Initialize(IHJKApp* app);

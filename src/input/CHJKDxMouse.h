@@ -36,7 +36,7 @@ private:
     bool ready = false;
     std::atomic<int32_t> wheel{0};  // wheel steps away from the user, summed since Init
     int32_t lastWheel = 0;
-    int32_t wheelDirection = 0;     // -1, 0, +1
+    int32_t wheelDirection = 0;  // -1, 0, +1
     int32_t buttons[HJK_MOUSE_BUTTONS] = {};
-    int32_t showCount = 0;          // the cursor shows while this is 0 or more
+    int32_t showCount = 0;  // the cursor shows while this is 0 or more
 };

@@ -44,8 +44,10 @@ bool IsPlayStation(SDL_GameController* controller)
     switch (SDL_GameControllerGetType(controller)) {
     case SDL_CONTROLLER_TYPE_PS3:
     case SDL_CONTROLLER_TYPE_PS4:
-    case SDL_CONTROLLER_TYPE_PS5: return true;
-    default: return false;
+    case SDL_CONTROLLER_TYPE_PS5:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -8,10 +8,10 @@ class IHJKApp;
 typedef struct _SDL_Joystick SDL_Joystick;
 typedef struct _SDL_GameController SDL_GameController;
 
-const int HJK_PAD_COUNT = 8;              // pads 0..7
-const int HJK_PAD_ELEMENTS = 16;          // 0 up, 1 down, 2 left, 3 right, 4..15 buttons 1..12
+const int HJK_PAD_COUNT = 8;      // pads 0..7
+const int HJK_PAD_ELEMENTS = 16;  // 0 up, 1 down, 2 left, 3 right, 4..15 buttons 1..12
 const int HJK_PAD_BUTTONS = 12;
-const int HJK_PAD_AXIS_THRESHOLD = 300;   // a direction counts beyond +-300 of +-1000
+const int HJK_PAD_AXIS_THRESHOLD = 300;  // a direction counts beyond +-300 of +-1000
 
 // An SDL axis reading (-32768..32767) scaled linearly onto -1000..1000.
 int HJKScaleAxis(int value);

@@ -24,10 +24,14 @@ inline void HJKAdvanceCounter(int32_t& counter, bool down)
 inline int HJKEdgeClass(int32_t counter)
 {
     switch (counter) {
-    case 0: return 0;
-    case 1: return 1;
-    case -1: return 4;
-    default: return 2;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case -1:
+        return 4;
+    default:
+        return 2;
     }
 }
 

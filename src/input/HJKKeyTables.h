@@ -4,8 +4,8 @@
 
 // Keyboard tables in DirectInput key codes (PC scan-code set 1, extended keys + 0x80).
 
-const int HJK_KEY_CODE_COUNT = 238;    // codes 0..237 are examined
-const int HJK_KEY_SNAPSHOT_SIZE = 256; // a snapshot holds one byte per code, 0x80 = down
+const int HJK_KEY_CODE_COUNT = 238;     // codes 0..237 are examined
+const int HJK_KEY_SNAPSHOT_SIZE = 256;  // a snapshot holds one byte per code, 0x80 = down
 const uint8_t HJK_KEY_DOWN_BIT = 0x80;
 
 // Character printed on the key (letters as capitals), 0 when it has none.

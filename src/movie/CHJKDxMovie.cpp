@@ -3,8 +3,8 @@
 
 #include "movie/CHJKDxMovie.h"
 
-#include "app/IHJKAppWindow.h"
 #include "app/HJKFile.h"
+#include "app/IHJKAppWindow.h"
 #include "graphics/CHJKDxDraw.h"
 #include "movie/CHJKMoviePlayer.h"
 #include "sound/CHJKWinDirectSound7.h"

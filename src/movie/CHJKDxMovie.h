@@ -58,7 +58,7 @@ private:
     CHJKMovieWindow videoWindow;
     IHJKAppWindow* app = nullptr;  // the window and the peer modules (draw, sound)
     SDL_Window* window = nullptr;
-    CHJKMixer* mixer = nullptr;     // where the movie's sound is mixed, once attached
+    CHJKMixer* mixer = nullptr;  // where the movie's sound is mixed, once attached
     bool hook = false;
     int32_t state = 0;
     char directory[260] = {};

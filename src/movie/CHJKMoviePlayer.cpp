@@ -4,7 +4,6 @@
 #include "movie/CHJKMoviePlayer.h"
 
 #include "app/HJKFile.h"
-
 #include "movie/HJKFFmpeg.h"
 
 #include <algorithm>
@@ -13,13 +12,13 @@
 
 namespace {
 
-const int64_t kTicksPerSecond = 10000000;  // 100 ns units
+const int64_t kTicksPerSecond = 10000000;                           // 100 ns units
 const int64_t kLatestPosition = kTicksPerSecond * 3600 * 24 * 365;  // keeps clock sums far from overflow
 const AVRational kTickBase = {1, 10000000};
-const int kFrameCount = 4;                 // one shown, the rest queued ahead of the clock
+const int kFrameCount = 4;  // one shown, the rest queued ahead of the clock
 const int kMaxVideoSide = 8192;
 const size_t kMaxPendingPackets = 120;  // about four seconds of video read ahead for the sound
-const int kMaxLateSkips = 3;               // a slow decoder still delivers every fourth picture
+const int kMaxLateSkips = 3;            // a slow decoder still delivers every fourth picture
 const size_t kIoBufferSize = 32768;
 
 int64_t TicksToSamples(const HJKFFmpeg* ff, int64_t ticks, int rate)
@@ -148,7 +147,8 @@ bool CHJKMoviePlayer::OpenStreams()
             width = parameters->width;
             height = parameters->height;
             AVRational rate = ff->av_guess_frame_rate(format, format->streams[videoStream], nullptr);
-            frameDuration = rate.num > 0 && rate.den > 0 ? ff->av_rescale_q(1, av_inv_q(rate), kTickBase) : kTicksPerSecond / 25;
+            frameDuration =
+                rate.num > 0 && rate.den > 0 ? ff->av_rescale_q(1, av_inv_q(rate), kTickBase) : kTicksPerSecond / 25;
         } else {
             videoStream = -1;
         }
@@ -166,7 +166,8 @@ bool CHJKMoviePlayer::OpenDecoder(int stream, AVCodecContext** codec)
     if (!decoderKind)
         return false;
     *codec = ff->avcodec_alloc_context3(decoderKind);
-    if (*codec && ff->avcodec_parameters_to_context(*codec, parameters) >= 0 && ff->avcodec_open2(*codec, decoderKind, nullptr) >= 0)
+    if (*codec && ff->avcodec_parameters_to_context(*codec, parameters) >= 0 &&
+        ff->avcodec_open2(*codec, decoderKind, nullptr) >= 0)
         return true;
     ff->avcodec_free_context(codec);
     return false;
@@ -519,8 +520,8 @@ void CHJKMoviePlayer::ConvertAndQueue(AVFrame* frame, int64_t time, uint32_t cur
     }
     if (slot < 0)
         return;
-    scaler = ff->sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
-                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler = ff->sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                      width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     CHJKMovieFrame& target = frames[slot];
     bool converted = false;
     if (scaler) {
@@ -561,8 +562,8 @@ bool CHJKMoviePlayer::PrepareResampler(const AVFrame* frame)
     else
         ff->av_channel_layout_copy(&input, &frame->ch_layout);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    int ok = ff->swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, audioRate, &input, static_cast<AVSampleFormat>(frame->format),
-                                 frame->sample_rate, 0, nullptr);
+    int ok = ff->swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, audioRate, &input,
+                                     static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     ff->av_channel_layout_uninit(&input);
     if (ok < 0 || ff->swr_init(resampler) < 0) {
         ff->swr_free(&resampler);
@@ -587,7 +588,8 @@ void CHJKMoviePlayer::ResampleAudio(const AVFrame* frame, uint32_t current)
         return;
     convertBuffer.resize(static_cast<size_t>(capacity) * 2);
     uint8_t* output = reinterpret_cast<uint8_t*>(convertBuffer.data());
-    int count = ff->swr_convert(resampler, &output, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    int count = ff->swr_convert(resampler, &output, capacity, const_cast<const uint8_t**>(frame->extended_data),
+                                frame->nb_samples);
     if (count > 0)
         QueueAudio(convertBuffer.data(), count, current);
 }

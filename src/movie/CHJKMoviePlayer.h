@@ -24,8 +24,8 @@ struct HJKFFmpeg;
 struct CHJKMovieFrame {
     std::vector<uint8_t> pixels;
     int pitch = 0;
-    int64_t time = 0;      // presentation time, 100 ns units from the start of the movie
-    uint32_t serial = 0;   // changes with every picture the decoder delivers
+    int64_t time = 0;     // presentation time, 100 ns units from the start of the movie
+    uint32_t serial = 0;  // changes with every picture the decoder delivers
 };
 
 // Plays one video file: a thread of its own demuxes and decodes it ahead of a playback clock, the
@@ -95,7 +95,7 @@ private:
     IHJKFrameClock& clock;
 
     // File and decoders, used by the decoder thread once it runs.
-    const HJKFFmpeg* ff = nullptr;       // FFmpeg's functions, set by the first Open
+    const HJKFFmpeg* ff = nullptr;  // FFmpeg's functions, set by the first Open
     FILE* file = nullptr;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -106,7 +106,7 @@ private:
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
     AVFrame* decoded = nullptr;
-    AVFrame* heldFrame = nullptr;       // newest picture before a seek target, waiting for its successor
+    AVFrame* heldFrame = nullptr;  // newest picture before a seek target, waiting for its successor
     bool hasHeldFrame = false;
     int64_t heldTime = 0;
     int64_t lastVideoTime = 0;
@@ -116,12 +116,12 @@ private:
     int resamplerRate = 0;
     int resamplerChannels = 0;
     AVPacket* packet = nullptr;
-    std::vector<AVPacket*> pendingVideo; // video packets read while the picture queue was full
+    std::vector<AVPacket*> pendingVideo;  // video packets read while the picture queue was full
     std::vector<float> convertBuffer;
     int64_t frameDuration = 0;
-    int64_t seekTarget = 0;             // pictures and sound before it are skipped after a seek
-    int64_t audioNextSample = -1;       // output sample index of the next converted sound
-    int64_t audioSkipUntil = 0;         // output sample index of a seek target
+    int64_t seekTarget = 0;        // pictures and sound before it are skipped after a seek
+    int64_t audioNextSample = -1;  // output sample index of the next converted sound
+    int64_t audioSkipUntil = 0;    // output sample index of a seek target
     int width = 0;
     int height = 0;
     int audioRate = 44100;
@@ -133,20 +133,20 @@ private:
     bool quit = false;
     bool seekRequested = false;
     int64_t requestedSeek = 0;
-    uint32_t generation = 0;            // bumped by every seek; stale deliveries are dropped
+    uint32_t generation = 0;  // bumped by every seek; stale deliveries are dropped
     bool running = false;
-    bool primed = false;                // the decoder has delivered since the last open or seek
+    bool primed = false;  // the decoder has delivered since the last open or seek
     int64_t clockBase = 0;
-    int64_t clockAnchor = 0;            // time of the given clock at which clockBase held
+    int64_t clockAnchor = 0;  // time of the given clock at which clockBase held
     bool endOfFile = false;
     int64_t streamEnd = 0;
     std::vector<CHJKMovieFrame> frames;
     std::vector<int> freeFrames;
-    std::vector<int> queuedFrames;      // oldest first
-    int shownFrame = -1;                // owned by the main thread
+    std::vector<int> queuedFrames;  // oldest first
+    int shownFrame = -1;            // owned by the main thread
     uint32_t nextSerial = 1;
-    std::vector<float> ring;            // stereo sound ahead of the clock
+    std::vector<float> ring;  // stereo sound ahead of the clock
     size_t ringHead = 0;
-    size_t ringCount = 0;               // in stereo frames
-    int64_t ringStartSample = 0;        // output sample index of the oldest frame in the ring
+    size_t ringCount = 0;         // in stereo frames
+    int64_t ringStartSample = 0;  // output sample index of the oldest frame in the ring
 };

@@ -72,7 +72,8 @@ bool CHJKMovieWindow::PrepareTexture(SDL_Renderer* renderer)
         return true;
     if (texture)
         SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, videoWidth, videoHeight);
+    texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, videoWidth, videoHeight);
     if (!texture)
         return false;
     textureWidth = videoWidth;

@@ -2,8 +2,9 @@
 
 #include "movie/HJKFFmpeg.h"
 
-const char* const kHJKFFmpegLibraries[HJKFFmpeg::kLibraryCount] = {
-    HJK_FFMPEG_LIBAVUTIL, HJK_FFMPEG_LIBAVCODEC, HJK_FFMPEG_LIBAVFORMAT, HJK_FFMPEG_LIBSWSCALE, HJK_FFMPEG_LIBSWRESAMPLE};
+const char* const kHJKFFmpegLibraries[HJKFFmpeg::kLibraryCount] = {HJK_FFMPEG_LIBAVUTIL, HJK_FFMPEG_LIBAVCODEC,
+                                                                   HJK_FFMPEG_LIBAVFORMAT, HJK_FFMPEG_LIBSWSCALE,
+                                                                   HJK_FFMPEG_LIBSWRESAMPLE};
 
 const HJKFFmpeg* HJKFFmpegOnce(std::string* error)
 {

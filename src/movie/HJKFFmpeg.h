@@ -16,6 +16,8 @@ extern "C" {
 #include <string>
 
 // X(library, function): library indexes kHJKFFmpegLibraries.
+// Laid out by hand: the formatter would lay this list out differently on every pass.
+// clang-format off
 #define HJK_FFMPEG_FUNCTIONS(X)                                                                  \
     X(0, av_malloc) X(0, av_free) X(0, av_freep) X(0, av_rescale) X(0, av_rescale_q)             \
     X(0, av_frame_alloc) X(0, av_frame_free) X(0, av_frame_ref) X(0, av_frame_unref)             \
@@ -31,6 +33,7 @@ extern "C" {
     X(3, sws_getCachedContext) X(3, sws_scale) X(3, sws_freeContext)                             \
     X(4, swr_alloc_set_opts2) X(4, swr_init) X(4, swr_free) X(4, swr_get_out_samples)            \
     X(4, swr_convert)
+// clang-format on
 
 struct HJKFFmpeg {
     HJK_LIBRARY_TABLE(HJK_FFMPEG_FUNCTIONS, 5)

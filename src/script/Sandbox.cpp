@@ -34,18 +34,18 @@
 namespace {
 
 enum {
-    HOOK_INTERVAL = 1000,          // instructions between budget checks
-    CLOCK_HOOKS = 8,               // budget checks between reads of the clock (a read is a system call)
-    LOAD_BUDGET = 10000000,        // the file's top-level run
-    CALL_BUDGET = 250000,          // one Enemy%d / Boss%d call: hundreds of times a real one
-    FRAME_BUDGET = 1000000,        // all calls of one frame: a few milliseconds
-    ALLOC_BYTES_PER_UNIT = 16,     // bytes allocated during a call that cost one instruction
-    ARG_BYTES_PER_UNIT = 4,        // string bytes a library function is handed per instruction
-    LIBRARY_CALL_COST = 4,         // any charged library function
-    CLOCK_CALL_COST = 1000,        // an os function: a system call of a microsecond or more
-    COMPARE_COST = 16,             // one comparison of table.sort
-    COROUTINE_COST = HOOK_INTERVAL, // what a new coroutine may run before its own hook first charges it
-    DATE_FORMAT_LIMIT = 256,       // longest os.date format
+    HOOK_INTERVAL = 1000,            // instructions between budget checks
+    CLOCK_HOOKS = 8,                 // budget checks between reads of the clock (a read is a system call)
+    LOAD_BUDGET = 10000000,          // the file's top-level run
+    CALL_BUDGET = 250000,            // one Enemy%d / Boss%d call: hundreds of times a real one
+    FRAME_BUDGET = 1000000,          // all calls of one frame: a few milliseconds
+    ALLOC_BYTES_PER_UNIT = 16,       // bytes allocated during a call that cost one instruction
+    ARG_BYTES_PER_UNIT = 4,          // string bytes a library function is handed per instruction
+    LIBRARY_CALL_COST = 4,           // any charged library function
+    CLOCK_CALL_COST = 1000,          // an os function: a system call of a microsecond or more
+    COMPARE_COST = 16,               // one comparison of table.sort
+    COROUTINE_COST = HOOK_INTERVAL,  // what a new coroutine may run before its own hook first charges it
+    DATE_FORMAT_LIMIT = 256,         // longest os.date format
     NAME_SIZE = 32,
 };
 
@@ -579,8 +579,8 @@ int Print(lua_State* L)
     lua_Debug where;
     if (lua_getstack(L, 1, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
         used = std::min<size_t>(PRINT_PLACE_SIZE - 1,
-                                snprintf(line, PRINT_PLACE_SIZE, "%s:%d: ",
-                                         where.source[0] == '@' ? where.source + 1 : where.short_src,
+                                snprintf(line, PRINT_PLACE_SIZE,
+                                         "%s:%d: ", where.source[0] == '@' ? where.source + 1 : where.short_src,
                                          where.currentline));
     size_t limit = used + PRINT_SIZE;
     used += snprintf(line + used, sizeof line - used, "print:");
@@ -763,19 +763,19 @@ int OpenLibraries(lua_State* L)
     InstallClocks(L);
     // The library's pattern functions backtrack inside C, where the instruction budget cannot stop
     // them: a hostile pattern could freeze the game for hours. Ours charge every step instead.
-    static const char* const stringKept[] = {"byte", "char", "format", "len", "lower", "rep",
-                                             "reverse", "sub", "upper", nullptr};
+    static const char* const stringKept[] = {"byte", "char",    "format", "len",   "lower",
+                                             "rep",  "reverse", "sub",    "upper", nullptr};
     TrimLibrary(L, LUA_STRLIBNAME, stringKept);
     lua_getfield(L, LUA_GLOBALSINDEX, LUA_STRLIBNAME);
     AddPatternFunctions(L, Charge);
     lua_pop(L, 1);
 
     // Library work in C counts against the budget.
-    static const char* const stringCharged[] = {"byte", "char", "format", "len", "lower", "reverse", "sub", "upper",
-                                                nullptr};
+    static const char* const stringCharged[] = {"byte",    "char", "format", "len",  "lower",
+                                                "reverse", "sub",  "upper",  nullptr};
     ChargeLibrary(L, LUA_STRLIBNAME, stringCharged, LIBRARY_CALL_COST);
-    static const char* const tableCharged[] = {"concat", "foreach", "foreachi", "getn", "insert", "remove", "setn",
-                                               nullptr};
+    static const char* const tableCharged[] = {"concat", "foreach", "foreachi", "getn",
+                                               "insert", "remove",  "setn",     nullptr};
     ChargeLibrary(L, LUA_TABLIBNAME, tableCharged, LIBRARY_CALL_COST);
     static const char* const osCharged[] = {"clock", "time", "date", "difftime", nullptr};
     ChargeLibrary(L, LUA_OSLIBNAME, osCharged, CLOCK_CALL_COST);
@@ -854,9 +854,8 @@ int RunScriptFile(lua_State* L, const char* path)
     if (LoadScriptFile(L, path) != 0)
         return -1;
     long spent = 0;
-    return BudgetedCall(L, 0, LUA_MULTRET, LOAD_BUDGET, cpuClock->Now(), LOAD_TIME_LIMIT, nullptr, &spent) == 0
-               ? 0
-               : -1;
+    return BudgetedCall(L, 0, LUA_MULTRET, LOAD_BUDGET, cpuClock->Now(), LOAD_TIME_LIMIT, nullptr, &spent) == 0 ? 0
+                                                                                                                : -1;
 }
 
 void CloseSandbox(lua_State* L)
@@ -985,7 +984,7 @@ int PrepareCalls(lua_State* L)
 }  // namespace
 
 const char* const scriptFunctionNames[SCRIPT_FUNCTION_COUNT] = {"Enemy0", "Enemy1", "Enemy2", "Enemy3",
-                                                                 "Boss0",  "Boss1",  "Boss2"};
+                                                                "Boss0",  "Boss1",  "Boss2"};
 
 int TryScriptFile(const char* path, bool defined[SCRIPT_FUNCTION_COUNT], const ScriptErrorSink& sink)
 {
@@ -1061,8 +1060,8 @@ void OpenScript(const char* path, const char* fallback, lua_CFunction registerFu
     int status = RunScriptFile(L, path);
     if (status != 0) {
         if (Reporting()) {
-            std::string said = HJKHostPath(path) + (status == 1 ? ": cannot be opened" : ": failed") + "; " +
-                               fallback + " runs instead";
+            std::string said = HJKHostPath(path) + (status == 1 ? ": cannot be opened" : ": failed") + "; " + fallback +
+                               " runs instead";
             Report(said.c_str());
         }
         RunScriptFile(L, fallback);

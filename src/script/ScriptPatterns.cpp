@@ -16,16 +16,16 @@
 namespace {
 
 enum {
-    MAX_DEPTH = 200,            // nested match calls, far beyond any real pattern
+    MAX_DEPTH = 200,  // nested match calls, far beyond any real pattern
     CAP_UNFINISHED = -1,
     CAP_POSITION = -2,
     // Costs in instructions of the interpreter, set by comparing machine instructions (callgrind)
     // of a frame of hostile pattern calls with a frame of endless loops.
-    MATCH_COST = 3,              // one match call (a try at the rest of the pattern)
-    SET_BYTES_PER_STEP = 2,      // pattern bytes of one item's set read per instruction
-    REPLACEMENT_BYTES_PER_STEP = 2, // bytes of gsub's replacement string read per match
-    SCAN_BYTES_PER_STEP = 8,     // subject bytes walked one by one (%b), or copied into a result
-    COMPARE_BYTES_PER_STEP = 64  // bytes searched or compared by memchr/memcmp
+    MATCH_COST = 3,                  // one match call (a try at the rest of the pattern)
+    SET_BYTES_PER_STEP = 2,          // pattern bytes of one item's set read per instruction
+    REPLACEMENT_BYTES_PER_STEP = 2,  // bytes of gsub's replacement string read per match
+    SCAN_BYTES_PER_STEP = 8,         // subject bytes walked one by one (%b), or copied into a result
+    COMPARE_BYTES_PER_STEP = 64      // bytes searched or compared by memchr/memcmp
 };
 
 const char ESCAPE = '%';
@@ -100,17 +100,38 @@ bool MatchesClass(int c, int classLetter)
 {
     int in;
     switch (tolower(classLetter)) {
-    case 'a': in = isalpha(c); break;
-    case 'c': in = iscntrl(c); break;
-    case 'd': in = isdigit(c); break;
-    case 'l': in = islower(c); break;
-    case 'p': in = ispunct(c); break;
-    case 's': in = isspace(c); break;
-    case 'u': in = isupper(c); break;
-    case 'w': in = isalnum(c); break;
-    case 'x': in = isxdigit(c); break;
-    case 'z': in = (c == 0); break;
-    default: return classLetter == c;
+    case 'a':
+        in = isalpha(c);
+        break;
+    case 'c':
+        in = iscntrl(c);
+        break;
+    case 'd':
+        in = isdigit(c);
+        break;
+    case 'l':
+        in = islower(c);
+        break;
+    case 'p':
+        in = ispunct(c);
+        break;
+    case 's':
+        in = isspace(c);
+        break;
+    case 'u':
+        in = isupper(c);
+        break;
+    case 'w':
+        in = isalnum(c);
+        break;
+    case 'x':
+        in = isxdigit(c);
+        break;
+    case 'z':
+        in = (c == 0);
+        break;
+    default:
+        return classLetter == c;
     }
     return islower(classLetter) ? in != 0 : in == 0;
 }
@@ -142,10 +163,14 @@ bool MatchesSet(int c, const char* p, const char* close)
 bool MatchesItem(int c, const char* p, const char* end)
 {
     switch (*p) {
-    case '.': return true;
-    case ESCAPE: return MatchesClass(c, static_cast<unsigned char>(p[1]));
-    case '[': return MatchesSet(c, p, end - 1);
-    default: return static_cast<unsigned char>(*p) == c;
+    case '.':
+        return true;
+    case ESCAPE:
+        return MatchesClass(c, static_cast<unsigned char>(p[1]));
+    case '[':
+        return MatchesSet(c, p, end - 1);
+    default:
+        return static_cast<unsigned char>(*p) == c;
     }
 }
 

@@ -5,8 +5,9 @@
 #include "app/HJKFile.h"
 #include "sound/HJKFluidSynth.h"
 
-#include <algorithm>
 #include <dirent.h>
+
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -22,7 +23,8 @@ bool HasSf2Extension(const std::string& name)
     if (name.size() < 5)
         return false;
     std::string tail = name.substr(name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return tail == ".sf2";
 }
 
@@ -147,14 +149,29 @@ bool CHJKFluidSynthOutput::ShortMessage(uint32_t message)
     int data2 = (message >> 16) & 0x7F;
     int result = FLUID_FAILED;
     switch (message & 0xF0) {
-    case 0x80: result = fluid->fluid_synth_noteoff(synth, channel, data1); break;
-    case 0x90: result = fluid->fluid_synth_noteon(synth, channel, data1, data2); break;
-    case 0xA0: result = fluid->fluid_synth_key_pressure(synth, channel, data1, data2); break;
-    case 0xB0: result = fluid->fluid_synth_cc(synth, channel, data1, data2); break;
-    case 0xC0: result = fluid->fluid_synth_program_change(synth, channel, data1); break;
-    case 0xD0: result = fluid->fluid_synth_channel_pressure(synth, channel, data1); break;
-    case 0xE0: result = fluid->fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7); break;
-    default: break;
+    case 0x80:
+        result = fluid->fluid_synth_noteoff(synth, channel, data1);
+        break;
+    case 0x90:
+        result = fluid->fluid_synth_noteon(synth, channel, data1, data2);
+        break;
+    case 0xA0:
+        result = fluid->fluid_synth_key_pressure(synth, channel, data1, data2);
+        break;
+    case 0xB0:
+        result = fluid->fluid_synth_cc(synth, channel, data1, data2);
+        break;
+    case 0xC0:
+        result = fluid->fluid_synth_program_change(synth, channel, data1);
+        break;
+    case 0xD0:
+        result = fluid->fluid_synth_channel_pressure(synth, channel, data1);
+        break;
+    case 0xE0:
+        result = fluid->fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7);
+        break;
+    default:
+        break;
     }
     // A note-off for a note that is not sounding is not a failure of the output.
     return result == FLUID_OK || (message & 0xF0) == 0x80;
@@ -166,8 +183,8 @@ bool CHJKFluidSynthOutput::LongMessage(const uint8_t* bytes, uint32_t length)
         return false;
     // The synthesizer takes the bytes between the status byte and the closing 0xF7.
     uint32_t inner = length - 1 - (bytes[length - 1] == 0xF7 ? 1 : 0);
-    return fluid->fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes + 1), static_cast<int>(inner), nullptr, nullptr, nullptr, 0) ==
-           FLUID_OK;
+    return fluid->fluid_synth_sysex(synth, reinterpret_cast<const char*>(bytes + 1), static_cast<int>(inner), nullptr,
+                                    nullptr, nullptr, 0) == FLUID_OK;
 }
 
 bool CHJKFluidSynthOutput::Reset()

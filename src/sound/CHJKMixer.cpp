@@ -28,8 +28,9 @@ float GainOf(int32_t hundredthsOfDecibel)
 bool IsSupportedFormat(const HJKWaveFormat& format)
 {
     return format.formatTag == HJK_WAVE_FORMAT_PCM && (format.bitsPerSample == 8 || format.bitsPerSample == 16) &&
-           (format.channels == 1 || format.channels == 2) && format.blockAlign == format.channels * format.bitsPerSample / 8 &&
-           format.samplesPerSec >= kMinFrequency && format.samplesPerSec <= kMaxFrequency;
+           (format.channels == 1 || format.channels == 2) &&
+           format.blockAlign == format.channels * format.bitsPerSample / 8 && format.samplesPerSec >= kMinFrequency &&
+           format.samplesPerSec <= kMaxFrequency;
 }
 
 }  // namespace
@@ -71,12 +72,13 @@ void HJKLimiter::Process(float* samples, int frames)
 // ---- CHJKSoundBuffer ----
 
 CHJKSoundBuffer::CHJKSoundBuffer(CHJKMixer* mixer, const HJKWaveFormat& format, uint32_t size)
-    : mixer(mixer), format(format), size(size), frameCount(size / format.blockAlign), data(size, format.bitsPerSample == 8 ? 0x80 : 0),
-      frequency(format.samplesPerSec)
+    : mixer(mixer), format(format), size(size), frameCount(size / format.blockAlign),
+      data(size, format.bitsPerSample == 8 ? 0x80 : 0), frequency(format.samplesPerSec)
 {
 }
 
-int CHJKSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1, void** region2, uint32_t* bytes2)
+int CHJKSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1, void** region2,
+                          uint32_t* bytes2)
 {
     if (offset >= size || bytes == 0 || bytes > size || !region1 || !bytes1)
         return -1;
@@ -295,7 +297,8 @@ CHJKMixer::~CHJKMixer()
 
 void CHJKMixer::AudioCallback(void* user, uint8_t* stream, int length)
 {
-    static_cast<CHJKMixer*>(user)->Render(reinterpret_cast<float*>(stream), length / static_cast<int>(2 * sizeof(float)));
+    static_cast<CHJKMixer*>(user)->Render(reinterpret_cast<float*>(stream),
+                                          length / static_cast<int>(2 * sizeof(float)));
 }
 
 int CHJKMixer::OpenDevice()

@@ -61,11 +61,11 @@ public:
     int GetCurrentPosition(uint32_t* playCursor, uint32_t* writeCursor);
     int SetVolume(int32_t hundredthsOfDecibel);  // -10000..0
     int32_t GetVolume();
-    int SetPan(int32_t hundredthsOfDecibel);     // -10000 (left only)..10000 (right only)
+    int SetPan(int32_t hundredthsOfDecibel);  // -10000 (left only)..10000 (right only)
     int32_t GetPan();
-    int SetFrequency(uint32_t hertz);            // 0 restores the format's rate; else 100..200000
+    int SetFrequency(uint32_t hertz);  // 0 restores the format's rate; else 100..200000
     uint32_t GetFrequency();
-    int SetGroup(int group);                     // 0..CHJKMixer::kGroupCount - 1, 0 at creation
+    int SetGroup(int group);  // 0..CHJKMixer::kGroupCount - 1, 0 at creation
     bool IsPlaying();
     const HJKWaveFormat& GetFormat() const { return format; }
     uint32_t GetSize() const { return size; }
@@ -84,10 +84,10 @@ private:
     std::vector<uint8_t> data;     // what the mix reads
     std::vector<uint8_t> staging;  // the locked range of a playing buffer
     uint32_t lockOffset = 0;
-    bool lockedInPlace = false;    // data itself is handed out: the mix passes this buffer by
+    bool lockedInPlace = false;  // data itself is handed out: the mix passes this buffer by
     bool playing = false;
     bool looping = false;
-    uint64_t position = 0;         // frames, 32.32 fixed point
+    uint64_t position = 0;  // frames, 32.32 fixed point
     int32_t volume = 0;
     int32_t pan = 0;
     uint32_t frequency;
@@ -109,7 +109,7 @@ public:
     CHJKMixer();
     ~CHJKMixer() override;
 
-    int OpenDevice();   // initialises SDL audio and opens the default output; 0 or -1
+    int OpenDevice();  // initialises SDL audio and opens the default output; 0 or -1
     void CloseDevice();
     bool HasDevice() const { return device != 0; }
 

@@ -181,10 +181,12 @@ bool CHJKWinDirectSound7::LoadSampled(int slot, const char* file, bool stream)
     uint64_t bytes = 0;
     if (format && format->avgBytesPerSec)
         bytes = stream ? static_cast<uint64_t>(format->avgBytesPerSec) * kStreamSeconds : reader->GetDataSize();
-    CHJKSoundBuffer* buffer = (bytes && bytes <= UINT32_MAX) ? mixer.CreateBuffer(*format, static_cast<uint32_t>(bytes)) : nullptr;
+    CHJKSoundBuffer* buffer =
+        (bytes && bytes <= UINT32_MAX) ? mixer.CreateBuffer(*format, static_cast<uint32_t>(bytes)) : nullptr;
     if (!buffer) {
         // Said, so that a player missing a tune or an effect learns which file is at fault.
-        Log(HJK_LOG_LIB_ERROR, "CHJKWinDirectSound7::Load|: %s cannot be loaded (missing, damaged or of an unplayable format)", file);
+        Log(HJK_LOG_LIB_ERROR,
+            "CHJKWinDirectSound7::Load|: %s cannot be loaded (missing, damaged or of an unplayable format)", file);
         reader->Close();
         delete reader;
         return false;
@@ -384,7 +386,8 @@ void CHJKWinDirectSound7::Refill(SoundSlot& s)
     s.buffer->GetCurrentPosition(&playCursor, &writeCursor);
     s.lastRefill = now;
 
-    uint32_t n = static_cast<uint32_t>((static_cast<uint64_t>(s.bufferBytes) + writeCursor - s.lastWriteCursor) % s.bufferBytes);
+    uint32_t n =
+        static_cast<uint32_t>((static_cast<uint64_t>(s.bufferBytes) + writeCursor - s.lastWriteCursor) % s.bufferBytes);
     if (s.writeOffset < playCursor && playCursor < static_cast<uint64_t>(s.writeOffset) + n)
         n = playCursor - s.writeOffset;  // never overwrite what has not been played
     s.lastWriteCursor = writeCursor;
@@ -396,7 +399,8 @@ void CHJKWinDirectSound7::Refill(SoundSlot& s)
     }
     void* region = nullptr;
     uint32_t requested = 0;
-    if (wanted == 0 || s.buffer->Lock(s.writeOffset, static_cast<uint32_t>(wanted), &region, &requested, nullptr, nullptr) != 0)
+    if (wanted == 0 ||
+        s.buffer->Lock(s.writeOffset, static_cast<uint32_t>(wanted), &region, &requested, nullptr, nullptr) != 0)
         return;
     uint32_t read = 0;
     if (s.delivered < s.totalBytes) {
@@ -456,7 +460,8 @@ int CHJKWinDirectSound7::GetPosition(int slot)
     // Bytes per millisecond truncated, as the library always computed it; below 1000 bytes per
     // second that would be zero, and the exact ratio is taken instead.
     uint32_t bytesPerMs = bytesPerSecond / 1000;
-    return static_cast<int>(bytesPerMs ? playCursor / bytesPerMs : static_cast<uint64_t>(playCursor) * 1000 / bytesPerSecond);
+    return static_cast<int>(bytesPerMs ? playCursor / bytesPerMs
+                                       : static_cast<uint64_t>(playCursor) * 1000 / bytesPerSecond);
 }
 
 bool CHJKWinDirectSound7::SetPosition(int slot, int milliseconds)

@@ -14,9 +14,9 @@ class CTIAudioFile;
 // How the sound module is wired. The defaults are the game's: the system clock, SDL's audio output,
 // the SoundFont found beside the game or the system's.
 struct HJKSoundOptions {
-    IHJKClock* clock = nullptr;        // time base of streams and MIDI; null: the system clock
-    bool deviceOutput = true;          // false: nothing is opened and the owner renders GetMixer() itself
-    const char* soundFont = nullptr;   // SoundFont of the MIDI synthesizer; null: searched
+    IHJKClock* clock = nullptr;       // time base of streams and MIDI; null: the system clock
+    bool deviceOutput = true;         // false: nothing is opened and the owner renders GetMixer() itself
+    const char* soundFont = nullptr;  // SoundFont of the MIDI synthesizer; null: searched
 };
 
 // The sound module: 256 slots, each holding a sampled sound (WAV or Ogg Vorbis) in its own mixer

@@ -5,12 +5,13 @@
 #include "app/HJKFile.h"
 #include "sound/HJKDebugString.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -22,8 +23,14 @@ const uint8_t kControlChange = 0xB0;
 const uint8_t kAllSoundOff = 120;
 const uint8_t kAllNotesOff = 123;
 
-uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t Be32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+uint16_t Be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 // Reads a track's events with every length checked against the end of the track.
 class TrackParser {

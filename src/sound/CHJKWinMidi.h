@@ -25,11 +25,11 @@ struct HJKMidiTempo {
 
 // One event of a song's time-ordered list.
 struct HJKMidiEvent {
-    uint32_t time;      // ticks while parsing, milliseconds from the song start after loading
-    uint32_t data;      // packed short message, tempo, time signature, or offset of the bytes in the song's pool
-    int16_t kind;       // status & 0xF0 for channel events, 0xF0/0xF7 SysEx, 0xFF meta, -1 end of list
+    uint32_t time;  // ticks while parsing, milliseconds from the song start after loading
+    uint32_t data;  // packed short message, tempo, time signature, or offset of the bytes in the song's pool
+    int16_t kind;   // status & 0xF0 for channel events, 0xF0/0xF7 SysEx, 0xFF meta, -1 end of list
     int16_t metaType;
-    uint8_t length;     // SysEx data length; the message is length + 1 bytes, the last being 0xF7
+    uint8_t length;  // SysEx data length; the message is length + 1 bytes, the last being 0xF7
     uint8_t channel;
 };
 

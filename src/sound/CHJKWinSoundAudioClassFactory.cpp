@@ -4,9 +4,10 @@
 
 #include "sound/CTIAudioFile.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 CHJKWinSoundAudioClassFactory::~CHJKWinSoundAudioClassFactory()
 {

@@ -165,7 +165,8 @@ bool CTOggFile::Seek(int milliseconds)
     char scratch[4096];
     while (skip > 0) {
         atStart = false;
-        long result = ov_read(&decoder, scratch, static_cast<int>(std::min<uint64_t>(skip, sizeof scratch)), 0, 2, 1, nullptr);
+        long result =
+            ov_read(&decoder, scratch, static_cast<int>(std::min<uint64_t>(skip, sizeof scratch)), 0, 2, 1, nullptr);
         if (result == OV_HOLE)
             continue;
         if (result < 0) {

@@ -13,12 +13,13 @@
 namespace {
 
 const int kImaIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-const int kImaStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,    31,    34,    37,
-    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,
-    230,   253,   279,   307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,   1060,  1166,
-    1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,
-    7132,  7845,  8630,  9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+const int kImaStepTable[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                               25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                               88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                               307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                               1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                               3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+                               12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 const int kMsAdaptTable[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 const int kMaxMsDelta = INT_MAX / 768;
 
@@ -121,13 +122,15 @@ bool CTRiffFile::ChooseOutputFormat()
         outputFormat = source;
         return true;
     case HJK_WAVE_FORMAT_IEEE_FLOAT:
-        return (source.bitsPerSample == 32 || source.bitsPerSample == 64) && source.blockAlign == channels * source.bitsPerSample / 8;
+        return (source.bitsPerSample == 32 || source.bitsPerSample == 64) &&
+               source.blockAlign == channels * source.bitsPerSample / 8;
     case HJK_WAVE_FORMAT_ALAW:
     case HJK_WAVE_FORMAT_MULAW:
         return source.bitsPerSample == 8 && source.blockAlign == channels;
     case HJK_WAVE_FORMAT_IMA_ADPCM:
         // Per channel a 4-byte header, then groups of 4 bytes (8 samples) per channel.
-        if (source.bitsPerSample != 4 || channels > 2 || source.blockAlign <= 4 * channels || (source.blockAlign - 4 * channels) % (4 * channels) != 0)
+        if (source.bitsPerSample != 4 || channels > 2 || source.blockAlign <= 4 * channels ||
+            (source.blockAlign - 4 * channels) % (4 * channels) != 0)
             return false;
         samplesPerBlock = (source.blockAlign - 4 * channels) * 2 / channels + 1;
         return true;
@@ -320,5 +323,6 @@ uint32_t CTRiffFile::GetDataSize()
 
 uint32_t CTRiffFile::GetLength()
 {
-    return opened ? static_cast<uint32_t>(static_cast<uint64_t>(GetDataSize()) * 1000 / outputFormat.avgBytesPerSec) : 0;
+    return opened ? static_cast<uint32_t>(static_cast<uint64_t>(GetDataSize()) * 1000 / outputFormat.avgBytesPerSec)
+                  : 0;
 }

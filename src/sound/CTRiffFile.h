@@ -32,7 +32,7 @@ private:
     CHJKRiffFile riff;
     bool opened = false;
     HJKWaveFormat outputFormat = {};
-    uint32_t samplesPerBlock = 1;      // output frames per source block
+    uint32_t samplesPerBlock = 1;       // output frames per source block
     std::vector<int16_t> coefficients;  // Microsoft ADPCM predictor pairs
     std::vector<uint8_t> block;         // source bytes of one read
 };

@@ -67,5 +67,7 @@ uint32_t CTWaveFile::GetDataSize()
 
 uint32_t CTWaveFile::GetLength()
 {
-    return opened ? static_cast<uint32_t>(static_cast<uint64_t>(riff.GetRemaining()) * 1000 / riff.GetFormat().avgBytesPerSec) : 0;
+    return opened ? static_cast<uint32_t>(static_cast<uint64_t>(riff.GetRemaining()) * 1000 /
+                                          riff.GetFormat().avgBytesPerSec)
+                  : 0;
 }

@@ -11,6 +11,8 @@
 #include <string>
 
 // X(library, function): one library, libfluidsynth.
+// Laid out by hand: the formatter would lay this list out differently on every pass.
+// clang-format off
 #define HJK_FLUIDSYNTH_FUNCTIONS(X)                                                                   \
     X(0, fluid_is_soundfont) X(0, new_fluid_settings) X(0, delete_fluid_settings)                     \
     X(0, fluid_settings_setint) X(0, fluid_settings_setnum) X(0, new_fluid_synth)                     \
@@ -18,6 +20,7 @@
     X(0, fluid_synth_noteoff) X(0, fluid_synth_key_pressure) X(0, fluid_synth_cc)                     \
     X(0, fluid_synth_program_change) X(0, fluid_synth_channel_pressure) X(0, fluid_synth_pitch_bend)  \
     X(0, fluid_synth_sysex) X(0, fluid_synth_system_reset) X(0, fluid_synth_write_float)
+// clang-format on
 
 struct HJKFluidSynth {
     HJK_LIBRARY_TABLE(HJK_FLUIDSYNTH_FUNCTIONS, 1)

@@ -15,8 +15,14 @@ const uint32_t kWave = HJKFourCC('W', 'A', 'V', 'E');
 const uint32_t kFmt = HJKFourCC('f', 'm', 't', ' ');
 const uint32_t kData = HJKFourCC('d', 'a', 't', 'a');
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Le32(const uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -36,7 +42,8 @@ bool CHJKRiffFile::Open(const char* path)
         fileSize = end < 0 ? 0 : static_cast<uint32_t>(std::min<off_t>(end, UINT32_MAX));
     }
     if (!ReadChunkHeader(0, fileSize, &riffChunk) || riffChunk.id != kRiff ||
-        !ReadAt(riffChunk.dataOffset, &riffChunk.formType, 4) || riffChunk.formType != kWave || !ReadFormat() || !SeekToData()) {
+        !ReadAt(riffChunk.dataOffset, &riffChunk.formType, 4) || riffChunk.formType != kWave || !ReadFormat() ||
+        !SeekToData()) {
         Close();
         return false;
     }

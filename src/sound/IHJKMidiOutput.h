@@ -6,7 +6,7 @@
 class IHJKMidiOutput {
 public:
     virtual ~IHJKMidiOutput() = default;
-    virtual bool Open() = 0;   // false when no output can be started
+    virtual bool Open() = 0;  // false when no output can be started
     virtual bool IsOpen() = 0;
     // Packed short message: status | first data byte << 8 | second data byte << 16.
     virtual bool ShortMessage(uint32_t message) = 0;

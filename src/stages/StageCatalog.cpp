@@ -6,10 +6,11 @@
 #include "content/Settings.h"
 #include "stages/StageFiles.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 

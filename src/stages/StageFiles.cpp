@@ -1,11 +1,12 @@
 // The kinds of files of a stage folder, their size limits and their bounded reading.
 #include "stages/StageFiles.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 // Limits: the largest file the game's reader of each kind makes sense of, with room to spare. A map
 // holds at most 2000 columns (stage.dat 12 + 60 * 2000 bytes; its text form's tile lines stay far

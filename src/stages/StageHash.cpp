@@ -3,10 +3,11 @@
 
 #include "stages/StageFiles.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "world/Display.h"
 
+#include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "world/World.h"
 
 #include <algorithm>
@@ -16,7 +16,10 @@ const uint32_t kRed = 0xFFFF0000;
 const uint32_t kGreen = 0xFF00FF00;
 const int kTile = 32;
 
-IHJKDraw2d* Renderer() { return drawModule->Renderer2d; }
+IHJKDraw2d* Renderer()
+{
+    return drawModule->Renderer2d;
+}
 
 // Layout values come from the image set's file as they are: positions on the sheet are summed wide
 // and saturated, so that extreme values point off the sheet instead of overflowing.
@@ -24,7 +27,10 @@ int Wide(int64_t v)
 {
     return static_cast<int>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(v, INT32_MAX)));
 }
-IHJKFont* Fonts() { return drawModule->Font; }
+IHJKFont* Fonts()
+{
+    return drawModule->Font;
+}
 
 void DrawMap()
 {
@@ -39,8 +45,8 @@ void DrawMap()
             int code = tileMap[row][column];
             if (code >= 8 || code < 0)
                 code = 0;
-            Renderer()->CopyRender(0, column * kTile - scroll, row * kTile, Wide(int64_t(tileSheetX) + code * kTile), tileSheetY,
-                                   kTile, kTile, 0);
+            Renderer()->CopyRender(0, column * kTile - scroll, row * kTile, Wide(int64_t(tileSheetX) + code * kTile),
+                                   tileSheetY, kTile, kTile, 0);
         }
     }
 }

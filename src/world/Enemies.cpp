@@ -1,8 +1,7 @@
-#include "world/World.h"
-
-#include "world/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "world/Script.h"
+#include "world/World.h"
 
 #include <cstdint>
 
@@ -22,14 +21,20 @@ const double kBossEntrySpeed = -1.1111111111111112;
 
 // Kinds 4 and above use the boss row of the current section; ordinary kinds multiply their own row
 // by the section's row.
-const StageParams& BossRow() { return bossParams[StageSection()]; }
+const StageParams& BossRow()
+{
+    return bossParams[StageSection()];
+}
 
 double KindFactor(int kind, int32_t StageParams::*column)
 {
     return kindParams[kind].*column * 0.01 * (sectionParams[StageSection()].*column * 0.01);
 }
 
-bool IsEnemyMarker(int32_t code) { return code >= TILE_ENEMY_FIRST && code <= TILE_BOSS; }
+bool IsEnemyMarker(int32_t code)
+{
+    return code >= TILE_ENEMY_FIRST && code <= TILE_BOSS;
+}
 
 // Group size from the group marker left of an enemy marker: other enemy markers between them are
 // skipped; column 0 is never looked at.
@@ -37,14 +42,19 @@ int GroupSize(int row, int col)
 {
     for (int c = col - 1; c >= 1; c--) {
         int32_t u = TileAt(row, c);
-        if (u < TILE_ENEMY_FIRST) break;
-        if (u > TILE_BOSS) return u - 11;
+        if (u < TILE_ENEMY_FIRST)
+            break;
+        if (u > TILE_BOSS)
+            return u - 11;
     }
     return 1;
 }
 
 // Offset of group member s; member 0 stays at the marker even when the step is not finite.
-double MemberOffset(int s, double step) { return s == 0 ? 0.0 : s * step; }
+double MemberOffset(int s, double step)
+{
+    return s == 0 ? 0.0 : s * step;
+}
 
 void SpawnMarker(int row, int col, int kind)
 {
@@ -55,23 +65,31 @@ void SpawnMarker(int row, int col, int kind)
     for (int s = 0; s < count; s++) {
         int x = ToInt(MemberOffset(s, spacing) + ENTRY_X);
         // Once the table is full the rest of the group is lost anyway.
-        if (CreateEnemy(x, y, kind, ToInt(MemberOffset(s, delayStep)), true) < 0) break;
+        if (CreateEnemy(x, y, kind, ToInt(MemberOffset(s, delayStep)), true) < 0)
+            break;
     }
     for (int a = 0; a < extraEnemies && a < EXTRAS_ON_MAP; a++) {
         int step = (a + 2) / 2;
         int extraY = a % 2 == 0 ? y + step * CELL_SIZE : y - step * CELL_SIZE;
-        if (extraY > 0 && extraY < 480) CreateEnemy(ENTRY_X + step * 16, extraY, kind, 0, true);
+        if (extraY > 0 && extraY < 480)
+            CreateEnemy(ENTRY_X + step * 16, extraY, kind, 0, true);
     }
 }
 
 // Outside this area an enemy is gone; NaN counts as outside.
-bool OutsideEnemyArea(const Enemy& e) { return !(e.x > -120 && e.x < 1080 && e.y > -640 && e.y < 1280); }
+bool OutsideEnemyArea(const Enemy& e)
+{
+    return !(e.x > -120 && e.x < 1080 && e.y > -640 && e.y < 1280);
+}
 
 void TouchShip(const Enemy& e)
 {
-    if (lives == 0 || shipAge <= SHIP_SAFE_AGE) return;
-    if (e.kind == KIND_BOSS && e.age < BOSS_FIGHT_AGE) return;
-    if (HitCircle(ToInt(shipX), ToInt(shipY), 16, ToInt(e.x), ToInt(e.y), e.size / 2)) HitShip();
+    if (lives == 0 || shipAge <= SHIP_SAFE_AGE)
+        return;
+    if (e.kind == KIND_BOSS && e.age < BOSS_FIGHT_AGE)
+        return;
+    if (HitCircle(ToInt(shipX), ToInt(shipY), 16, ToInt(e.x), ToInt(e.y), e.size / 2))
+        HitShip();
 }
 
 void UpdateEnemy(int index)
@@ -98,31 +116,36 @@ void UpdateEnemy(int index)
 
 double EnemyLife(int kind)
 {
-    if (kind >= KIND_BOSS) return BossRow().life * 0.01 * bossLifeBase;
+    if (kind >= KIND_BOSS)
+        return BossRow().life * 0.01 * bossLifeBase;
     return KindFactor(kind, &StageParams::life) * enemyLifeBase;
 }
 
 double EnemySpeed(int kind)
 {
-    if (kind >= KIND_BOSS) return BossRow().speed * 0.01 * enemySpeedBase;
+    if (kind >= KIND_BOSS)
+        return BossRow().speed * 0.01 * enemySpeedBase;
     return KindFactor(kind, &StageParams::speed) * enemySpeedBase;
 }
 
 double EnemyShotSpeed(int kind)
 {
-    if (kind >= KIND_BOSS) return BossRow().shotSpeed * 0.01 * enemyShotSpeedBase;
+    if (kind >= KIND_BOSS)
+        return BossRow().shotSpeed * 0.01 * enemyShotSpeedBase;
     return KindFactor(kind, &StageParams::shotSpeed) * enemyShotSpeedBase;
 }
 
 double EnemyShotInterval(int kind)
 {
-    if (kind >= KIND_BOSS) return BossRow().shotInterval * 0.01 * enemyShotIntervalBase;
+    if (kind >= KIND_BOSS)
+        return BossRow().shotInterval * 0.01 * enemyShotIntervalBase;
     return KindFactor(kind, &StageParams::shotInterval) * enemyShotIntervalBase;
 }
 
 double EnemyItemWeight(int kind)
 {
-    if (kind >= KIND_BOSS) return BossRow().itemWeight * 0.01;
+    if (kind >= KIND_BOSS)
+        return BossRow().itemWeight * 0.01;
     return KindFactor(kind, &StageParams::itemWeight);
 }
 
@@ -130,9 +153,11 @@ double EnemyItemWeight(int kind)
 // parameters at all and are not created.
 int CreateEnemy(int x, int y, int kind, int delay, bool countsForItems)
 {
-    if (kind < 0) return -1;
+    if (kind < 0)
+        return -1;
     int slot = AllocateSlot(enemies, enemyCursor);
-    if (slot < 0) return -1;
+    if (slot < 0)
+        return -1;
     Enemy& e = enemies[slot];
     e.x = x;
     e.y = y;
@@ -174,17 +199,20 @@ void SpawnColumnEnemies()
         int col = ToInt(scrollX / 32 + 20);
         for (int row = 0; row < MAP_ROWS; row++) {
             int32_t code = TileAt(row, col);
-            if (IsEnemyMarker(code)) SpawnMarker(row, col, code - TILE_ENEMY_FIRST);
+            if (IsEnemyMarker(code))
+                SpawnMarker(row, col, code - TILE_ENEMY_FIRST);
         }
     }
-    if (ToInt(scrollX) % 32 > 15) columnArmed = true;
+    if (ToInt(scrollX) % 32 > 15)
+        columnArmed = true;
 }
 
 int BossColumn()
 {
     for (int col = 0; col < stageLength; col++)
         for (int row = 0; row < MAP_ROWS; row++)
-            if (TileAt(row, col) == TILE_BOSS) return col;
+            if (TileAt(row, col) == TILE_BOSS)
+                return col;
     return -1;
 }
 
@@ -193,5 +221,6 @@ void UpdateEnemies()
     // Scripts fire in bursts; a full enemy-shot table is searched once, not for every shot.
     FullTableSpan marks;
     for (int i = 0; i < ENEMY_CAPACITY; i++)
-        if (enemies[i].life > 0) UpdateEnemy(i);
+        if (enemies[i].life > 0)
+            UpdateEnemy(i);
 }

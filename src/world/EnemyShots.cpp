@@ -5,7 +5,10 @@
 namespace {
 
 // Outside the screen (with a small margin) an enemy shot is gone; NaN counts as outside.
-bool OutsideScreen(const EnemyShot& s) { return !(s.x > -20 && s.x < 660 && s.y > -20 && s.y < 500); }
+bool OutsideScreen(const EnemyShot& s)
+{
+    return !(s.x > -20 && s.x < 660 && s.y > -20 && s.y < 500);
+}
 
 // An enemy shot keeps the angle it was fired at.
 Direction directions[ENEMY_SHOT_CAPACITY];
@@ -31,7 +34,8 @@ void UpdateEnemyShot(EnemyShot& s)
 void SpawnEnemyShot(int x, int y, double angle, double speed)
 {
     int slot = AllocateSlot(enemyShots, enemyShotCursor, enemyShotsFull);
-    if (slot < 0) return;
+    if (slot < 0)
+        return;
     EnemyShot& s = enemyShots[slot];
     s.active = 1;
     s.x = x;
@@ -44,5 +48,6 @@ void SpawnEnemyShot(int x, int y, double angle, double speed)
 void UpdateEnemyShots()
 {
     for (EnemyShot& s : enemyShots)
-        if (s.active) UpdateEnemyShot(s);
+        if (s.active)
+            UpdateEnemyShot(s);
 }

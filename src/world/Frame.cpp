@@ -1,21 +1,24 @@
 // The in-game frame: the world steps in their fixed order, then the picture of what they left.
 
-#include "world/World.h"
-
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "world/Display.h"
 #include "world/GameInput.h"
 #include "world/Script.h"
+#include "world/World.h"
 
 namespace {
 
 // The scroll stops where the last screen of the map is in view.
-double ScrollLimit() { return (stageLength - 20.0) * CELL_SIZE; }
+double ScrollLimit()
+{
+    return (stageLength - 20.0) * CELL_SIZE;
+}
 
 void ScrollStage()
 {
-    if (bossTimer == 0 && clearTimer == 0) scrollX += scrollSpeed;
+    if (bossTimer == 0 && clearTimer == 0)
+        scrollX += scrollSpeed;
     if (ScrollLimit() < scrollX) {
         scrollX = ScrollLimit();
         clearTimer = 1;
@@ -30,10 +33,14 @@ static bool RunWorldSteps()
     gameFrame += 1;
     BeginScriptFrame();
     ScrollStage();
-    if (bossTimer != 0) bossTimer += 1;
-    if (clearTimer != 0 && RunClearSequence()) return false;
-    if (lives == 0 && RunGameOverWait()) return false;
-    if (lives != 0) UpdateShip();
+    if (bossTimer != 0)
+        bossTimer += 1;
+    if (clearTimer != 0 && RunClearSequence())
+        return false;
+    if (lives == 0 && RunGameOverWait())
+        return false;
+    if (lives != 0)
+        UpdateShip();
     UpdatePlayerShots();
     ClearEnemyGrid();
     SpawnColumnEnemies();

@@ -7,7 +7,7 @@
 // recorded bits back whatever keys or buttons produced them.
 
 enum FrameInputBit : uint16_t {
-    INPUT_UP = 1 << 0,       // held: up key or pad up
+    INPUT_UP = 1 << 0,  // held: up key or pad up
     INPUT_DOWN = 1 << 1,
     INPUT_LEFT = 1 << 2,
     INPUT_RIGHT = 1 << 3,
@@ -22,4 +22,7 @@ enum FrameInputBit : uint16_t {
 // The actions of the frame being run; set by StepWorld at the start of every world step.
 extern uint16_t frameInput;
 
-inline bool FrameInputOn(uint16_t bit) { return (frameInput & bit) != 0; }
+inline bool FrameInputOn(uint16_t bit)
+{
+    return (frameInput & bit) != 0;
+}

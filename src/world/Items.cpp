@@ -1,7 +1,6 @@
-#include "world/World.h"
-
-#include "content/Settings.h"
 #include "content/Game.h"
+#include "content/Settings.h"
+#include "world/World.h"
 
 namespace {
 
@@ -18,7 +17,8 @@ void CollectItem(Item& item)
     if (item.kind == ITEM_BOMB) {
         bombs += 1;
     } else if (item.kind == ITEM_OPTION) {
-        if (optionCount < MAX_OPTIONS) optionCount += 1;
+        if (optionCount < MAX_OPTIONS)
+            optionCount += 1;
     } else {
         power += 1;
         AddScore(PowerItemScore());
@@ -30,8 +30,10 @@ void CollectItem(Item& item)
 // Within 64 pixels the item is pulled a quarter of the way; once attracted, the pull grows.
 void AttractItem(Item& item)
 {
-    if (HitCircle(ToInt(shipX), ToInt(shipY), 64, ToInt(item.x), ToInt(item.y), 64)) item.attract = 1;
-    if (item.attract == 0) return;
+    if (HitCircle(ToInt(shipX), ToInt(shipY), 64, ToInt(item.x), ToInt(item.y), 64))
+        item.attract = 1;
+    if (item.attract == 0)
+        return;
     int dx = ToInt(shipX - item.x);
     int dy = ToInt(shipY - item.y);
     item.speedX = dx * 0.05 * (item.attract + 4);
@@ -41,11 +43,13 @@ void AttractItem(Item& item)
 
 void UpdateItem(Item& item)
 {
-    if (lives != 0) AttractItem(item);
+    if (lives != 0)
+        AttractItem(item);
     item.x += item.speedX;
     item.y += item.speedY;
     // Leaving at the left edge (NaN counts as gone); the pick-up below still applies in this frame.
-    if (!(item.x >= -32)) item.active = 0;
+    if (!(item.x >= -32))
+        item.active = 0;
     if (lives != 0 && HitCircle(ToInt(shipX), ToInt(shipY), 16, ToInt(item.x), ToInt(item.y), item.attract + 16))
         CollectItem(item);
 }
@@ -55,7 +59,8 @@ void UpdateItem(Item& item)
 void SpawnItem(int x, int y, int kind)
 {
     int slot = AllocateSlot(items, itemCursor);
-    if (slot < 0) return;
+    if (slot < 0)
+        return;
     Item& item = items[slot];
     item.active = 1;
     item.x = x;
@@ -68,9 +73,11 @@ void SpawnItem(int x, int y, int kind)
 
 void DropItemFor(const Enemy& e)
 {
-    if (enemiesPerItem <= 0 || !e.countsForItems) return;
+    if (enemiesPerItem <= 0 || !e.countsForItems)
+        return;
     itemMeter += EnemyItemWeight(e.kind);
-    if (!(enemiesPerItem < itemMeter)) return;
+    if (!(enemiesPerItem < itemMeter))
+        return;
     // Every 16th item is a bomb, the 8th of every 16 an option, the rest power.
     int kind = ITEM_POWER;
     if (itemCounter % 16 == 0)
@@ -85,5 +92,6 @@ void DropItemFor(const Enemy& e)
 void UpdateItems()
 {
     for (Item& item : items)
-        if (item.active) UpdateItem(item);
+        if (item.active)
+            UpdateItem(item);
 }

@@ -1,6 +1,5 @@
-#include "world/World.h"
-
 #include "content/Settings.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +13,8 @@ const double kPi = 3.141592;
 void ResetHomingCache()
 {
     for (auto& column : homingCache)
-        for (int16_t& entry : column) entry = HOMING_NOT_COMPUTED;
+        for (int16_t& entry : column)
+            entry = HOMING_NOT_COMPUTED;
 }
 
 // The enemies homing may aim at, gathered when the player shots start to move. While they move no
@@ -47,7 +47,8 @@ HomingTargets homingTargets;
 int BucketOf(double x, double y)
 {
     double bx = std::floor((x - BUCKETS_LEFT) / BUCKET_SIZE), by = std::floor((y - BUCKETS_TOP) / BUCKET_SIZE);
-    if (!(bx >= 0 && bx < BUCKETS_ACROSS && by >= 0 && by < BUCKETS_DOWN)) return BUCKET_COUNT;
+    if (!(bx >= 0 && bx < BUCKETS_ACROSS && by >= 0 && by < BUCKETS_DOWN))
+        return BUCKET_COUNT;
     return int(bx) * BUCKETS_DOWN + int(by);
 }
 
@@ -58,7 +59,8 @@ void GatherHomingTargets()
     std::fill(t.first, t.first + BUCKET_COUNT + 3, int16_t(0));
     for (int i = 0; i < ENEMY_CAPACITY; i++) {
         const Enemy& e = enemies[i];
-        if (e.life <= 0 || e.defeated) continue;
+        if (e.life <= 0 || e.defeated)
+            continue;
         int k = t.count++;
         t.index[k] = static_cast<int16_t>(i);
         t.x[k] = e.x;
@@ -67,8 +69,10 @@ void GatherHomingTargets()
         t.first[t.bucket[k] + 2]++;
     }
     // Counts to starts, then the targets into place (first[b + 1] is bucket b's next free place).
-    for (int b = 2; b < BUCKET_COUNT + 2; b++) t.first[b] += t.first[b - 1];
-    for (int k = 0; k < t.count; k++) t.sorted[t.first[t.bucket[k] + 1]++] = static_cast<int16_t>(k);
+    for (int b = 2; b < BUCKET_COUNT + 2; b++)
+        t.first[b] += t.first[b - 1];
+    for (int k = 0; k < t.count; k++)
+        t.sorted[t.first[t.bucket[k] + 1]++] = static_cast<int16_t>(k);
 }
 
 // The nearest live enemy (whatever its age) to a point, by truncated distance, the lower index
@@ -93,7 +97,8 @@ public:
             // target further out can truncate to the best distance.
             for (int r = 0; r <= BUCKETS_ACROSS + BUCKETS_DOWN; r++) {
                 double reach = (r - 1) * BUCKET_SIZE - 2.0;
-                if (reach > 0 && reach * reach > nearestSquare_) break;
+                if (reach > 0 && reach * reach > nearestSquare_)
+                    break;
                 int top = std::max(cy - r, 0), bottom = std::min(cy + r, BUCKETS_DOWN - 1);
                 for (int gx = std::max(cx - r, 0); gx <= std::min(cx + r, BUCKETS_ACROSS - 1); gx++) {
                     int column = gx * BUCKETS_DOWN;
@@ -102,11 +107,14 @@ public:
                         Gather(t.first[column + top], t.first[column + bottom + 1]);
                         continue;
                     }
-                    if (cy - r >= 0) Gather(t.first[column + cy - r], t.first[column + cy - r + 1]);
-                    if (cy + r < BUCKETS_DOWN) Gather(t.first[column + cy + r], t.first[column + cy + r + 1]);
+                    if (cy - r >= 0)
+                        Gather(t.first[column + cy - r], t.first[column + cy - r + 1]);
+                    if (cy + r < BUCKETS_DOWN)
+                        Gather(t.first[column + cy + r], t.first[column + cy + r + 1]);
                 }
                 // Rings further out lie wholly outside the buckets.
-                if (cx - r <= 0 && cy - r <= 0 && cx + r >= BUCKETS_ACROSS - 1 && cy + r >= BUCKETS_DOWN - 1) break;
+                if (cx - r <= 0 && cy - r <= 0 && cx + r >= BUCKETS_ACROSS - 1 && cy + r >= BUCKETS_DOWN - 1)
+                    break;
             }
         }
         // The best distance is at most the nearest live target's, truncated: only targets that may
@@ -119,10 +127,12 @@ public:
         int best = 9999;
         int16_t target = HOMING_NO_TARGET;
         for (int n = 0; n < count_; n++) {
-            if (square_[n] > keep) continue;
+            if (square_[n] > keep)
+                continue;
             int16_t index = t.index[kept_[n]];
             const Enemy& e = enemies[index];
-            if (e.life <= 0 || e.defeated) continue;
+            if (e.life <= 0 || e.defeated)
+                continue;
             int d = ToInt(std::hypot(t.x[kept_[n]] - x_, t.y[kept_[n]] - y_));
             if (d < best || (d == best && target >= 0 && index < target)) {
                 best = d;
@@ -149,12 +159,14 @@ private:
             double dx = t.x[k] - x_, dy = t.y[k] - y_;
             double square = dx * dx + dy * dy;
             // NaN distances are kept and measured.
-            if (square > keep_) continue;
+            if (square > keep_)
+                continue;
             kept_[count_] = static_cast<int16_t>(k);
             square_[count_++] = square;
             if (square < nearestSquare_) {
                 const Enemy& e = enemies[t.index[k]];
-                if (e.life <= 0 || e.defeated) continue;
+                if (e.life <= 0 || e.defeated)
+                    continue;
                 nearestSquare_ = square;
                 nearest_ = k;
                 keep_ = Keep();
@@ -164,7 +176,7 @@ private:
 
     double x_, y_;
     double nearestSquare_ = 10000.0 * 10000.0;
-    int nearest_ = -1;  // the live target of nearestSquare_
+    int nearest_ = -1;                 // the live target of nearestSquare_
     double keep_ = 10000.0 * 10000.0;  // Keep() of nearestSquare_
     int count_ = 0;
     int16_t kept_[ENEMY_CAPACITY];
@@ -172,7 +184,10 @@ private:
 };
 
 // The nearest enemy to the first shot of the cell that asks.
-int16_t NearestEnemy(const PlayerShot& shot) { return NearestSearch(shot.x, shot.y).Run(); }
+int16_t NearestEnemy(const PlayerShot& shot)
+{
+    return NearestSearch(shot.x, shot.y).Run();
+}
 
 // The side a shot turns to when that is clear from the rough angle to its target: 1 when the turn
 // is subtracted, -1 when it is added, 0 when the shot may snap onto the target or the values are
@@ -182,13 +197,16 @@ int16_t NearestEnemy(const PlayerShot& shot) { return NearestSearch(shot.x, shot
 int ClearTurnSide(double angle, double dy, double dx, double turn)
 {
     const double kMargin = 1e-5;
-    if (!(std::fabs(angle) < 1e3)) return 0;
+    if (!(std::fabs(angle) < 1e3))
+        return 0;
     double target = RoughAtan2(dy, dx);  // NaN where it cannot tell: every test below fails then
     double d1 = angle - target;
     double d2 = (target - angle) + 6.283184;
-    if (!(std::fabs(std::fabs(d2) - std::fabs(d1)) > kMargin)) return 0;
+    if (!(std::fabs(std::fabs(d2) - std::fabs(d1)) > kMargin))
+        return 0;
     double diff = std::fabs(d2) > std::fabs(d1) ? d1 : -d2;
-    if (!(std::fabs(diff) > turn + kMargin && std::fabs(diff) > kMargin)) return 0;
+    if (!(std::fabs(diff) > turn + kMargin && std::fabs(diff) > kMargin))
+        return 0;
     return diff >= 0 ? 1 : -1;
 }
 
@@ -197,8 +215,10 @@ void SteerShot(PlayerShot& shot, int cx, int cy)
     double turn = homingStrength * 0.01;
     int16_t& entry = homingCache[cx + GRID_ORIGIN][cy + GRID_ORIGIN];
     // Hits only take enemies away while shots move: with none gathered there is nothing to find.
-    if (entry == HOMING_NOT_COMPUTED) entry = homingTargets.count > 0 ? NearestEnemy(shot) : int16_t(HOMING_NO_TARGET);
-    if (entry < 0) return;
+    if (entry == HOMING_NOT_COMPUTED)
+        entry = homingTargets.count > 0 ? NearestEnemy(shot) : int16_t(HOMING_NO_TARGET);
+    if (entry < 0)
+        return;
     const Enemy& e = enemies[entry];
     // Most shots turn by the full step; only a shot near the edges needs the exact angle.
     int side = ClearTurnSide(shot.angle, e.y - shot.y, e.x - shot.x, turn);
@@ -221,7 +241,10 @@ void SteerShot(PlayerShot& shot, int cx, int cy)
 }
 
 // Whether a point has left the area shots may occupy; NaN counts as outside.
-bool OutsideShotArea(double x, double y) { return !(x > -40 && x < 680 && y > -40 && y < 520); }
+bool OutsideShotArea(double x, double y)
+{
+    return !(x > -40 && x < 680 && y > -40 && y < 520);
+}
 
 // Shots without homing, or without a target, keep their angle.
 Direction directions[PLAYER_SHOT_CAPACITY];
@@ -245,7 +268,8 @@ void UpdatePlayerShot(PlayerShot& shot)
         SpawnEffect(ToInt(shot.x), ToInt(shot.y), EFFECT_SPARK, 1.0);
         shot.active = 0;
     }
-    if (std::fabs(homingStrength) > 0.01) SteerShot(shot, cx, cy);
+    if (std::fabs(homingStrength) > 0.01)
+        SteerShot(shot, cx, cy);
 }
 
 }  // namespace
@@ -253,7 +277,8 @@ void UpdatePlayerShot(PlayerShot& shot)
 int SpawnPlayerShot(double x, double y, int angleDegrees, int kind)
 {
     int slot = AllocateSlot(playerShots, playerShotCursor);
-    if (slot < 0) return -1;
+    if (slot < 0)
+        return -1;
     PlayerShot& s = playerShots[slot];
     s.active = 1;
     s.x = x;
@@ -280,8 +305,10 @@ double RoughAtan2(double y, double x)
     p = p * t2 + 0.1999355085;
     p = p * t2 - 0.3333314528;
     double r = t + t * t2 * p;
-    if (steep) r = 1.5707963267948966 - r;
-    if (x < 0) r = 3.141592653589793 - r;
+    if (steep)
+        r = 1.5707963267948966 - r;
+    if (x < 0)
+        r = 3.141592653589793 - r;
     return std::signbit(y) ? -r : r;
 }
 
@@ -297,7 +324,9 @@ void UpdatePlayerShots()
     // Hits come in bursts; a full effect table is searched once, not for every hit.
     FullTableSpan marks;
     ResetHomingCache();
-    if (std::fabs(homingStrength) > 0.01) GatherHomingTargets();
+    if (std::fabs(homingStrength) > 0.01)
+        GatherHomingTargets();
     for (PlayerShot& shot : playerShots)
-        if (shot.active) UpdatePlayerShot(shot);
+        if (shot.active)
+            UpdatePlayerShot(shot);
 }

@@ -1,9 +1,8 @@
-#include "world/World.h"
-
 #include "content/Difficulty.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
+#include "world/World.h"
 
 enum { STAGE_COUNT = 4 };
 
@@ -14,13 +13,15 @@ void AddScore(double points)
     else
         score += ToInt(points);
     int32_t* hi = HiScoreSlot();
-    if (hi && score > *hi) *hi = score;
+    if (hi && score > *hi)
+        *hi = score;
 }
 
 // The test stage has no entry, and neither has a stage number outside the four the save file holds.
 int32_t* HiScoreSlot()
 {
-    if (currentStage < 0 || currentStage >= STAGE_COUNT) return nullptr;
+    if (currentStage < 0 || currentStage >= STAGE_COUNT)
+        return nullptr;
     return &saveData.hiScores[2 * currentStage + (CustomRulesInPlay() ? 1 : 0)];
 }
 

@@ -1,12 +1,11 @@
 // The functions a stage's enemy script calls, over the world's tables (ScriptWorld.h), and the
 // script's place in the world: where its file is and where its failures go.
 
-#include "world/Script.h"
-
 #include "content/Numbers.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
+#include "world/Script.h"
 #include "world/ScriptWorld.h"
 
 #include <lua.hpp>
@@ -82,8 +81,7 @@ int SetShot(lua_State* L)
 {
     ScriptEnemyFields e;
     if (EnemyArg(L, &e)) {
-        SpawnEnemyShot(ToInt(*e.x), ToInt(*e.y), lua_tonumber(L, 2),
-                       EnemyShotSpeed(*e.kind) * lua_tonumber(L, 3));
+        SpawnEnemyShot(ToInt(*e.x), ToInt(*e.y), lua_tonumber(L, 2), EnemyShotSpeed(*e.kind) * lua_tonumber(L, 3));
     }
     return 0;
 }

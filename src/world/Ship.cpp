@@ -1,8 +1,7 @@
-#include "world/World.h"
-
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "world/GameInput.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,17 +51,23 @@ const GunSet kSideGuns[4] = {
 
 int MainGunSet(int level)
 {
-    if (level <= 0) return 0;
-    if (level <= 2) return 1;
-    if (level <= 4) return 2;
+    if (level <= 0)
+        return 0;
+    if (level <= 2)
+        return 1;
+    if (level <= 4)
+        return 2;
     return 3;
 }
 
 int SideGunSet(int level)
 {
-    if (level <= 1) return 0;
-    if (level <= 3) return 1;
-    if (level <= 5) return 2;
+    if (level <= 1)
+        return 0;
+    if (level <= 3)
+        return 1;
+    if (level <= 5)
+        return 2;
     return 3;
 }
 
@@ -78,7 +83,8 @@ void FireGuns(const GunSet& set)
 bool MoveShip()
 {
     double s = shipSpeed;
-    if (FrameInputOn(INPUT_SLOW)) s = s / 2;
+    if (FrameInputOn(INPUT_SLOW))
+        s = s / 2;
     bool left = FrameInputOn(INPUT_LEFT);
     bool right = FrameInputOn(INPUT_RIGHT);
     double dx = left ? -s * kDiagonal : s * kDiagonal;
@@ -112,18 +118,23 @@ bool MoveShip()
 }
 
 // A shot interval of 0 (only from a damaged settings file) would divide by zero: it fires every frame.
-int ShotInterval() { return shotInterval != 0 ? shotInterval : 1; }
+int ShotInterval()
+{
+    return shotInterval != 0 ? shotInterval : 1;
+}
 
 void StepCooldown()
 {
     int interval = ShotInterval();
     // Fire counts while pressed, held, or released in this very frame.
     if (FrameInputOn(INPUT_FIRE) && clearTimer == 0) {
-        if (shotCooldown == 0) FireVolley();
+        if (shotCooldown == 0)
+            FireVolley();
         shotCooldown = (shotCooldown + 1) % interval;
     } else if (shotCooldown > 0) {
         shotCooldown += 1;
-        if (shotCooldown == interval) shotCooldown = 0;
+        if (shotCooldown == interval)
+            shotCooldown = 0;
     }
 }
 
@@ -145,7 +156,8 @@ void FireVolley()
         double x, y;
         OptionPosition(k, &x, &y);
         // Once the table is full no further option shot can be created.
-        if (SpawnPlayerShot(x, y, 0, SHOT_STRONG) < 0) break;
+        if (SpawnPlayerShot(x, y, 0, SHOT_STRONG) < 0)
+            break;
     }
 }
 
@@ -153,9 +165,11 @@ void DropBomb()
 {
     bombs -= 1;
     for (int angle = 0; angle < BOMB_SHOTS; angle++)
-        if (SpawnPlayerShot(shipX, shipY, angle, SHOT_BOMB) < 0) break;
+        if (SpawnPlayerShot(shipX, shipY, angle, SHOT_BOMB) < 0)
+            break;
     StartSound(SOUND_BOMB);
-    for (EnemyShot& s : enemyShots) s.active = 0;
+    for (EnemyShot& s : enemyShots)
+        s.active = 0;
     enemyShotsFull = false;
 }
 
@@ -171,14 +185,16 @@ void OptionPosition(int k, double* x, double* y)
 {
     // Wrapped into the ring for any spacing, also one from a damaged settings file.
     int64_t index = (int64_t(trailHead) - (int64_t(k) + 1) * optionSpacing) % TRAIL_LENGTH;
-    if (index < 0) index += TRAIL_LENGTH;
+    if (index < 0)
+        index += TRAIL_LENGTH;
     *x = trail[index].x;
     *y = trail[index].y;
 }
 
 void UpdateShip()
 {
-    if (FrameInputOn(INPUT_GIVE_UP)) GiveUp();
+    if (FrameInputOn(INPUT_GIVE_UP))
+        GiveUp();
     shipAge += 1;
     shipTilt = 0;
     bool moved;
@@ -188,10 +204,13 @@ void UpdateShip()
     } else {
         moved = MoveShip();
         StepCooldown();
-        if (bombs > 0 && FrameInputOn(INPUT_BOMB)) DropBomb();
+        if (bombs > 0 && FrameInputOn(INPUT_BOMB))
+            DropBomb();
     }
-    if (moved) RecordTrail();
-    if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY))) HitShip();
+    if (moved)
+        RecordTrail();
+    if (shipAge > SHIP_SAFE_AGE && IsGround(ToInt(shipX), ToInt(shipY)))
+        HitShip();
 }
 
 void GiveUp()
@@ -203,18 +222,21 @@ void GiveUp()
 void ShipReset(bool refillLives)
 {
     // Computed wide: a damaged settings file may hold the largest int32 as the number of spare ships.
-    if (refillLives) lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
+    if (refillLives)
+        lives = static_cast<int32_t>(std::min<int64_t>(int64_t(spareLives) + 1, INT32_MAX));
     shipX = kEntryX;
     shipY = kEntryY;
     shipTilt = 0;
     shipAge = 0;
-    for (TrailPoint& p : trail) p = {kEntryX, kEntryY};
+    for (TrailPoint& p : trail)
+        p = {kEntryX, kEntryY};
     bombs = startBombs;
 }
 
 void HitShip()
 {
-    if (!shipInvincible) LoseShip();
+    if (!shipInvincible)
+        LoseShip();
 }
 
 void LoseShip()
@@ -230,5 +252,6 @@ void LoseShip()
     }
     ShipReset(false);
     power -= 4;
-    if (power < 0) power = 0;
+    if (power < 0)
+        power = 0;
 }

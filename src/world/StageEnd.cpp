@@ -1,9 +1,8 @@
-#include "world/World.h"
-
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "world/GameInput.h"
+#include "world/World.h"
 
 #include <climits>
 
@@ -30,9 +29,11 @@ bool RunClearSequence()
         soundModule->SetVolume(SOUND_STAGE_MUSIC, v);
         soundModule->SetVolume(SOUND_BOSS_MUSIC, v);
     }
-    if (clearTimer == FANFARE_FRAME) StartSound(SOUND_FANFARE);
+    if (clearTimer == FANFARE_FRAME)
+        StartSound(SOUND_FANFARE);
     clearTimer += 1;
-    if (clearTimer <= CLEAR_FRAMES) return false;
+    if (clearTimer <= CLEAR_FRAMES)
+        return false;
     StopMusic();
     sceneCode = SCENE_RESULT;
     return true;
@@ -41,8 +42,10 @@ bool RunClearSequence()
 bool RunGameOverWait()
 {
     // Saturates: a scroll speed of 0 makes the wait endless, which must not overflow the counter.
-    if (gameOverTimer < INT_MAX) gameOverTimer += 1;
-    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !FrameInputOn(INPUT_SKIP)) return false;
+    if (gameOverTimer < INT_MAX)
+        gameOverTimer += 1;
+    if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !FrameInputOn(INPUT_SKIP))
+        return false;
     StopMusic();
     if (demoPlay) {
         sceneCode = SCENE_TITLE;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-
 Enemy enemies[ENEMY_CAPACITY];
 PlayerShot playerShots[PLAYER_SHOT_CAPACITY];
 EnemyShot enemyShots[ENEMY_SHOT_CAPACITY];
@@ -53,11 +52,16 @@ namespace {
 
 void FreeAllRecords()
 {
-    for (PlayerShot& s : playerShots) s.active = 0;
-    for (Enemy& e : enemies) e.life = 0;
-    for (EnemyShot& s : enemyShots) s.active = 0;
-    for (Effect& f : effects) f.active = 0;
-    for (Item& i : items) i.active = 0;
+    for (PlayerShot& s : playerShots)
+        s.active = 0;
+    for (Enemy& e : enemies)
+        e.life = 0;
+    for (EnemyShot& s : enemyShots)
+        s.active = 0;
+    for (Effect& f : effects)
+        f.active = 0;
+    for (Item& i : items)
+        i.active = 0;
     effectsFull = enemyShotsFull = false;
 }
 
@@ -68,20 +72,27 @@ double StartScroll()
     int32_t column = TestStageColumn();
     if (currentStage < 0 && column >= 0 && column < stageLength)
         return std::max(0.0, std::min(column - 15.0, stageLength - 21.0) * CELL_SIZE);
-    if (startPoint == 2) return (section1Column - 15.0) * CELL_SIZE;
-    if (startPoint == 3) return (section2Column - 15.0) * CELL_SIZE;
+    if (startPoint == 2)
+        return (section1Column - 15.0) * CELL_SIZE;
+    if (startPoint == 3)
+        return (section2Column - 15.0) * CELL_SIZE;
     return 0.0;
 }
 
 }  // namespace
 
-void StartSound(int slot) { soundModule->Play(slot, false); }
+void StartSound(int slot)
+{
+    soundModule->Play(slot, false);
+}
 
 int32_t StageSection()
 {
     // Compared as doubles so that no section column can overflow the product.
-    if ((section2Column - 20.0) * CELL_SIZE < scrollX) return 2;
-    if ((section1Column - 20.0) * CELL_SIZE < scrollX) return 1;
+    if ((section2Column - 20.0) * CELL_SIZE < scrollX)
+        return 2;
+    if ((section1Column - 20.0) * CELL_SIZE < scrollX)
+        return 1;
     return 0;
 }
 
@@ -110,13 +121,15 @@ void NewGame()
     itemMeter = 0.0;
     itemCounter = 1;
     demoPlay = false;
-    for (int font = FONT_MENU; font <= FONT_BIG; font++) drawModule->Font->SetColor(font, textColor);
+    for (int font = FONT_MENU; font <= FONT_BIG; font++)
+        drawModule->Font->SetColor(font, textColor);
 }
 
 void SpawnEffect(int x, int y, int kind, double scale)
 {
     int slot = AllocateSlot(effects, effectCursor, effectsFull);
-    if (slot < 0) return;
+    if (slot < 0)
+        return;
     Effect& f = effects[slot];
     f.active = 1;
     f.x = x;
@@ -131,7 +144,8 @@ void UpdateEffects()
     // An explosion lasts one pass through its sprite's frames.
     int64_t lifetime = int64_t(effectSprite.frameCount) * effectSprite.frameTime;
     for (Effect& f : effects) {
-        if (!f.active) continue;
+        if (!f.active)
+            continue;
         f.age += 1;
         if (f.age >= lifetime) {
             f.active = 0;

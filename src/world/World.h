@@ -125,8 +125,8 @@ extern int32_t shotCooldown;
 extern int32_t score;
 extern double scrollX;
 extern int32_t gameFrame;
-extern int32_t bossTimer;        // 0 none, > 0 frames since the boss appeared, < 0 falling
-extern int32_t clearTimer;       // >= 1 frames of the clear sequence
+extern int32_t bossTimer;   // 0 none, > 0 frames since the boss appeared, < 0 falling
+extern int32_t clearTimer;  // >= 1 frames of the clear sequence
 extern int32_t gameOverTimer;
 extern int32_t bossCreditTimer;  // 0 not shown yet, > 0 showing, -1 shown
 extern double itemMeter;
@@ -140,7 +140,10 @@ extern int32_t bombs;
 
 // Slot allocation, the same for every table: search from the cursor upward (wrapping) for a slot
 // not in use; the cursor moves to the slot found. -1 when the table is full (the cursor stays).
-inline bool SlotInUse(const Enemy& e) { return e.life > 0; }
+inline bool SlotInUse(const Enemy& e)
+{
+    return e.life > 0;
+}
 template <typename Record>
 inline bool SlotInUse(const Record& r)
 {
@@ -151,10 +154,12 @@ int AllocateSlot(Record (&table)[Capacity], int32_t& cursor)
 {
     // The wrapped search as two plain runs: full tables are scanned often (bombs, blasts).
     for (int slot = cursor; slot < Capacity; slot++) {
-        if (!SlotInUse(table[slot])) return cursor = slot;
+        if (!SlotInUse(table[slot]))
+            return cursor = slot;
     }
     for (int slot = 0; slot < cursor; slot++) {
-        if (!SlotInUse(table[slot])) return cursor = slot;
+        if (!SlotInUse(table[slot]))
+            return cursor = slot;
     }
     return -1;
 }
@@ -183,9 +188,11 @@ private:
 template <typename Record, int Capacity>
 int AllocateSlot(Record (&table)[Capacity], int32_t& cursor, bool& full)
 {
-    if (full) return -1;
+    if (full)
+        return -1;
     int slot = AllocateSlot(table, cursor);
-    if (slot < 0) full = fullTableMarking;
+    if (slot < 0)
+        full = fullTableMarking;
     return slot;
 }
 
@@ -230,7 +237,8 @@ struct Direction {
     {
         uint64_t bits;
         std::memcpy(&bits, &angle, sizeof bits);
-        if (bits == angleBits) return;
+        if (bits == angleBits)
+            return;
         angleBits = bits;
         cos = std::cos(angle);
         sin = std::sin(angle);
@@ -273,7 +281,8 @@ inline bool HitCircle(int ax, int ay, int ad, int bx, int by, int bd)
     int64_t r = (int64_t(ad) + bd) / 2;
     int64_t dx = std::llabs(int64_t(ax) - bx);
     int64_t dy = std::llabs(int64_t(ay) - by);
-    if (dx >= std::llabs(r) || dy >= std::llabs(r)) return false;
+    if (dx >= std::llabs(r) || dy >= std::llabs(r))
+        return false;
     return dx * dx + dy * dy < r * r;
 }
 int32_t TileAt(int row, int column);

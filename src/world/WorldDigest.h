@@ -15,7 +15,8 @@ public:
     void Bytes(const void* data, size_t size)
     {
         const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; i++) value = (value ^ p[i]) * 1099511628211ull;
+        for (size_t i = 0; i < size; i++)
+            value = (value ^ p[i]) * 1099511628211ull;
     }
     template <typename T>
     void Add(T v)

@@ -3,10 +3,8 @@
 #include "fakes/RecordingModule.h"
 
 #include <SDL.h>
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -33,7 +31,8 @@ void InstallFakes(int failingKind = -1, bool leaveMovieEmpty = false)
 {
     for (int kind = 0; kind < HJK_MODULE_COUNT; ++kind) {
         delete moduleTable[kind];
-        moduleTable[kind] = (leaveMovieEmpty && kind == 2) ? nullptr : new RecordingModule(calls, kind, kind != failingKind);
+        moduleTable[kind] =
+            (leaveMovieEmpty && kind == 2) ? nullptr : new RecordingModule(calls, kind, kind != failingKind);
     }
     static_cast<RecordingModule*>(moduleTable[0])->onIdle = [] {
         if (duringWait)

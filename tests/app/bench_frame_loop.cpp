@@ -3,11 +3,11 @@
 #include "app/CHJKWinApp.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -29,9 +29,18 @@ double Now()
 
 }  // namespace
 
-int GameInit(IHJKModule*[4], IHJKApp*) { return 0; }
-int GameSetup() { return 0; }
-int GameShutdown() { return 0; }
+int GameInit(IHJKModule* [4], IHJKApp*)
+{
+    return 0;
+}
+int GameSetup()
+{
+    return 0;
+}
+int GameShutdown()
+{
+    return 0;
+}
 
 int GameFrame()
 {

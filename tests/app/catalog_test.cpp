@@ -47,11 +47,8 @@ std::vector<unsigned char> MoFile(const std::vector<std::pair<std::string, std::
 }
 
 const std::vector<std::pair<std::string, std::string>> kPairs = {
-    {"", "Content-Type: text/plain; charset=UTF-8\n"},
-    {u8"終わり", "Quit"},
-    {u8"ゲームを始める", "Start game"},
-    {u8"あなたのスコア：%d", "Your score: %d"},
-    {u8"未訳", ""},
+    {"", "Content-Type: text/plain; charset=UTF-8\n"}, {u8"終わり", "Quit"}, {u8"ゲームを始める", "Start game"},
+    {u8"あなたのスコア：%d", "Your score: %d"},        {u8"未訳", ""},
 };
 
 TEST(CatalogTest, FindsTranslationsOfShiftJisTextsInEitherByteOrder)

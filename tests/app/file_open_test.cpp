@@ -4,9 +4,8 @@
 #include "app/HJKFile.h"
 #include "fakes/ScratchDirectory.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,14 +85,28 @@ TEST_F(FileOpenTest, LimitsGoByTheKindOfFile)
         const char* path;
         uint64_t bytes;
     } cases[] = {
-        {"data/stage/stage00/stage.dat", 1 << 20}, {"stage_edit/stage.txt", 16 << 20}, {"stage_edit/edit.csv", 1 << 20},
-        {"stage_edit/config.dat", 64 << 10},       {"/home/p/save.dat", 64 << 10},     {"/home/p/options.txt", 1 << 20},
-        {"for_staff.txt", 4 << 10},                {"data/enemy.lua", 4 << 20},        {"img.BMP", (16 << 20) + (64 << 10)},
-        {"a.png", 272 << 20},                      {"data/image/img00.csv", 1 << 20},  {"bgm.ogg", 64 << 20},
-        {"data/sound/shot.wav", 64 << 20},         {"x.mid", 4 << 20},                 {"replays/last.rpl", 8 << 20},
-        {"pack0000.ind", 64 << 20},                {"pack0000.dat", 4096ull << 20},    {"movie.mpg", 256 << 20},
-        {"FluidR3_GM.sf2", 2048ull << 20},          {"data/image/img07.bmp", (16 << 20) + (64 << 10)},
-        {"texture.bmp", 272 << 20},                {"img123.bmp", 272 << 20},
+        {"data/stage/stage00/stage.dat", 1 << 20},
+        {"stage_edit/stage.txt", 16 << 20},
+        {"stage_edit/edit.csv", 1 << 20},
+        {"stage_edit/config.dat", 64 << 10},
+        {"/home/p/save.dat", 64 << 10},
+        {"/home/p/options.txt", 1 << 20},
+        {"for_staff.txt", 4 << 10},
+        {"data/enemy.lua", 4 << 20},
+        {"img.BMP", (16 << 20) + (64 << 10)},
+        {"a.png", 272 << 20},
+        {"data/image/img00.csv", 1 << 20},
+        {"bgm.ogg", 64 << 20},
+        {"data/sound/shot.wav", 64 << 20},
+        {"x.mid", 4 << 20},
+        {"replays/last.rpl", 8 << 20},
+        {"pack0000.ind", 64 << 20},
+        {"pack0000.dat", 4096ull << 20},
+        {"movie.mpg", 256 << 20},
+        {"FluidR3_GM.sf2", 2048ull << 20},
+        {"data/image/img07.bmp", (16 << 20) + (64 << 10)},
+        {"texture.bmp", 272 << 20},
+        {"img123.bmp", 272 << 20},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bytes, HJKFileLimit(c.path)) << c.path;

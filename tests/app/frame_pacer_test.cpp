@@ -1,6 +1,5 @@
 // The frame wait on a scripted clock: where frames end, what is slept, when the idle step runs.
 #include "app/HJKFramePacer.h"
-
 #include "fakes/ScriptedFrameClock.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "app/HJKLibraryTable.h"
 
 #include <gtest/gtest.h>
+#include <math.h>
 
 #include <cstring>
-#include <math.h>
 #include <string>
 
 namespace {

@@ -47,9 +47,8 @@ TEST_F(LogTest, EntryWithBarFormsTwoColumnsAndRestoresTrailer)
     std::string debugger = testing::internal::GetCapturedStderr();
 
     std::string after = ReadLog();
-    std::string expectedEntry =
-        "<span class=\"lib_info\"><span class=\"sec1\">CHJKDxKey::Initialize</span>"
-        "<span class=\"sec2\">: Begin</span></span><br />\r\n";
+    std::string expectedEntry = "<span class=\"lib_info\"><span class=\"sec1\">CHJKDxKey::Initialize</span>"
+                                "<span class=\"sec2\">: Begin</span></span><br />\r\n";
     EXPECT_EQ(before.substr(0, before.size() - 16) + expectedEntry + kTrailer, after);
     EXPECT_EQ("CHJKDxKey::Initialize | : Begin\n", debugger);
 }
@@ -61,9 +60,8 @@ TEST_F(LogTest, LineEndsOnBothSidesOfTheBarAreCrLf)
     ASSERT_EQ(0, log.Log(1, "head\nmore|tail\nend"));
     testing::internal::GetCapturedStderr();
 
-    std::string expectedEntry =
-        "<span class=\"lib_error\"><span class=\"sec1\">head\r\nmore</span>"
-        "<span class=\"sec2\">tail\r\nend</span></span><br />\r\n";
+    std::string expectedEntry = "<span class=\"lib_error\"><span class=\"sec1\">head\r\nmore</span>"
+                                "<span class=\"sec2\">tail\r\nend</span></span><br />\r\n";
     EXPECT_EQ(before.substr(0, before.size() - 16) + expectedEntry + kTrailer, ReadLog());
 }
 
@@ -134,7 +132,8 @@ TEST_F(LogTest, RepeatedEntriesAreWrittenOnceWithTheirCount)
               "CopyRender | : can't use texture 0, assert\n",
               debugger);
     std::string text = ReadLog();
-    EXPECT_NE(std::string::npos, text.find(LogEntry("CopyRender", ": can't use texture 0, assert (repeated 1000 times)")));
+    EXPECT_NE(std::string::npos,
+              text.find(LogEntry("CopyRender", ": can't use texture 0, assert (repeated 1000 times)")));
     size_t first = text.find(LogEntry("CopyRender", ": can't use texture 0, assert"));
     size_t counted = text.find("(repeated 1000 times)");
     size_t other = text.find(LogEntry("other", ": entry"));

@@ -1,10 +1,11 @@
 #include "archive/ArchiveTestFiles.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 Bytes PatternBytes(size_t size, uint32_t salt)
 {

@@ -22,8 +22,8 @@ Bytes IndexRecord(uint32_t offset, uint32_t size, uint32_t check, const std::str
 void BecomeNobody();
 
 struct CommandRun {
-    int exitCode; // -1 when it could not run or did not exit
-    std::string output; // standard output and error
+    int exitCode;        // -1 when it could not run or did not exit
+    std::string output;  // standard output and error
 };
 // Runs a shell command line and collects what it prints.
 CommandRun RunCommand(const std::string& command);

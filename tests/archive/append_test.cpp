@@ -2,12 +2,12 @@
 #include "archive/Tarnwisp.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace {
 const uint32_t kKey = 0xC0FFEEu;
@@ -45,7 +45,7 @@ protected:
 
     ScratchDirectory dir;
 };
-}
+}  // namespace
 
 TEST_F(TarnwispAppendTest, RejectionsWriteNothing)
 {
@@ -57,14 +57,10 @@ TEST_F(TarnwispAppendTest, RejectionsWriteNothing)
     };
     std::string tooLong(TarnwispBase::MAX_NAME + 1, 'x');
     const Case cases[] = {
-        {"null source", nullptr, "a", 0},
-        {"null name", "source.bin", nullptr, 0},
-        {"negative pack", "source.bin", "a", -1},
-        {"pack above 9999", "source.bin", "a", 10000},
-        {"missing source", "missing.bin", "a", 0},
-        {"source is a folder", ".", "a", 0},
-        {"empty name", "source.bin", "", 0},
-        {"name too long", "source.bin", tooLong.c_str(), 0},
+        {"null source", nullptr, "a", 0},          {"null name", "source.bin", nullptr, 0},
+        {"negative pack", "source.bin", "a", -1},  {"pack above 9999", "source.bin", "a", 10000},
+        {"missing source", "missing.bin", "a", 0}, {"source is a folder", ".", "a", 0},
+        {"empty name", "source.bin", "", 0},       {"name too long", "source.bin", tooLong.c_str(), 0},
     };
     TarnwispPack writer;
     for (const Case& c : cases) {

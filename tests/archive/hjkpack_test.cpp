@@ -2,10 +2,10 @@
 #include "archive/Tarnwisp.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace {
 CommandRun RunTool(const std::string& arguments)
@@ -26,7 +26,7 @@ protected:
     }
     ScratchDirectory dir;
 };
-}
+}  // namespace
 
 TEST_F(HjkpackTest, AddedFilesAreNamedAsTheGameSpellsThem)
 {
@@ -38,7 +38,8 @@ TEST_F(HjkpackTest, AddedFilesAreNamedAsTheGameSpellsThem)
 
     TarnwispOpen reader;
     reader.SetKey(0x1234u);
-    for (const char* name : {"data\\image\\img00.bmp", "data\\image\\img00.csv", "img00.csv", "chosen\\name.bin", "loose.txt"})
+    for (const char* name :
+         {"data\\image\\img00.bmp", "data\\image\\img00.csv", "img00.csv", "chosen\\name.bin", "loose.txt"})
         EXPECT_NE(reader.Find(name), nullptr) << name;
     char* out = nullptr;
     ASSERT_EQ(reader.ReadFile(&out, "data\\image\\img00.bmp"), 4000);
@@ -75,7 +76,7 @@ TEST_F(HjkpackTest, VerifyChecksEveryEntry)
     EXPECT_NE(good.output.find("3 entries, 0 failed"), std::string::npos) << good.output;
 
     Bytes data = ReadBytes("pack0000.dat");
-    data[4100] ^= 0x80; // inside the second entry
+    data[4100] ^= 0x80;  // inside the second entry
     WriteBytes("pack0000.dat", data);
     CommandRun bad = RunTool("verify 5");
     EXPECT_EQ(bad.exitCode, 1);

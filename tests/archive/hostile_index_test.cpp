@@ -30,7 +30,7 @@ int ReadWatched(const char* name, uint32_t key)
     free(out);
     return result;
 }
-}
+}  // namespace
 
 // A damaged or hostile index must not make the reader allocate what the data file cannot hold.
 TEST(TarnwispHostileIndex, OversizedEntryIsRefusedBeforeAllocating)

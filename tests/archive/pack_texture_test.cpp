@@ -5,12 +5,12 @@
 #include "graphics/CHJKDxDraw.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using graphics_test::Picture;
 
@@ -22,7 +22,7 @@ const uint32_t kBlue = 0xFF0000FFu;
 uint32_t SplitPicture(int x, int y)
 {
     if (x == 0 && y == 0)
-        return 0xFFFFFFFFu; // the colour-key pixel
+        return 0xFFFFFFFFu;  // the colour-key pixel
     return x < 20 ? kRed : kBlue;
 }
 
@@ -58,7 +58,7 @@ protected:
     ScratchDirectory dir;
     std::unique_ptr<CHJKDxDraw> draw;
 };
-}
+}  // namespace
 
 // With no loose file the entry is read from the pack: a BMP as a BMP file loads (stretched over its
 // power-of-two texture), a PNG decoded from memory at its own size.
@@ -69,14 +69,22 @@ TEST_F(PackTextureTest, PackedPicturesLoadWhenNoLooseFileIsThere)
         const char* name;
         uint32_t colourKey;
         int textureWidth;
-        int blueX; // a texel of the picture's right half
+        int blueX;  // a texel of the picture's right half
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"data/split.bmp", "data\\split.bmp", 0xFFFFFF, 64, 60,
+        {"data/split.bmp",
+         "data\\split.bmp",
+         0xFFFFFF,
+         64,
+         60,
          {"CHJKDxDraw::CreateTexture|: Begin [3]data\\split.bmp", "|: FileFormat BMP", "|: TruncColor 0xFFFFFFFF",
           "|: Succeeded. / tex[3] texfile data\\split.bmp"}},
-        {"data/split.png", "data\\split.png", 0, 40, 30,
+        {"data/split.png",
+         "data\\split.png",
+         0,
+         40,
+         30,
          {"CHJKDxDraw::CreateTexture|: Begin [3]data\\split.png", "|: FileFormat PNG",
           "|: Succeeded. / tex[3] texfile data\\split.png"}},
     };
@@ -112,9 +120,14 @@ TEST_F(PackTextureTest, LooseFileComesFirst)
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {false, 0, 8,
-         {"CHJKDxDraw::CreateTexture|: Begin [0]data\\a.bmp", "|: FileFormat BMP", "|: Succeeded. / tex[0] texfile data\\a.bmp"}},
-        {true, -1, 1, // the pack form sets all four sizes to 1 before it looks
+        {false,
+         0,
+         8,
+         {"CHJKDxDraw::CreateTexture|: Begin [0]data\\a.bmp", "|: FileFormat BMP",
+          "|: Succeeded. / tex[0] texfile data\\a.bmp"}},
+        {true,
+         -1,
+         1,  // the pack form sets all four sizes to 1 before it looks
          {"CHJKDxDraw::CreateTexture|: Begin [0]data\\a.bmp", "|: Faild filesize = 0 ? / tex[0] texfile data\\a.bmp"}},
     };
     graphics_test::WriteBmp24("data/a.bmp", 40, 30, SplitPicture);
@@ -221,7 +234,8 @@ TEST_F(PackTextureTest, GameImageSetsRoundTripThroughTheTool)
         snprintf(source, sizeof source, "img%02d.set", n);
         pictures.push_back(bmp);
         layouts.push_back(csv);
-        CommandRun made = RunCommand(std::string(IMAGEGEN_PATH) + " " + IMAGE_SET_DIR + "/" + source + " " + bmp + " " + csv);
+        CommandRun made =
+            RunCommand(std::string(IMAGEGEN_PATH) + " " + IMAGE_SET_DIR + "/" + source + " " + bmp + " " + csv);
         ASSERT_EQ(made.exitCode, 0) << made.output;
     }
     CommandRun made = RunCommand(std::string(IMAGEGEN_PATH) + " " + IMAGE_SET_DIR + "/test.set img.bmp img.csv");

@@ -3,6 +3,8 @@
 #include "archive/Tarnwisp.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -10,8 +12,6 @@
 #include <cstring>
 #include <random>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const uint32_t kKey = 0x5EED1234u;
@@ -26,7 +26,7 @@ int ReadEntry(const char* name, uint32_t key, Bytes* bytes)
     if (result >= 0 && out)
         bytes->assign(out, out + result);
     if (result < 0 && out)
-        return -100; // a failed read must leave *out null
+        return -100;  // a failed read must leave *out null
     free(out);
     return result;
 }
@@ -44,7 +44,7 @@ uint32_t GetU32(const Bytes& bytes, size_t at)
 {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
-}
+}  // namespace
 
 TEST(TarnwispCheck, Crc32KnownValueAndChaining)
 {
@@ -268,11 +268,8 @@ TEST_F(TarnwispTest, EntriesOutsideTheDataFileAreRefused)
         uint32_t size;
     };
     const Case cases[] = {
-        {"offset past end", 200, 1},
-        {"size past end", 10, 100},
-        {"huge size", 0, 0x7FFFFFF0u},
-        {"over int range", 0, 0xFFFFFFF0u},
-        {"wrapping sum", 0xFFFFFFF0u, 0x20u},
+        {"offset past end", 200, 1},        {"size past end", 10, 100},           {"huge size", 0, 0x7FFFFFF0u},
+        {"over int range", 0, 0xFFFFFFF0u}, {"wrapping sum", 0xFFFFFFF0u, 0x20u},
     };
     WriteBytes("pack0000.dat", PatternBytes(100, 19));
     Bytes index;
@@ -309,7 +306,7 @@ TEST_F(TarnwispTest, RecordsCutShortEndLoadingCleanly)
 {
     struct Case {
         const char* what;
-        size_t keep; // bytes of the last record that are left
+        size_t keep;  // bytes of the last record that are left
     };
     Bytes good = IndexRecord(0, 0, TarnwispBase::CheckStart(TarnwispBase::EntrySeed(0, kKey)), "good");
     Bytes last = IndexRecord(0, 0, 0, "last");

@@ -1,5 +1,7 @@
 // The generators give the same bytes every time: running them again reproduces the files the
 // build put into the game's folder.
+#include "ContentPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "ContentPaths.h"
 
 namespace {
 
@@ -45,8 +45,10 @@ protected:
 TEST_F(Regenerate, ImageSetsAreIdentical)
 {
     for (const char* set : {"img03", "img09"})
-        Expect(std::string(IMAGEGEN) + " " + AssetFile("image/") + set + ".set " + folder + "/a.bmp " + folder + "/a.csv",
-               {{"a.bmp", std::string("data/image/") + set + ".bmp"}, {"a.csv", std::string("data/image/") + set + ".csv"}});
+        Expect(std::string(IMAGEGEN) + " " + AssetFile("image/") + set + ".set " + folder + "/a.bmp " + folder +
+                   "/a.csv",
+               {{"a.bmp", std::string("data/image/") + set + ".bmp"},
+                {"a.csv", std::string("data/image/") + set + ".csv"}});
 }
 
 TEST_F(Regenerate, EffectsAndRulesAreIdentical)

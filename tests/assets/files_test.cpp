@@ -1,10 +1,17 @@
 // Every file the game can choose exists and reads as the game reads it.
+#include "ContentPaths.h"
+#include "content/Game.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "content/StageFile.h"
+#include "fakes/RecordingDraw.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,13 +19,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "ContentPaths.h"
-#include "content/Settings.h"
-#include "content/Stage.h"
-#include "content/StageFile.h"
-#include "fakes/RecordingDraw.h"
-#include "content/Game.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ uint16_t LE16(const std::vector<uint8_t>& b, size_t at)
 std::string StageFolder(int stage)
 {
     char name[64];
-    if (stage < 0) return "stage_edit";
+    if (stage < 0)
+        return "stage_edit";
     std::snprintf(name, sizeof name, "data/stage/stage%02d", stage);
     return name;
 }
@@ -76,7 +77,8 @@ TEST(GameFiles, EveryChoiceHasItsFiles)
     }
     for (const char* effect : {"shot", "fire", "guard", "bomb", "power", "cursor", "beep", "fun"})
         files.push_back(std::string("data/sound/") + effect + ".wav");
-    for (const std::string& file : files) EXPECT_GT(ReadBytes(GameFile(file)).size(), 0u) << file;
+    for (const std::string& file : files)
+        EXPECT_GT(ReadBytes(GameFile(file)).size(), 0u) << file;
 }
 
 // --- stage maps ---------------------------------------------------------------------------------
@@ -89,7 +91,8 @@ struct MapView {
 bool ReadMap(int stage, MapView* map)
 {
     FILE* file = std::fopen(GameFile(StageFolder(stage) + "/stage.dat").c_str(), "rb");
-    if (!file) return false;
+    if (!file)
+        return false;
     bool ok = ReadStageMap(file, &map->header, map->rows) == 0;
     std::fclose(file);
     return ok;
@@ -144,8 +147,10 @@ TEST_P(StageMaps, MapHasTerrainEnemiesInEverySectionAndALateBoss)
         narrowColumns += open <= 6;
     }
     EXPECT_EQ(bosses, 1);
-    for (int s = 0; s < 3; ++s) EXPECT_GE(enemiesBySection[s], GetParam() < 0 ? 3 : 8) << "section " << s;
-    for (int k = 0; k < 4; ++k) EXPECT_GT(kinds[k], 0) << "enemy kind " << k;
+    for (int s = 0; s < 3; ++s)
+        EXPECT_GE(enemiesBySection[s], GetParam() < 0 ? 3 : 8) << "section " << s;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(kinds[k], 0) << "enemy kind " << k;
     EXPECT_GE(groundCells, h.length * 2) << "floors and ceilings";
     if (GetParam() >= 0) {
         EXPECT_GT(narrowColumns, 0) << "narrow passages";
@@ -161,10 +166,13 @@ class StageData : public ::testing::TestWithParam<int> {};
 TEST_P(StageData, ParametersRiseBySection)
 {
     InGameFolder inGame;
-    for (StageParams& p : kindParams) p = StageParams{0, 0, 0, 0, 0, {0, 0, 0}};
+    for (StageParams& p : kindParams)
+        p = StageParams{0, 0, 0, 0, 0, {0, 0, 0}};
     LoadStage(GetParam());
-    for (int k = 0; k < 4; ++k) EXPECT_GT(kindParams[k].life, 0) << "kind " << k;
-    for (int s = 0; s < 3; ++s) EXPECT_GT(bossParams[s].life, 0) << "boss section " << s;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(kindParams[k].life, 0) << "kind " << k;
+    for (int s = 0; s < 3; ++s)
+        EXPECT_GT(bossParams[s].life, 0) << "boss section " << s;
     EXPECT_GE(sectionParams[1].life, 100);
     EXPECT_GE(sectionParams[2].life, sectionParams[1].life);
     EXPECT_GE(sectionParams[2].speed, sectionParams[1].speed);
@@ -184,20 +192,30 @@ TEST_P(StageData, RuleFileMatchesItsSource)
         double* d;
         int32_t* i;
     } rules[] = {
-        {"startPoint", nullptr, &startPoint}, {"scrollSpeed", &scrollSpeed, nullptr},
-        {"enemiesPerItem", nullptr, &enemiesPerItem}, {"shipSpeed", &shipSpeed, nullptr},
-        {"shotSpeed", &shotSpeed, nullptr}, {"shotInterval", nullptr, &shotInterval},
-        {"homingStrength", &homingStrength, nullptr}, {"optionSpacing", nullptr, &optionSpacing},
-        {"spareLives", nullptr, &spareLives}, {"startPower", nullptr, &startPower},
-        {"startBombs", nullptr, &startBombs}, {"startOptions", nullptr, &startOptions},
-        {"enemyLifeBase", nullptr, &enemyLifeBase}, {"bossLifeBase", nullptr, &bossLifeBase},
-        {"enemySpeedBase", &enemySpeedBase, nullptr}, {"enemyShotSpeedBase", &enemyShotSpeedBase, nullptr},
-        {"enemyShotIntervalBase", nullptr, &enemyShotIntervalBase}, {"extraEnemies", nullptr, &extraEnemies},
+        {"startPoint", nullptr, &startPoint},
+        {"scrollSpeed", &scrollSpeed, nullptr},
+        {"enemiesPerItem", nullptr, &enemiesPerItem},
+        {"shipSpeed", &shipSpeed, nullptr},
+        {"shotSpeed", &shotSpeed, nullptr},
+        {"shotInterval", nullptr, &shotInterval},
+        {"homingStrength", &homingStrength, nullptr},
+        {"optionSpacing", nullptr, &optionSpacing},
+        {"spareLives", nullptr, &spareLives},
+        {"startPower", nullptr, &startPower},
+        {"startBombs", nullptr, &startBombs},
+        {"startOptions", nullptr, &startOptions},
+        {"enemyLifeBase", nullptr, &enemyLifeBase},
+        {"bossLifeBase", nullptr, &bossLifeBase},
+        {"enemySpeedBase", &enemySpeedBase, nullptr},
+        {"enemyShotSpeedBase", &enemyShotSpeedBase, nullptr},
+        {"enemyShotIntervalBase", nullptr, &enemyShotIntervalBase},
+        {"extraEnemies", nullptr, &extraEnemies},
     };
     EXPECT_EQ(ReadBytes(GameFile(StageFolder(GetParam()) + "/config.dat")).size(), 114u);
     ResetSettings(true);
     double defaults[18];
-    for (int k = 0; k < 18; ++k) defaults[k] = rules[k].d ? *rules[k].d : *rules[k].i;
+    for (int k = 0; k < 18; ++k)
+        defaults[k] = rules[k].d ? *rules[k].d : *rules[k].i;
     {
         InGameFolder inGame;
         stageChoice = 3;  // a stage's file must never change the player's choices
@@ -213,7 +231,8 @@ TEST_P(StageData, RuleFileMatchesItsSource)
         std::istringstream words(line);
         std::string name;
         double value;
-        if (!(words >> name) || name[0] == '#' || !(words >> value)) continue;
+        if (!(words >> name) || name[0] == '#' || !(words >> value))
+            continue;
         bool known = false;
         for (int k = 0; k < 18; ++k)
             if (name == rules[k].name) {
@@ -242,11 +261,13 @@ struct Bmp {
 bool ReadBmp(const std::string& path, Bmp* bmp)
 {
     std::vector<uint8_t> b = ReadBytes(path);
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || LE16(b, 28) != 24 || LE32(b, 30) != 0) return false;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || LE16(b, 28) != 24 || LE32(b, 30) != 0)
+        return false;
     bmp->width = static_cast<int>(LE32(b, 18));
     bmp->height = static_cast<int>(LE32(b, 22));
     size_t offset = LE32(b, 10), row = (bmp->width * 3 + 3) & ~3u;
-    if (b.size() < offset + row * bmp->height) return false;
+    if (b.size() < offset + row * bmp->height)
+        return false;
     bmp->pixels.resize(static_cast<size_t>(bmp->width) * bmp->height);
     for (int y = 0; y < bmp->height; ++y)
         for (int x = 0; x < bmp->width; ++x) {
@@ -264,11 +285,13 @@ bool PowerOfTwo(int n)
 // Counts the opaque (non-key) pixels of a rectangle; -1 when it leaves the image.
 int Opaque(const Bmp& bmp, int x, int y, int w, int h)
 {
-    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > bmp.width || y + h > bmp.height) return -1;
+    if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > bmp.width || y + h > bmp.height)
+        return -1;
     uint32_t key = bmp.At(0, 0);
     int n = 0;
     for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) n += bmp.At(i, j) != key;
+        for (int i = x; i < x + w; ++i)
+            n += bmp.At(i, j) != key;
     return n;
 }
 
@@ -293,8 +316,10 @@ TEST_P(ImageSets, AtlasHoldsEverySpriteOfItsLayout)
     }
     drawModule = previousDraw;
     char name[64];
-    if (GetParam() < 0) std::snprintf(name, sizeof name, "img.bmp");
-    else std::snprintf(name, sizeof name, "data/image/img%02d.bmp", GetParam());
+    if (GetParam() < 0)
+        std::snprintf(name, sizeof name, "img.bmp");
+    else
+        std::snprintf(name, sizeof name, "data/image/img%02d.bmp", GetParam());
     ASSERT_EQ(draw.CallsStartingWith("CreateTexture(0,").size(), 1u);
 
     Bmp bmp;
@@ -305,8 +330,9 @@ TEST_P(ImageSets, AtlasHoldsEverySpriteOfItsLayout)
         const char* what;
         SpriteDef d;
         int rows;
-    } sprites[] = {{"ship", shipSprite, 3},       {"enemy", enemySprite, 4}, {"shot", shotSprite, 1},
-                   {"enemy shot", enemyShotSprite, 1}, {"effect", effectSprite, 2}, {"boss", bossSprite, 1},
+    } sprites[] = {{"ship", shipSprite, 3},     {"enemy", enemySprite, 4},
+                   {"shot", shotSprite, 1},     {"enemy shot", enemyShotSprite, 1},
+                   {"effect", effectSprite, 2}, {"boss", bossSprite, 1},
                    {"item", itemSprite, 3}};
     for (const Row& s : sprites) {
         ASSERT_GT(s.d.cellSize, 0) << s.what;
@@ -328,7 +354,8 @@ TEST_P(ImageSets, AtlasHoldsEverySpriteOfItsLayout)
     // than 40% of a channel's range, where every sprite is drawn at full strength.
     std::map<uint32_t, int> backdropColours;
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) ++backdropColours[bmp.At(tileSheetX + x, tileSheetY + y)];
+        for (int x = 0; x < 32; ++x)
+            ++backdropColours[bmp.At(tileSheetX + x, tileSheetY + y)];
     uint32_t backdrop = std::max_element(backdropColours.begin(), backdropColours.end(), [](auto& a, auto& b) {
                             return a.second < b.second;
                         })->first;
@@ -337,7 +364,8 @@ TEST_P(ImageSets, AtlasHoldsEverySpriteOfItsLayout)
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 uint32_t c = bmp.At(tileSheetX + t * 32 + x, tileSheetY + y);
-                if (backdropColours.count(c)) continue;  // the backdrop's own pattern
+                if (backdropColours.count(c))
+                    continue;  // the backdrop's own pattern
                 ++shown;
                 for (int shift : {0, 8, 16})
                     strongest = std::max(strongest, std::abs(static_cast<int>(c >> shift & 0xFF) -
@@ -353,9 +381,9 @@ TEST_P(ImageSets, AtlasHoldsEverySpriteOfItsLayout)
     EXPECT_GE(170 - 5 * (digitWidth + 2), 90) << "digit width " << digitWidth;
     EXPECT_GE(digitHeight, 20) << "digits stay tall enough to read";
     for (int d = 0; d < 10; ++d)
-        EXPECT_GT(Opaque(bmp, digitSheetX + d % 5 * digitWidth, digitSheetY + d / 5 * digitHeight, digitWidth,
-                         digitHeight),
-                  0)
+        EXPECT_GT(
+            Opaque(bmp, digitSheetX + d % 5 * digitWidth, digitSheetY + d / 5 * digitHeight, digitWidth, digitHeight),
+            0)
             << "digit " << d;
     for (int icon = 0; icon < 2; ++icon)
         EXPECT_GT(Opaque(bmp, iconSheetX, iconSheetY + icon * iconSize, iconSize, iconSize), 0) << "icon " << icon;

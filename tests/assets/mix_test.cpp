@@ -2,16 +2,16 @@
 // plays them (effects at slot volume 90, the tune at 100, each in its player's volume group), over a
 // stretch of busy play: a volley every 10 frames, hits, explosions, an item and a bomb. The module is
 // rendered by hand, so the figures are exact and the same on every run; they are printed.
+#include "ContentPaths.h"
+#include "sound/CHJKWinDirectSound7.h"
+#include "sound/SoundFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "ContentPaths.h"
-#include "sound/CHJKWinDirectSound7.h"
-#include "sound/SoundFixtures.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The tunes decode, last as long as their compositions say and loop without a click.
+#include "ContentPaths.h"
+
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -9,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "ContentPaths.h"
-
 namespace {
 
 struct Tune {
@@ -20,10 +20,14 @@ struct Tune {
 };
 
 const Tune kTunes[] = {
-    {"data/bgm/bgm00.ogg", "bgm00", true},         {"data/bgm/bgm01.ogg", "bgm01", true},
-    {"data/bgm/bgm02.ogg", "bgm02", true},         {"data/bgm/bgm03.ogg", "bgm03", true},
-    {"data/bossbgm/bossbgm00.ogg", "bossbgm00", true}, {"data/bossbgm/bossbgm01.ogg", "bossbgm01", true},
-    {"bgm.ogg", "test_bgm", false},                {"bossbgm.ogg", "test_bossbgm", false},
+    {"data/bgm/bgm00.ogg", "bgm00", true},
+    {"data/bgm/bgm01.ogg", "bgm01", true},
+    {"data/bgm/bgm02.ogg", "bgm02", true},
+    {"data/bgm/bgm03.ogg", "bgm03", true},
+    {"data/bossbgm/bossbgm00.ogg", "bossbgm00", true},
+    {"data/bossbgm/bossbgm01.ogg", "bossbgm01", true},
+    {"bgm.ogg", "test_bgm", false},
+    {"bossbgm.ogg", "test_bossbgm", false},
 };
 
 // The loop length the composition declares ("length <seconds>").
@@ -35,7 +39,8 @@ double DeclaredLength(const char* source)
         std::istringstream words(line);
         std::string key;
         double value;
-        if (words >> key && key == "length" && words >> value) return value;
+        if (words >> key && key == "length" && words >> value)
+            return value;
     }
     return -1.0;
 }
@@ -49,7 +54,8 @@ struct Decoded {
 bool Decode(const std::string& path, Decoded* out)
 {
     OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0) return false;
+    if (ov_fopen(path.c_str(), &vf) != 0)
+        return false;
     vorbis_info* info = ov_info(&vf, -1);
     out->rate = info->rate;
     out->channels = info->channels;
@@ -81,7 +87,8 @@ TEST_P(Music, DecodesAtTheIntendedLength)
         EXPECT_LE(seconds, 120.0) << tune.file;
     }
     int peak = 0;
-    for (int16_t v : d.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    for (int16_t v : d.samples)
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_GT(peak, 12000) << tune.file << " is at a useful level";
 }
 

@@ -2,24 +2,24 @@
 // the end of a stage with the ship firing, enemies, bullets and the boss on screen. The frames are
 // saved as "screen_imgNN.bmp" beside the test for people to look at; the test checks that the
 // transparent colour never reaches the screen and that the picture is not empty.
-#include <gtest/gtest.h>
+#include "ContentPaths.h"
+#include "content/Game.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
 #include "game/Controls.h"
+#include "graphics/CHJKDxDraw.h"
+#include "world/Display.h"
+#include "world/Script.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <vector>
-
-#include "ContentPaths.h"
-#include "world/Script.h"
-#include "content/Settings.h"
-#include "content/Stage.h"
-#include "world/Display.h"
-#include "content/Game.h"
-#include "world/World.h"
-#include "world/WorldTestSupport.h"
-#include "graphics/CHJKDxDraw.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ TEST_P(ImageSetInPlay, SpritesAreCutOutAndDrawn)
         lives = 3;
         ShipReady(140, 200 + 60 * ((frame / 90) % 3));
         shipAge = 100;  // safe from hits
-        if (!StepWorld(ReadLiveInput())) break;
+        if (!StepWorld(ReadLiveInput()))
+            break;
     }
     shipAge = 300;  // drawn steadily, not blinking
     screen.Clear();

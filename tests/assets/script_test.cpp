@@ -9,11 +9,11 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "ContentPaths.h"
+
 #include <cmath>
 #include <map>
 #include <string>
-
-#include "ContentPaths.h"
 
 namespace {
 
@@ -38,33 +38,47 @@ int Stub(lua_State* L)
     std::string name = lua_tostring(L, lua_upvalueindex(1));
     world->calls[name] += 1;
     double result;
-    if (name == "GetShotInterval") result = 10;
-    else if (name == "GetEnemyX") result = 400;
-    else if (name == "GetEnemyY") result = 240;
-    else if (name == "GetSpeedX") result = -2;
-    else if (name == "GetSpeedY") result = 0;
-    else if (name == "GetPlayerX") result = 100;
-    else if (name == "GetPlayerY") result = 200;
-    else if (name == "GetHomingDegree") result = std::atan2(200.0 - 240.0, 100.0 - 400.0);
-    else if (name == "GetSpeed") result = 2;
-    else if (name == "GetStageSpeed") result = 1.5;
-    else if (name == "CheckGroundHit") result = world->ground;
-    else if (name == "GetParam") result = world->params[Number(L, 1)];
-    else if (name == "GetLife") result = world->life;
-    else if (name == "GetStage") result = world->section;
+    if (name == "GetShotInterval")
+        result = 10;
+    else if (name == "GetEnemyX")
+        result = 400;
+    else if (name == "GetEnemyY")
+        result = 240;
+    else if (name == "GetSpeedX")
+        result = -2;
+    else if (name == "GetSpeedY")
+        result = 0;
+    else if (name == "GetPlayerX")
+        result = 100;
+    else if (name == "GetPlayerY")
+        result = 200;
+    else if (name == "GetHomingDegree")
+        result = std::atan2(200.0 - 240.0, 100.0 - 400.0);
+    else if (name == "GetSpeed")
+        result = 2;
+    else if (name == "GetStageSpeed")
+        result = 1.5;
+    else if (name == "CheckGroundHit")
+        result = world->ground;
+    else if (name == "GetParam")
+        result = world->params[Number(L, 1)];
+    else if (name == "GetLife")
+        result = world->life;
+    else if (name == "GetStage")
+        result = world->section;
     else {
-        if (name == "SetParam") world->params[Number(L, 1)] = Number(L, 2);
+        if (name == "SetParam")
+            world->params[Number(L, 1)] = Number(L, 2);
         return 0;
     }
     lua_pushnumber(L, result);
     return 1;
 }
 
-const char* const kFunctions[] = {"GetShotInterval", "SetShot",   "SetEnemy",        "GetEnemyX",     "GetEnemyY",
-                                  "GetSpeedX",       "GetSpeedY", "GetPlayerX",      "GetPlayerY",    "GetHomingDegree",
-                                  "SetSpeedX",       "SetSpeedY", "SetEnemyX",       "SetEnemyY",     "GetSpeed",
-                                  "GetStageSpeed",   "CheckGroundHit", "SetParam",   "GetParam",      "GetLife",
-                                  "GetStage"};
+const char* const kFunctions[] = {
+    "GetShotInterval", "SetShot",       "SetEnemy",        "GetEnemyX", "GetEnemyY", "GetSpeedX", "GetSpeedY",
+    "GetPlayerX",      "GetPlayerY",    "GetHomingDegree", "SetSpeedX", "SetSpeedY", "SetEnemyX", "SetEnemyY",
+    "GetSpeed",        "GetStageSpeed", "CheckGroundHit",  "SetParam",  "GetParam",  "GetLife",   "GetStage"};
 
 class Script {
 public:
@@ -72,7 +86,8 @@ public:
     {
         luaL_openlibs(L);
         loaded = luaL_loadfile(L, path.c_str()) == 0 && lua_pcall(L, 0, LUA_MULTRET, 0) == 0;
-        if (!loaded) error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        if (!loaded)
+            error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
         lua_settop(L, 0);
         for (const char* name : kFunctions) {
             lua_pushstring(L, name);
@@ -96,7 +111,8 @@ public:
         lua_getfield(L, LUA_GLOBALSINDEX, name);
         lua_pushnumber(L, id);
         lua_pushnumber(L, age);
-        if (lua_pcall(L, 2, 0, 0) == 0) return "";
+        if (lua_pcall(L, 2, 0, 0) == 0)
+            return "";
         std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
         lua_pop(L, 1);
         return text;
@@ -123,7 +139,8 @@ int ShotsFired(Script& script, const char* name, int section, int life, int ages
         w.ground = age >= 20;  // the turret finds the ground after a short fall
         std::string error = script.Call(name, 5, age);
         EXPECT_EQ(error, "") << name << " section " << section << " life " << life << " age " << age;
-        if (!error.empty()) break;
+        if (!error.empty())
+            break;
     }
     shots = w.calls["SetShot"];
     world = nullptr;
@@ -132,8 +149,10 @@ int ShotsFired(Script& script, const char* name, int section, int life, int ages
 
 std::string ScriptPath(int stage)
 {
-    if (stage == -1) return GameFile("data/enemy.lua");
-    if (stage == -2) return GameFile("stage_edit/enemy.lua");
+    if (stage == -1)
+        return GameFile("data/enemy.lua");
+    if (stage == -2)
+        return GameFile("stage_edit/enemy.lua");
     char name[64];
     std::snprintf(name, sizeof name, "data/stage/stage%02d/enemy.lua", stage);
     return GameFile(name);
@@ -145,7 +164,8 @@ TEST_P(EnemyScripts, LoadWithoutFallingBackAndDefineEveryEntryPoint)
 {
     Script script(ScriptPath(GetParam()));
     ASSERT_TRUE(script.loaded) << script.error;
-    for (const char* name : kEntryPoints) EXPECT_TRUE(script.Defines(name)) << name;
+    for (const char* name : kEntryPoints)
+        EXPECT_TRUE(script.Defines(name)) << name;
 }
 
 TEST_P(EnemyScripts, RunInEverySectionAndLifeWithoutErrors)
@@ -154,7 +174,8 @@ TEST_P(EnemyScripts, RunInEverySectionAndLifeWithoutErrors)
     ASSERT_TRUE(script.loaded) << script.error;
     for (const char* name : kEntryPoints)
         for (int section = 0; section < 3; ++section)
-            for (int life : {100, 60, 20}) ShotsFired(script, name, section, life, 700);
+            for (int life : {100, 60, 20})
+                ShotsFired(script, name, section, life, 700);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScripts, EnemyScripts, ::testing::Values(0, 1, 2, 3, -1, -2));
@@ -189,7 +210,8 @@ TEST_P(StageScripts, UseTheScriptFunctionsAndChangeWithSectionAndLife)
         enemiesLate += ShotsFired(script, name, 2, 100, 600);
     }
     EXPECT_GT(enemiesLate, enemiesEarly) << "enemies fire more in section 2";
-    EXPECT_NE(ShotsFired(script, "Boss2", 2, 100, 600), ShotsFired(script, "Boss2", 2, 20, 600)) << "the boss changes with its life";
+    EXPECT_NE(ShotsFired(script, "Boss2", 2, 100, 600), ShotsFired(script, "Boss2", 2, 20, 600))
+        << "the boss changes with its life";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageScripts, ::testing::Values(0, 1, 2, 3));

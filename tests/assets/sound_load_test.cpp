@@ -1,14 +1,14 @@
 // The sound module loads every effect the game uses and every tune it can choose, the way the
 // game loads them (effects whole, music streamed), and the tunes start playing.
+#include "ContentPaths.h"
+#include "sound/CHJKWinDirectSound7.h"
+#include "sound/SoundFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "ContentPaths.h"
-#include "sound/CHJKWinDirectSound7.h"
-#include "sound/SoundFixtures.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ TEST(GameSounds, EveryEffectAndTuneLoadsInTheSoundModule)
     InGameFolder inGame;
     const char* effects[] = {"shot", "fire", "guard", nullptr, "bomb", "power", "cursor", "beep", "fun"};
     for (int slot = 0; slot < 9; ++slot) {
-        if (!effects[slot]) continue;
+        if (!effects[slot])
+            continue;
         std::string file = std::string("data\\sound\\") + effects[slot] + ".wav";
         EXPECT_TRUE(sound.Load(slot, file.c_str(), false)) << file;
     }

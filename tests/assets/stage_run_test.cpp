@@ -2,17 +2,17 @@
 // map, parameters, rules and script load as in a game, enemies spawn in all three sections, they
 // fire, and the boss appears in section 2. The run is the unattended demo (no ship), kept going
 // past its usual end, so it needs no player input.
-#include <gtest/gtest.h>
-#include "game/Controls.h"
-
-#include <algorithm>
-
 #include "ContentPaths.h"
-#include "world/Script.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/Controls.h"
+#include "world/Script.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,16 +55,20 @@ RunStats RunDemo(int stage, bool hardest)
         }
         int section = StageSection();
         for (const Enemy& e : enemies)
-            if (e.life > 0 && e.age == 0 && e.kind < 4) ++stats.spawned[section];
+            if (e.life > 0 && e.age == 0 && e.kind < 4)
+                ++stats.spawned[section];
         int inFlight = 0;
         for (const EnemyShot& s : enemyShots) {
             stats.shots[section] += s.active && s.age == 1;
-            if (stats.bossSection >= 0) stats.bossShots += s.active && s.age == 1;
+            if (stats.bossSection >= 0)
+                stats.bossShots += s.active && s.age == 1;
             inFlight += s.active != 0;
         }
         stats.mostShots = std::max(stats.mostShots, inFlight);
-        if (bossTimer == 1) stats.bossSection = section;
-        if (stats.bossSection >= 0) ++framesAfterBoss;
+        if (bossTimer == 1)
+            stats.bossSection = section;
+        if (stats.bossSection >= 0)
+            ++framesAfterBoss;
     }
     CloseScript();
     ResetSettings(true);

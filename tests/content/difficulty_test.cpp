@@ -1,11 +1,10 @@
-#include "fakes/FakeSound.h"
-#include "fakes/RecordingDraw.h"
-#include "fakes/ScratchDirectory.h"
-
 #include "content/Difficulty.h"
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "fakes/FakeSound.h"
+#include "fakes/RecordingDraw.h"
+#include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +22,9 @@ struct Rules {
 
 Rules RulesInForce()
 {
-    return {spareLives, startBombs, startPower, enemyLifeBase, bossLifeBase, enemySpeedBase, enemyShotSpeedBase,
-            enemyShotIntervalBase, extraEnemies};
+    return {spareLives,   startBombs,     startPower,         enemyLifeBase,
+            bossLifeBase, enemySpeedBase, enemyShotSpeedBase, enemyShotIntervalBase,
+            extraEnemies};
 }
 
 void ExpectRules(const Rules& want, const std::string& what)

@@ -1,5 +1,4 @@
 #include "content/Language.h"
-
 #include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +24,8 @@ TEST(LanguageTest, LocaleChoosesJapaneseForJapaneseNoneAndTheCLocaleEnglishOther
         {nullptr, nullptr, "ja", LANGUAGE_JAPANESE},
         {nullptr, nullptr, "en_US.UTF-8", LANGUAGE_ENGLISH},
         {nullptr, nullptr, "de_DE.UTF-8", LANGUAGE_ENGLISH},
-        {nullptr, nullptr, "jam_JM", LANGUAGE_ENGLISH},   // Jamaican, not Japanese
-        {nullptr, nullptr, "Cy_GB", LANGUAGE_ENGLISH},    // not the C locale
+        {nullptr, nullptr, "jam_JM", LANGUAGE_ENGLISH},  // Jamaican, not Japanese
+        {nullptr, nullptr, "Cy_GB", LANGUAGE_ENGLISH},   // not the C locale
         // The first set variable decides, in the order LC_ALL, LC_MESSAGES, LANG.
         {"en_GB.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", LANGUAGE_ENGLISH},
         {"", "fr_FR.UTF-8", "ja_JP.UTF-8", LANGUAGE_ENGLISH},
@@ -35,7 +34,8 @@ TEST(LanguageTest, LocaleChoosesJapaneseForJapaneseNoneAndTheCLocaleEnglishOther
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, LanguageFromLocale(c.lcAll, c.lcMessages, c.lang))
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-");
 }
 
 TEST(LanguageTest, NamesAreJaAndEnOnly)

@@ -3,6 +3,8 @@
 #include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -10,8 +12,6 @@
 #include <iterator>
 #include <limits>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -103,14 +103,11 @@ TEST_F(SettingsTest, SteppingWrapsAtBothEnds)
         double from;
         double expected;
     } cases[] = {
-        {7, +1, 15.0, 0.1},     // scrollSpeed
-        {7, -1, 0.1, 15.0},
-        {19, -1, 10, 10000},    // bossLifeBase
-        {19, +1, 10000, 10},
-        {0, -1, -1, 3},         // stageChoice: left from random wraps to the last stage
-        {0, +1, 3, -1},
-        {15, +1, 23, 24},       // startPower
-        {9, +1, 4.0, 4.5},      // shipSpeed
+        {7, +1, 15.0, 0.1},                        // scrollSpeed
+        {7, -1, 0.1, 15.0},  {19, -1, 10, 10000},  // bossLifeBase
+        {19, +1, 10000, 10}, {0, -1, -1, 3},       // stageChoice: left from random wraps to the last stage
+        {0, +1, 3, -1},      {15, +1, 23, 24},     // startPower
+        {9, +1, 4.0, 4.5},                         // shipSpeed
     };
     for (const Case& c : cases) {
         PARAM_SET* entry = settingsTable[c.entry];
@@ -199,12 +196,12 @@ TEST_F(SettingsTest, ThePlayersFileLivesInTheConfigFolder)
 TEST_F(SettingsTest, StageRulesReplaceOnlyTheRuleEntries)
 {
     std::string bytes(114, '\0');
-    Put<int32_t>(bytes, 0, 3);        // stageChoice: must be skipped
-    bytes[16] = 0;                    // fullScreen: must be skipped
-    bytes[17] = 1;                    // customSettings: must be skipped
-    Put<int32_t>(bytes, 18, 2);       // startPoint
-    Put<double>(bytes, 34, 7.5);      // shipSpeed
-    Put<int32_t>(bytes, 110, 4);      // extraEnemies
+    Put<int32_t>(bytes, 0, 3);    // stageChoice: must be skipped
+    bytes[16] = 0;                // fullScreen: must be skipped
+    bytes[17] = 1;                // customSettings: must be skipped
+    Put<int32_t>(bytes, 18, 2);   // startPoint
+    Put<double>(bytes, 34, 7.5);  // shipSpeed
+    Put<int32_t>(bytes, 110, 4);  // extraEnemies
     scratch.Write("data\\stage\\stage01\\config.dat", bytes);
     scratch.Write("stage_edit\\config.dat", bytes);
 

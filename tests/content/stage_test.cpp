@@ -1,16 +1,14 @@
+#include "app/HJKFile.h"
+#include "content/Csv.h"
+#include "content/Game.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "content/StageFile.h"
 #include "fakes/FakeSound.h"
 #include "fakes/RecordingDraw.h"
 #include "fakes/ScratchDirectory.h"
 
-#include "app/HJKFile.h"
-#include "content/Csv.h"
-#include "content/Settings.h"
-#include "content/Stage.h"
-#include "content/StageFile.h"
-#include "content/Game.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,19 +54,18 @@ const std::string longLabelText = std::string(300, 'L') + ",1,2,3,4\nnext\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Records, CsvRecordTest,
-    testing::Values(CsvCase{"fullLineEndsAtTheLastValue", "label,1,2,3,4\nnext\n", 3, {1, 2, 3, 4}, "next\n"},
-                    CsvCase{"extraValuesSkipped", "label,1,2,3,4,5,6\nnext\n", 4, {1, 2, 3, 4}, "next\n"},
-                    CsvCase{"shortLineKeepsTheRest", "label,1,2\nnext\n", 1, {1, 2, 7, 7}, "next\n"},
-                    CsvCase{"signsSpacesAndJunk", "x, -5,+6,12abc,  ab\nnext\n", 3, {-5, 6, 12, 0}, "next\n"},
-                    CsvCase{"emptyFieldsAreZero", "x,,,,\nnext\n", 3, {0, 0, 0, 0}, "next\n"},
-                    CsvCase{"crlfLine", "x,1,2,3,4\r\nnext\n", 3, {1, 2, 3, 4}, "next\n"},
-                    CsvCase{"crlfShortLine", "x,1,2\r\nnext\n", 1, {1, 2, 7, 7}, "next\n"},
-                    CsvCase{"lastLineWithoutLineFeed", "x,1,2", 1, {1, 2, 7, 7}, ""},
-                    CsvCase{"overlongFieldLeftUntouched", overlongText.c_str(), 3, {7, 99, 5, 6}, "next\n"},
-                    CsvCase{"labelOfAtMost256Characters", longLabelText.c_str(), 4,
-                            {static_cast<int32_t>(0), 1, 2, 3}, "next\n"},
-                    CsvCase{"hugeNumberSaturates", "x,99999999999,-99999999999,1,2\n", 3,
-                            {INT32_MAX, INT32_MIN, 1, 2}, ""}),
+    testing::Values(
+        CsvCase{"fullLineEndsAtTheLastValue", "label,1,2,3,4\nnext\n", 3, {1, 2, 3, 4}, "next\n"},
+        CsvCase{"extraValuesSkipped", "label,1,2,3,4,5,6\nnext\n", 4, {1, 2, 3, 4}, "next\n"},
+        CsvCase{"shortLineKeepsTheRest", "label,1,2\nnext\n", 1, {1, 2, 7, 7}, "next\n"},
+        CsvCase{"signsSpacesAndJunk", "x, -5,+6,12abc,  ab\nnext\n", 3, {-5, 6, 12, 0}, "next\n"},
+        CsvCase{"emptyFieldsAreZero", "x,,,,\nnext\n", 3, {0, 0, 0, 0}, "next\n"},
+        CsvCase{"crlfLine", "x,1,2,3,4\r\nnext\n", 3, {1, 2, 3, 4}, "next\n"},
+        CsvCase{"crlfShortLine", "x,1,2\r\nnext\n", 1, {1, 2, 7, 7}, "next\n"},
+        CsvCase{"lastLineWithoutLineFeed", "x,1,2", 1, {1, 2, 7, 7}, ""},
+        CsvCase{"overlongFieldLeftUntouched", overlongText.c_str(), 3, {7, 99, 5, 6}, "next\n"},
+        CsvCase{"labelOfAtMost256Characters", longLabelText.c_str(), 4, {static_cast<int32_t>(0), 1, 2, 3}, "next\n"},
+        CsvCase{"hugeNumberSaturates", "x,99999999999,-99999999999,1,2\n", 3, {INT32_MAX, INT32_MIN, 1, 2}, ""}),
     [](const testing::TestParamInfo<CsvCase>& info) { return std::string(info.param.name); });
 
 TEST(CsvTest, ColorAndIntReadIntoZeroedValues)
@@ -263,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, BadMapTest,
                                          BadMap{"negativeLength", Int32Bytes({-1, 1, 2})},
                                          BadMap{"hugeLength", Int32Bytes({INT32_MAX, 1, 2, 3, 4})},
                                          BadMap{"shorterThanItsHeader", MapFile(10, 1, 2).substr(0, 12 + 60 * 10 - 1)},
-                                         BadMap{"headerCutShort", Int32Bytes({3, 1})},
-                                         BadMap{"empty", ""}),
+                                         BadMap{"headerCutShort", Int32Bytes({3, 1})}, BadMap{"empty", ""}),
                          [](const testing::TestParamInfo<BadMap>& info) { return std::string(info.param.name); });
 
 TEST_F(StageTest, FullWidthMapFillsEveryColumn)
@@ -275,17 +271,16 @@ TEST_F(StageTest, FullWidthMapFillsEveryColumn)
     EXPECT_EQ(1400 + MAP_COLUMNS, tileMap[14][MAP_COLUMNS - 1]);
 }
 
-const char* const fullEditCsv =
-    "name,life,speed,shotSpeed,shotInterval,itemWeight,a,b,c\n"
-    "kind0,11,12,13,14,15,16,17,18\n"
-    "kind1,21,22,23,24,25,26,27,28\n"
-    "kind2,31,32,33,34,35,36,37,38\n"
-    "kind3,41,42,43,44,45,46,47,48\n"
-    "boss0,51,52,53,54,55,56,57,58\n"
-    "boss1,61,62,63,64,65,66,67,68\n"
-    "boss2,71,72,73,74,75,76,77,78\n"
-    "section1,81,82,83,84,85,86,87,88\n"
-    "section2,91,92,93,94,95,96,97,98\n";
+const char* const fullEditCsv = "name,life,speed,shotSpeed,shotInterval,itemWeight,a,b,c\n"
+                                "kind0,11,12,13,14,15,16,17,18\n"
+                                "kind1,21,22,23,24,25,26,27,28\n"
+                                "kind2,31,32,33,34,35,36,37,38\n"
+                                "kind3,41,42,43,44,45,46,47,48\n"
+                                "boss0,51,52,53,54,55,56,57,58\n"
+                                "boss1,61,62,63,64,65,66,67,68\n"
+                                "boss2,71,72,73,74,75,76,77,78\n"
+                                "section1,81,82,83,84,85,86,87,88\n"
+                                "section2,91,92,93,94,95,96,97,98\n";
 
 std::vector<int32_t> Row(const StageParams& p)
 {
@@ -320,12 +315,11 @@ TEST_F(StageTest, ShortParameterLinesChangeOnlyTheColumnsTheySupply)
 {
     scratch.Write("data\\stage\\stage00\\edit.csv", fullEditCsv);
     LoadStage(0);
-    scratch.Write("data\\stage\\stage01\\edit.csv",
-                  "heading\n"
-                  "kind0,1,2\n"
-                  "kind1\n"
-                  "kind2,3,4,5,6,7,8,9,10\n"
-                  "kind3,,\n");
+    scratch.Write("data\\stage\\stage01\\edit.csv", "heading\n"
+                                                    "kind0,1,2\n"
+                                                    "kind1\n"
+                                                    "kind2,3,4,5,6,7,8,9,10\n"
+                                                    "kind3,,\n");
     LoadStage(1);
     EXPECT_EQ((std::vector<int32_t>{1, 2, 13, 14, 15, 16, 17, 18}), Row(kindParams[0]));
     // "kind1" has no comma: its label runs on into the next line, whose values then fill row 1.
@@ -361,24 +355,24 @@ std::string RuleFile()
         memcpy(raw, &v, 8);
         bytes.append(raw, 8);
     };
-    addInt(2);       // startPoint
-    addDouble(3.0);  // scrollSpeed
-    addInt(7);       // enemiesPerItem
-    addDouble(5.5);  // shipSpeed
-    addDouble(20.0); // shotSpeed
-    addInt(9);       // shotInterval
-    addDouble(0.5);  // homingStrength
-    addInt(12);      // optionSpacing
-    addInt(4);       // spareLives
-    addInt(8);       // startPower
-    addInt(3);       // startBombs
-    addInt(2);       // startOptions
-    addInt(30);      // enemyLifeBase
-    addInt(40);      // bossLifeBase
-    addDouble(3.5);  // enemySpeedBase
-    addDouble(4.5);  // enemyShotSpeedBase
-    addInt(60);      // enemyShotIntervalBase
-    addInt(5);       // extraEnemies
+    addInt(2);        // startPoint
+    addDouble(3.0);   // scrollSpeed
+    addInt(7);        // enemiesPerItem
+    addDouble(5.5);   // shipSpeed
+    addDouble(20.0);  // shotSpeed
+    addInt(9);        // shotInterval
+    addDouble(0.5);   // homingStrength
+    addInt(12);       // optionSpacing
+    addInt(4);        // spareLives
+    addInt(8);        // startPower
+    addInt(3);        // startBombs
+    addInt(2);        // startOptions
+    addInt(30);       // enemyLifeBase
+    addInt(40);       // bossLifeBase
+    addDouble(3.5);   // enemySpeedBase
+    addDouble(4.5);   // enemyShotSpeedBase
+    addInt(60);       // enemyShotIntervalBase
+    addInt(5);        // extraEnemies
     EXPECT_EQ(static_cast<size_t>(SETTINGS_FILE_SIZE), bytes.size());
     return bytes;
 }
@@ -461,27 +455,26 @@ TEST_F(StageTest, ChooseStageDrawsARandomStageAndLoadsItsFiles)
 
 // ---- Image sets -------------------------------------------------------------------------------
 
-const char* const layoutFile =
-    "flags\n"
-    "hudIcons,1\n"
-    "bossBarImage,0\n"
-    "rotateEnemyShots,5\n"
-    "colours\n"
-    "text,255,255,255\n"
-    "bomb,1,2,3\n"
-    "back,16,32\n"
-    "sprites\n"
-    "ship,1,2,3,4,5\n"
-    "enemy,6,7,8,9,10\n"
-    "shot,11,12,13,14,15\n"
-    "enemyShot,16,17,18,19,20\n"
-    "effect,21,22,23,24,25\n"
-    "boss,26,27,28,29,30\n"
-    "item,31,32\n"
-    "tiles,10,20,30,40,50\n"
-    "icons,11,21\n"
-    "bossBar,12,22,32,42\n"
-    "digits,13\n";
+const char* const layoutFile = "flags\n"
+                               "hudIcons,1\n"
+                               "bossBarImage,0\n"
+                               "rotateEnemyShots,5\n"
+                               "colours\n"
+                               "text,255,255,255\n"
+                               "bomb,1,2,3\n"
+                               "back,16,32\n"
+                               "sprites\n"
+                               "ship,1,2,3,4,5\n"
+                               "enemy,6,7,8,9,10\n"
+                               "shot,11,12,13,14,15\n"
+                               "enemyShot,16,17,18,19,20\n"
+                               "effect,21,22,23,24,25\n"
+                               "boss,26,27,28,29,30\n"
+                               "item,31,32\n"
+                               "tiles,10,20,30,40,50\n"
+                               "icons,11,21\n"
+                               "bossBar,12,22,32,42\n"
+                               "digits,13\n";
 
 void ExpectSprite(const SpriteDef& s, std::vector<int32_t> expected, const char* name)
 {

@@ -51,8 +51,8 @@ TEST(StageTextTest, CompilesCharactersToTileCodes)
 {
     StageMapHeader header = {};
     std::string errors;
-    std::string text = "# a stage\n\nsection1 7\nsection2 -3\n" + Rows(".0189abcAZ?", "44445555555") +
-                       "tile 0 10 1234567\n";
+    std::string text =
+        "# a stage\n\nsection1 7\nsection2 -3\n" + Rows(".0189abcAZ?", "44445555555") + "tile 0 10 1234567\n";
     ASSERT_EQ(0, Compile(text, &header, &errors)) << errors;
     EXPECT_EQ(11, header.length);
     EXPECT_EQ(7, header.section1Column);
@@ -119,27 +119,29 @@ const std::string fifteen = Rows("..", "..");
 
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, StageTextMistakeTest,
-    testing::Values(Mistake{"fourteenRows", Rows("..", "..").substr(7), "stage.txt:15: a stage needs exactly 15 rows"},
-                    Mistake{"sixteenRows", fifteen + "row ..\n", "stage.txt:16: more than 15 rows"},
-                    Mistake{"unevenRows", "row ..\nrow ...\n", "stage.txt:2: every row must have"},
-                    Mistake{"badCharacter", "row .#\n", "stage.txt:1: column 1: '#' is not a tile character"},
-                    Mistake{"questionMarkWithoutTile", Rows(".?", ".."), "stage.txt:16: row 0 column 1"},
-                    Mistake{"tileBeforeItsRow", "tile 0 0 99\n" + fifteen, "stage.txt:1: a tile line must follow"},
-                    Mistake{"tileOutsideTheRow", fifteen + "tile 0 2 99\n", "stage.txt:16: tile outside the map"},
-                    Mistake{"tileWithoutCode", fifteen + "tile 0 1\n", "stage.txt:16: expected: tile"},
-                    Mistake{"sectionWithoutNumber", "section1 abc\n", "stage.txt:1: section1 needs a number"},
-                    // Numbers beyond int32 are refused, never wrapped (4294967296 is 0 modulo 2^32).
-                    Mistake{"tileRowWraps", fifteen + "tile 4294967296 4294967296 7\n", "stage.txt:16: tile outside the map"},
-                    Mistake{"tileColumnWraps", fifteen + "tile 0 4294967297 7\n", "stage.txt:16: tile outside the map"},
-                    Mistake{"tileCodeBeyondInt32", fifteen + "tile 0 1 2147483648\n", "stage.txt:16: tile code outside int32"},
-                    Mistake{"tileCodeFarBeyond", fifteen + "tile 0 1 -99999999999999999999\n", "stage.txt:16: tile code outside int32"},
-                    Mistake{"tileWithRest", fifteen + "tile 0 1 5 x\n", "stage.txt:16: expected: tile"},
-                    Mistake{"tileNumberWithRest", fifteen + "tile 0 1 5x\n", "stage.txt:16: expected: tile"},
-                    Mistake{"sectionWraps", "section1 4294967401\n", "stage.txt:1: section1 needs a number"},
-                    Mistake{"sectionBeyondInt32", "section2 -2147483649\n", "stage.txt:1: section2 needs a number"},
-                    Mistake{"unknownLine", "length 3\n", "stage.txt:1: unknown line"},
-                    Mistake{"tooLong", "row " + std::string(MAP_COLUMNS + 1, '.') + "\n",
-                            "stage.txt:1: a row has more than 2000 columns"}),
+    testing::Values(
+        Mistake{"fourteenRows", Rows("..", "..").substr(7), "stage.txt:15: a stage needs exactly 15 rows"},
+        Mistake{"sixteenRows", fifteen + "row ..\n", "stage.txt:16: more than 15 rows"},
+        Mistake{"unevenRows", "row ..\nrow ...\n", "stage.txt:2: every row must have"},
+        Mistake{"badCharacter", "row .#\n", "stage.txt:1: column 1: '#' is not a tile character"},
+        Mistake{"questionMarkWithoutTile", Rows(".?", ".."), "stage.txt:16: row 0 column 1"},
+        Mistake{"tileBeforeItsRow", "tile 0 0 99\n" + fifteen, "stage.txt:1: a tile line must follow"},
+        Mistake{"tileOutsideTheRow", fifteen + "tile 0 2 99\n", "stage.txt:16: tile outside the map"},
+        Mistake{"tileWithoutCode", fifteen + "tile 0 1\n", "stage.txt:16: expected: tile"},
+        Mistake{"sectionWithoutNumber", "section1 abc\n", "stage.txt:1: section1 needs a number"},
+        // Numbers beyond int32 are refused, never wrapped (4294967296 is 0 modulo 2^32).
+        Mistake{"tileRowWraps", fifteen + "tile 4294967296 4294967296 7\n", "stage.txt:16: tile outside the map"},
+        Mistake{"tileColumnWraps", fifteen + "tile 0 4294967297 7\n", "stage.txt:16: tile outside the map"},
+        Mistake{"tileCodeBeyondInt32", fifteen + "tile 0 1 2147483648\n", "stage.txt:16: tile code outside int32"},
+        Mistake{"tileCodeFarBeyond", fifteen + "tile 0 1 -99999999999999999999\n",
+                "stage.txt:16: tile code outside int32"},
+        Mistake{"tileWithRest", fifteen + "tile 0 1 5 x\n", "stage.txt:16: expected: tile"},
+        Mistake{"tileNumberWithRest", fifteen + "tile 0 1 5x\n", "stage.txt:16: expected: tile"},
+        Mistake{"sectionWraps", "section1 4294967401\n", "stage.txt:1: section1 needs a number"},
+        Mistake{"sectionBeyondInt32", "section2 -2147483649\n", "stage.txt:1: section2 needs a number"},
+        Mistake{"unknownLine", "length 3\n", "stage.txt:1: unknown line"},
+        Mistake{"tooLong", "row " + std::string(MAP_COLUMNS + 1, '.') + "\n",
+                "stage.txt:1: a row has more than 2000 columns"}),
     [](const testing::TestParamInfo<Mistake>& info) { return std::string(info.param.name); });
 
 }  // namespace

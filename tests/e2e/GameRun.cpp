@@ -1,9 +1,9 @@
 #include "e2e/GameRun.h"
 
 #include "app/CHJKWinApp.h"
+#include "content/Game.h"
 #include "game/Scenes.h"
 #include "world/ScriptWorld.h"
-#include "content/Game.h"
 
 #include <SDL.h>
 
@@ -52,7 +52,8 @@ int CountPixels(const char* path, uint32_t rgb)
         return -1;
     int count = 0;
     for (int y = 0; y < picture->h; ++y) {
-        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
+        const Uint32* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
         for (int x = 0; x < picture->w; ++x)
             count += (row[x] & 0xFFFFFF) == rgb ? 1 : 0;
     }

@@ -2,19 +2,18 @@
 // generated game folder, with a virtual pad: title, menu, a game to its end, the result screen, back
 // to the title and out through the menu's last item; and the settings screen with the unattended demo.
 // Each test runs in a process of its own (one application object per process).
-#include "e2e/GameRun.h"
-#include "fakes/StageMaps.h"
-
 #include "app/CHJKWinApp.h"
 #include "app/IHJKSound.h"
+#include "content/Game.h"
+#include "content/Settings.h"
+#include "e2e/GameRun.h"
+#include "fakes/StageMaps.h"
+#include "game/ReplayRun.h"
 #include "game/Scenes.h"
 #include "game/StageCheck.h"
 #include "stages/StageCatalog.h"
 #include "stages/StagePackage.h"
 #include "world/ScriptWorld.h"
-#include "content/Settings.h"
-#include "content/Game.h"
-#include "game/ReplayRun.h"
 #include "world/World.h"
 
 #include <SDL.h>
@@ -283,8 +282,8 @@ void ExpectOneGameRecorded(const OneGame& game)
     std::printf("%d frames; result: lives %d, score %d\n", game.frames, game.resultLives, game.resultScore);
     ASSERT_FALSE(game.timedOut) << "the game did not come back to the title menu";
     EXPECT_GE(game.padsSeen, 1) << "the input module does not see the pad";
-    const std::vector<int32_t> scenes = {SCENE_TITLE, SCENE_TITLE_MENU, SCENE_TITLE_TO_GAME, SCENE_IN_GAME,
-                                         SCENE_RESULT, SCENE_TITLE, SCENE_TITLE_MENU};
+    const std::vector<int32_t> scenes = {SCENE_TITLE,  SCENE_TITLE_MENU, SCENE_TITLE_TO_GAME, SCENE_IN_GAME,
+                                         SCENE_RESULT, SCENE_TITLE,      SCENE_TITLE_MENU};
     EXPECT_EQ(scenes, game.scenes.Scenes());
 
     SaveFile save = ReadSaveFile("save.dat");
@@ -324,10 +323,9 @@ TEST(PlayThrough, StageClearedFromTitleToResultAndOutThroughTheMenu)
     EXPECT_TRUE(game.sawClearText);
     EXPECT_EQ("data\\bgm\\bgm00.ogg", game.stageMusic);
     EXPECT_EQ("data\\bossbgm\\bossbgm00.ogg", game.bossMusic);
-    const std::vector<std::string> effects = {"data\\sound\\shot.wav",  "data\\sound\\fire.wav",
-                                              "data\\sound\\guard.wav", "data\\sound\\bomb.wav",
-                                              "data\\sound\\power.wav", "data\\sound\\cursor.wav",
-                                              "data\\sound\\beep.wav",  "data\\sound\\fun.wav"};
+    const std::vector<std::string> effects = {
+        "data\\sound\\shot.wav",  "data\\sound\\fire.wav",   "data\\sound\\guard.wav", "data\\sound\\bomb.wav",
+        "data\\sound\\power.wav", "data\\sound\\cursor.wav", "data\\sound\\beep.wav",  "data\\sound\\fun.wav"};
     EXPECT_EQ(effects, game.effectSounds);
     EXPECT_GT(game.resultLives, 0) << "the result screen shows a cleared stage";
     EXPECT_GT(game.resultScore, 0);
@@ -393,8 +391,9 @@ TEST(PlayThrough, SettingsChangedAndSavedThenTheDemoPlaysUnattended)
     SettingsThenDemo run;
     ASSERT_EQ(0, RunGame(run, 0.0));
     ASSERT_FALSE(run.timedOut) << "the run did not come back to the title menu";
-    const std::vector<int32_t> scenes = {SCENE_TITLE, SCENE_TITLE_MENU, SCENE_TITLE_TO_SETTINGS, SCENE_SETTINGS,
-                                         SCENE_TITLE, SCENE_IN_GAME, SCENE_TITLE, SCENE_TITLE_MENU};
+    const std::vector<int32_t> scenes = {SCENE_TITLE,    SCENE_TITLE_MENU, SCENE_TITLE_TO_SETTINGS,
+                                         SCENE_SETTINGS, SCENE_TITLE,      SCENE_IN_GAME,
+                                         SCENE_TITLE,    SCENE_TITLE_MENU};
     EXPECT_EQ(scenes, run.scenes.Scenes());
     EXPECT_TRUE(run.sawDemo);
 

@@ -5,9 +5,8 @@
 // one stage per process (one application object per process):
 //
 //   veltorix_record_replay STAGE OUTPUT
-#include "e2e/GameRun.h"
-
 #include "content/Game.h"
+#include "e2e/GameRun.h"
 #include "world/World.h"
 
 #include <cmath>

@@ -11,16 +11,18 @@
 //
 // "pace" takes no pictures: it plays at 60 frames per second for a while and prints the frame rate
 // the application measured and the processor time used per second of wall time.
-#include "e2e/GameRun.h"
-
 #include "app/CHJKWinApp.h"
+#include "content/Game.h"
+#include "content/Settings.h"
+#include "e2e/GameRun.h"
 #include "game/Scenes.h"
 #include "world/ScriptWorld.h"
-#include "content/Settings.h"
-#include "content/Game.h"
 #include "world/World.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +32,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -202,7 +201,10 @@ private:
 // A game with a strong ship: the play, the warning, the boss, the clear and the result.
 class PlayShots : public GameShots {
 public:
-    PlayShots(std::string prefix, bool everyMoment) : GameShots(std::move(prefix), "result_clear"), everyMoment(everyMoment) {}
+    PlayShots(std::string prefix, bool everyMoment)
+        : GameShots(std::move(prefix), "result_clear"), everyMoment(everyMoment)
+    {
+    }
 
 protected:
     bool InGame(VirtualPad& pad) override
@@ -219,8 +221,8 @@ protected:
             Save("game_start");
         if (gameFrame == 300 && everyMoment)
             Save("game_credits");
-        if (!tookPlay && gameFrame > 820 && shipAge > SHIP_SAFE_AGE && InUse(enemies) >= 3 && InUse(effects) >= 1 && InUse(enemyShots) >= 2 &&
-            InUse(playerShots) >= 4) {
+        if (!tookPlay && gameFrame > 820 && shipAge > SHIP_SAFE_AGE && InUse(enemies) >= 3 && InUse(effects) >= 1 &&
+            InUse(enemyShots) >= 2 && InUse(playerShots) >= 4) {
             Save("play");
             tookPlay = true;
         }
@@ -260,23 +262,55 @@ protected:
         }
         int now = step++;
         switch (now) {
-        case 0: pad.SetButton(VirtualPad::PAUSE, true); break;
-        case 1: pad.ReleaseAll(); break;
-        case 10: Save("pause"); break;
-        case 11: pad.SetStick(0, 1); break;
-        case 12: pad.ReleaseAll(); break;
-        case 13: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 14: pad.ReleaseAll(); break;
-        case 24: Save("options"); break;
-        case 41: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 42: pad.ReleaseAll(); break;
-        case 52: Save("howto"); break;
+        case 0:
+            pad.SetButton(VirtualPad::PAUSE, true);
+            break;
+        case 1:
+            pad.ReleaseAll();
+            break;
+        case 10:
+            Save("pause");
+            break;
+        case 11:
+            pad.SetStick(0, 1);
+            break;
+        case 12:
+            pad.ReleaseAll();
+            break;
+        case 13:
+            pad.SetButton(VirtualPad::SHOT, true);
+            break;
+        case 14:
+            pad.ReleaseAll();
+            break;
+        case 24:
+            Save("options");
+            break;
+        case 41:
+            pad.SetButton(VirtualPad::SHOT, true);
+            break;
+        case 42:
+            pad.ReleaseAll();
+            break;
+        case 52:
+            Save("howto");
+            break;
         // Back from the page to the options' first row, nine rows down to the replays, and into the browser.
-        case 53: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 54: pad.ReleaseAll(); break;
-        case 74: pad.SetButton(VirtualPad::SHOT, true); break;
-        case 75: pad.ReleaseAll(); break;
-        case 85: Save("replays"); return true;
+        case 53:
+            pad.SetButton(VirtualPad::SHOT, true);
+            break;
+        case 54:
+            pad.ReleaseAll();
+            break;
+        case 74:
+            pad.SetButton(VirtualPad::SHOT, true);
+            break;
+        case 75:
+            pad.ReleaseAll();
+            break;
+        case 85:
+            Save("replays");
+            return true;
         default:
             // Eight rows down the options to "how to play", one tap in every other frame.
             if (now > 24 && now < 41)

@@ -45,12 +45,30 @@ std::vector<std::string> RecordingDraw::Texts() const
     return texts;
 }
 
-int RecordingDraw::SetBackBufferSize(int width, int height) { return Record("SetBackBufferSize(%d,%d)", width, height); }
-int RecordingDraw::SetFullScreen(bool on) { return Record("SetFullScreen(%d)", on); }
-int RecordingDraw::SwitchFullScreen(bool on) { return Record("SwitchFullScreen(%d)", on); }
-int RecordingDraw::SetScaling(int mode) { return Record("SetScaling(%d)", mode); }
-int RecordingDraw::SetCustomSizeFullScreen(bool on) { return Record("SetCustomSizeFullScreen(%d)", on); }
-int RecordingDraw::SetDepth32(bool on) { return Record("SetDepth32(%d)", on); }
+int RecordingDraw::SetBackBufferSize(int width, int height)
+{
+    return Record("SetBackBufferSize(%d,%d)", width, height);
+}
+int RecordingDraw::SetFullScreen(bool on)
+{
+    return Record("SetFullScreen(%d)", on);
+}
+int RecordingDraw::SwitchFullScreen(bool on)
+{
+    return Record("SwitchFullScreen(%d)", on);
+}
+int RecordingDraw::SetScaling(int mode)
+{
+    return Record("SetScaling(%d)", mode);
+}
+int RecordingDraw::SetCustomSizeFullScreen(bool on)
+{
+    return Record("SetCustomSizeFullScreen(%d)", on);
+}
+int RecordingDraw::SetDepth32(bool on)
+{
+    return Record("SetDepth32(%d)", on);
+}
 int RecordingDraw::CreateTexture(int tex, int width, int height, uint32_t colourKey)
 {
     return Record("CreateTexture(%d,%d,%d,%08x)", tex, width, height, colourKey);
@@ -63,7 +81,10 @@ int RecordingDraw::CreateTexture(int tex, const char* file, uint32_t colourKey)
 {
     return Record("CreateTexture(%d,\"%s\",%08x)", tex, file, colourKey);
 }
-int RecordingDraw::ReleaseTexture(int tex) { return Record("ReleaseTexture(%d)", tex); }
+int RecordingDraw::ReleaseTexture(int tex)
+{
+    return Record("ReleaseTexture(%d)", tex);
+}
 int RecordingDraw::GetTextureSize(int tex, int* width, int* height)
 {
     if (width)
@@ -76,30 +97,75 @@ int RecordingDraw::CreateTextureBG(int tex, const char* file, uint32_t colourKey
 {
     return Record("CreateTextureBG(%d,\"%s\",%08x)", tex, file, colourKey);
 }
-int RecordingDraw::IsTextureLoading(int) { return 0; }
-int RecordingDraw::HasTexture(int) { return 1; }
+int RecordingDraw::IsTextureLoading(int)
+{
+    return 0;
+}
+int RecordingDraw::HasTexture(int)
+{
+    return 1;
+}
 int RecordingDraw::SetTextureColor(int tex, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
 {
     return Record("SetTextureColor(%d,%08x,%08x,%08x,%08x)", tex, c0, c1, c2, c3);
 }
-int RecordingDraw::SetTextureColor(int tex, uint32_t colour) { return Record("SetTextureColor(%d,%08x)", tex, colour); }
-int RecordingDraw::SetRenderState(uint32_t state, uint32_t value) { return Record("SetRenderState(%u,%u)", state, value); }
-int RecordingDraw::SetBlendMode(uint32_t flags) { return Record("SetBlendMode(%u)", flags); }
-int RecordingDraw::SaveBackBuffer(const char* file) { return Record("SaveBackBuffer(\"%s\")", file); }
+int RecordingDraw::SetTextureColor(int tex, uint32_t colour)
+{
+    return Record("SetTextureColor(%d,%08x)", tex, colour);
+}
+int RecordingDraw::SetRenderState(uint32_t state, uint32_t value)
+{
+    return Record("SetRenderState(%u,%u)", state, value);
+}
+int RecordingDraw::SetBlendMode(uint32_t flags)
+{
+    return Record("SetBlendMode(%u)", flags);
+}
+int RecordingDraw::SaveBackBuffer(const char* file)
+{
+    return Record("SaveBackBuffer(\"%s\")", file);
+}
 int RecordingDraw::Clear()
 {
     Record("Clear()");
     return 1;
 }
-int RecordingDraw::SetClearColor(uint32_t argb) { return Record("SetClearColor(%08x)", argb); }
-int RecordingDraw::ResetRenderTarget() { return Record("ResetRenderTarget()"); }
-int RecordingDraw::SetRenderTargetTexture(int tex) { return Record("SetRenderTargetTexture(%d)", tex); }
-bool RecordingDraw::CanRenderToTexture() { return true; }
-int RecordingDraw::SetDrawEnable(bool on) { return Record("SetDrawEnable(%d)", on); }
-int RecordingDraw::SetBasePath(const char* dir) { return Record("SetBasePath(\"%s\")", dir); }
-int RecordingDraw::SetSamplerState(int kind, uint32_t value) { return Record("SetSamplerState(%d,%u)", kind, value); }
-int RecordingDraw::SaveTexture(int tex, const char* file) { return Record("SaveTexture(%d,\"%s\")", tex, file); }
-int RecordingDraw::SetLoadFilter(uint32_t filter) { return Record("SetLoadFilter(%u)", filter); }
+int RecordingDraw::SetClearColor(uint32_t argb)
+{
+    return Record("SetClearColor(%08x)", argb);
+}
+int RecordingDraw::ResetRenderTarget()
+{
+    return Record("ResetRenderTarget()");
+}
+int RecordingDraw::SetRenderTargetTexture(int tex)
+{
+    return Record("SetRenderTargetTexture(%d)", tex);
+}
+bool RecordingDraw::CanRenderToTexture()
+{
+    return true;
+}
+int RecordingDraw::SetDrawEnable(bool on)
+{
+    return Record("SetDrawEnable(%d)", on);
+}
+int RecordingDraw::SetBasePath(const char* dir)
+{
+    return Record("SetBasePath(\"%s\")", dir);
+}
+int RecordingDraw::SetSamplerState(int kind, uint32_t value)
+{
+    return Record("SetSamplerState(%d,%u)", kind, value);
+}
+int RecordingDraw::SaveTexture(int tex, const char* file)
+{
+    return Record("SaveTexture(%d,\"%s\")", tex, file);
+}
+int RecordingDraw::SetLoadFilter(uint32_t filter)
+{
+    return Record("SetLoadFilter(%u)", filter);
+}
 int RecordingDraw::SaveBackBuffer(const char* file, int backBuffer)
 {
     return Record("SaveBackBuffer(\"%s\",%d)", file, backBuffer);
@@ -108,7 +174,10 @@ int RecordingDraw::CreateTextureFromMemory(int tex, const void*, uint32_t colour
 {
     return Record("CreateTextureFromMemory(%d,%08x)", tex, colourKey);
 }
-IHJKRenderDevice* RecordingDraw::GetDevice() { return &device; }
+IHJKRenderDevice* RecordingDraw::GetDevice()
+{
+    return &device;
+}
 
 int RecordingDraw::RecordingDevice::SetRenderState(uint32_t state, uint32_t value)
 {
@@ -140,14 +209,26 @@ int RecordingDraw::RenderWithMatrix(int tex, int sx, int sy, int sw, int sh, con
 {
     return Record("RenderWithMatrix(%d,%d,%d,%d,%d,%u)", tex, sx, sy, sw, sh, flags);
 }
-int RecordingDraw::BeginVertices() { return Record("BeginVertices()"); }
-int RecordingDraw::BeginVertices(int tex) { return Record("BeginVertices(%d)", tex); }
-int RecordingDraw::AddVertex(int x, int y, uint32_t colour) { return Record("AddVertex(%d,%d,%08x)", x, y, colour); }
+int RecordingDraw::BeginVertices()
+{
+    return Record("BeginVertices()");
+}
+int RecordingDraw::BeginVertices(int tex)
+{
+    return Record("BeginVertices(%d)", tex);
+}
+int RecordingDraw::AddVertex(int x, int y, uint32_t colour)
+{
+    return Record("AddVertex(%d,%d,%08x)", x, y, colour);
+}
 int RecordingDraw::AddVertex(int x, int y, int u, int v, uint32_t colour)
 {
     return Record("AddVertex(%d,%d,%d,%d,%08x)", x, y, u, v, colour);
 }
-int RecordingDraw::DrawTriangleList() { return Record("DrawTriangleList()"); }
+int RecordingDraw::DrawTriangleList()
+{
+    return Record("DrawTriangleList()");
+}
 int RecordingDraw::FillRect(int x, int y, int w, int h, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
 {
     return Record("FillRect(%d,%d,%d,%d,%08x,%08x,%08x,%08x)", x, y, w, h, c0, c1, c2, c3);
@@ -206,18 +287,42 @@ void RecordingDraw::SetColor(int font, uint32_t argb)
         fontColors[font] = argb;
     Record("SetColor(%d,%08x)", font, argb);
 }
-int RecordingDraw::SetFontName(int font, const char* face) { return Record("SetFontName(%d,\"%s\")", font, face); }
-int RecordingDraw::ChangeFont(uint32_t, uint32_t, uint32_t, uint32_t) { return Record("ChangeFont(obsolete)"); }
-const char* RecordingDraw::GetFontName(int) { return ""; }
+int RecordingDraw::SetFontName(int font, const char* face)
+{
+    return Record("SetFontName(%d,\"%s\")", font, face);
+}
+int RecordingDraw::ChangeFont(uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return Record("ChangeFont(obsolete)");
+}
+const char* RecordingDraw::GetFontName(int)
+{
+    return "";
+}
 int RecordingDraw::SetFontSize(int font, int height, int width)
 {
     return Record("SetFontSize(%d,%d,%d)", font, height, width);
 }
-int RecordingDraw::ChangeFont(int font) { return Record("ChangeFont(%d)", font); }
-int RecordingDraw::ResetFont(int font) { return Record("ResetFont(%d)", font); }
-int RecordingDraw::SetDrawArea(int width, int height) { return Record("SetDrawArea(%d,%d)", width, height); }
-int RecordingDraw::BeginText(int font) { return Record("BeginText(%d)", font); }
-int RecordingDraw::EndText(int font) { return Record("EndText(%d)", font); }
+int RecordingDraw::ChangeFont(int font)
+{
+    return Record("ChangeFont(%d)", font);
+}
+int RecordingDraw::ResetFont(int font)
+{
+    return Record("ResetFont(%d)", font);
+}
+int RecordingDraw::SetDrawArea(int width, int height)
+{
+    return Record("SetDrawArea(%d,%d)", width, height);
+}
+int RecordingDraw::BeginText(int font)
+{
+    return Record("BeginText(%d)", font);
+}
+int RecordingDraw::EndText(int font)
+{
+    return Record("EndText(%d)", font);
+}
 int RecordingDraw::EnableFont(int font)
 {
     Record("EnableFont(%d)", font);
@@ -228,4 +333,7 @@ int RecordingDraw::DisableFont(int font)
     Record("DisableFont(%d)", font);
     return 1;
 }
-int RecordingDraw::SetFontStyle(int font, uint32_t flags) { return Record("SetFontStyle(%d,%08x)", font, flags); }
+int RecordingDraw::SetFontStyle(int font, uint32_t flags)
+{
+    return Record("SetFontStyle(%d,%08x)", font, flags);
+}

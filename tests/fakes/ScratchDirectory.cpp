@@ -3,11 +3,11 @@
 #include "app/HJKFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 ScratchDirectory::ScratchDirectory()
 {

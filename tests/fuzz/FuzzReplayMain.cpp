@@ -3,15 +3,16 @@
 // empty input, as libFuzzer's -runs=0 does. A fault found by the sanitizers or a crash fails the
 // run; so does a missing or empty corpus. The scratch folder the target enters
 // (FuzzEnterScratch) is removed at the end.
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <dirent.h>
-#include <ftw.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

@@ -1,11 +1,9 @@
 // BMP and PNG files through the draw module's loaders (file, memory and pack forms' memory path),
 // then drawn: header readers, size checks, the decoders and the colour key.
 #include "FuzzSupport.h"
-
 #include "graphics/CHJKDxDraw.h"
 
 #include <cstdlib>
-
 
 static CHJKDxDraw* draw;
 

@@ -1,12 +1,11 @@
 // An image set's layout file ("img.csv") through the image-set loader, then frames drawn with it,
 // so that the display arithmetic meets every value the file can give.
 #include "FuzzSupport.h"
-#include "fakes/RecordingDraw.h"
-
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "fakes/RecordingDraw.h"
 #include "world/Display.h"
-#include "content/Game.h"
 #include "world/World.h"
 
 static RecordingDraw draw;

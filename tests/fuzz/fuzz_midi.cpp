@@ -1,8 +1,8 @@
 // Standard MIDI Files through the MIDI player's parser.
 #include "sound/CHJKWinMidi.h"
 
-#include <memory>
 #include <cstring>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,5 @@
 // Video files through the movie player: opened, and a few frames decoded and shown.
 #include "FuzzSupport.h"
-
 #include "movie/CHJKMoviePlayer.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

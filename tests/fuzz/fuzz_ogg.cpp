@@ -1,6 +1,5 @@
 // Ogg Vorbis tunes through the Ogg reader, read as a looping stream reads them.
 #include "FuzzSupport.h"
-
 #include "sound/CTOggFile.h"
 
 #include <vector>

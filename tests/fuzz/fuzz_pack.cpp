@@ -1,7 +1,6 @@
 // Pack archives: the input's first two bytes give the length of the index part; the index goes to
 // "pack0000.ind", the rest to "pack0000.dat"; every entry the index names is then read.
 #include "FuzzSupport.h"
-
 #include "archive/Tarnwisp.h"
 
 #include <cstdlib>

@@ -27,10 +27,11 @@ bool SameHeader(const ReplayHeader& a, const ReplayHeader& b)
 {
     return strcmp(a.gameVersion, b.gameVersion) == 0 && a.startTime == b.startTime && a.seed == b.seed &&
            a.stage == b.stage && a.contentHash == b.contentHash && a.imageSet == b.imageSet &&
-           memcmp(a.settings, b.settings, sizeof a.settings) == 0 && memcmp(a.cursors, b.cursors, sizeof a.cursors) == 0 &&
-           a.columnArmed == b.columnArmed && a.score == b.score && a.lives == b.lives && a.frames == b.frames &&
-           a.digestInterval == b.digestInterval && strcmp(a.stageId, b.stageId) == 0 &&
-           strcmp(a.stageTitle, b.stageTitle) == 0 && strcmp(a.stageAuthor, b.stageAuthor) == 0;
+           memcmp(a.settings, b.settings, sizeof a.settings) == 0 &&
+           memcmp(a.cursors, b.cursors, sizeof a.cursors) == 0 && a.columnArmed == b.columnArmed &&
+           a.score == b.score && a.lives == b.lives && a.frames == b.frames && a.digestInterval == b.digestInterval &&
+           strcmp(a.stageId, b.stageId) == 0 && strcmp(a.stageTitle, b.stageTitle) == 0 &&
+           strcmp(a.stageAuthor, b.stageAuthor) == 0;
 }
 
 }  // namespace
@@ -48,21 +49,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const ReplayHeader& h = replay.header;
     // What the game relies on once a file is accepted.
-    if (h.frames < 0 || h.frames > REPLAY_MAX_FRAMES) abort();
-    if (replay.digestCount < 0 || replay.digestCount > REPLAY_MAX_DIGESTS) abort();
-    if (memchr(h.gameVersion, 0, REPLAY_VERSION_SIZE) == nullptr) abort();
-    if (h.version != 1 && h.version != REPLAY_VERSION) abort();
+    if (h.frames < 0 || h.frames > REPLAY_MAX_FRAMES)
+        abort();
+    if (replay.digestCount < 0 || replay.digestCount > REPLAY_MAX_DIGESTS)
+        abort();
+    if (memchr(h.gameVersion, 0, REPLAY_VERSION_SIZE) == nullptr)
+        abort();
+    if (h.version != 1 && h.version != REPLAY_VERSION)
+        abort();
     if (!Terminated(h.stageId, REPLAY_STAGE_ID_SIZE) || !Terminated(h.stageTitle, REPLAY_STAGE_TITLE_SIZE) ||
         !Terminated(h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE))
         abort();
-    if (h.version == 1 && (h.stageId[0] || h.stageTitle[0] || h.stageAuthor[0])) abort();
-    if (h.stageId[0] && !IsStageId(h.stageId)) abort();
-    if (!IsOneLineUtf8(h.stageTitle) || !IsOneLineUtf8(h.stageAuthor)) abort();
+    if (h.version == 1 && (h.stageId[0] || h.stageTitle[0] || h.stageAuthor[0]))
+        abort();
+    if (h.stageId[0] && !IsStageId(h.stageId))
+        abort();
+    if (!IsOneLineUtf8(h.stageTitle) || !IsOneLineUtf8(h.stageAuthor))
+        abort();
 
     std::string written = SerialiseReplay(replay);
-    if (ParseReplay(reinterpret_cast<const uint8_t*>(written.data()), written.size(), &again, &error) != 0) abort();
-    if (again.header.version != REPLAY_VERSION || !SameHeader(h, again.header)) abort();
-    if (memcmp(replay.inputs, again.inputs, sizeof replay.inputs[0] * h.frames) != 0) abort();
+    if (ParseReplay(reinterpret_cast<const uint8_t*>(written.data()), written.size(), &again, &error) != 0)
+        abort();
+    if (again.header.version != REPLAY_VERSION || !SameHeader(h, again.header))
+        abort();
+    if (memcmp(replay.inputs, again.inputs, sizeof replay.inputs[0] * h.frames) != 0)
+        abort();
     if (again.digestCount != replay.digestCount ||
         memcmp(replay.digests, again.digests, sizeof replay.digests[0] * replay.digestCount) != 0)
         abort();

@@ -5,13 +5,13 @@
 // frame, so that suspended and spent coroutines meet later calls); the corpus holds scripts that
 // spend the budget through coroutines and through C work inside single instructions.
 #include "FuzzSupport.h"
-
-#include "world/Script.h"
 #include "content/Settings.h"
+#include "world/Script.h"
 #include "world/World.h"
 
-#include <string>
 #include <sys/stat.h>
+
+#include <string>
 
 namespace {
 

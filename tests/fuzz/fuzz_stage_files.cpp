@@ -3,17 +3,17 @@
 // with what was read. The input is split at the first two "\n--\n" marks: edit.csv, config.dat, the rest
 // serves as config.dat of the player, save.dat and for_staff.txt alike.
 #include "FuzzSupport.h"
-#include "fakes/RecordingDraw.h"
-
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "fakes/RecordingDraw.h"
 #include "world/Display.h"
-#include "content/Game.h"
 #include "world/World.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 static RecordingDraw draw;
 

@@ -4,7 +4,6 @@
 // the stages folder then holds the installed stage, of plain files within the limits, or nothing:
 // no temporary folder, no file outside it.
 #include "FuzzSupport.h"
-
 #include "stages/StageFiles.h"
 #include "stages/StagePackage.h"
 

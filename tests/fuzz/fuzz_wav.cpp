@@ -1,6 +1,5 @@
 // WAV files through both RIFF readers and through the sound module (loaded whole and streamed).
 #include "FuzzSupport.h"
-
 #include "sound/CHJKWinDirectSound7.h"
 #include "sound/CTRiffFile.h"
 #include "sound/CTWaveFile.h"

@@ -1,28 +1,29 @@
 #include "app/HJKFile.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "fakes/FakeKeySource.h"
 #include "fakes/LogFile.h"
 #include "game/Comforts.h"
-#include "content/Game.h"
-#include "world/FixtureGame.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
 #include "game/Scenes.h"
-#include "world/World.h"
-#include "world/WorldTestSupport.h"
 #include "input/CHJKDxKey.h"
 #include "sound/CHJKWinDirectSound7.h"
 #include "sound/SoundFixtures.h"
+#include "world/FixtureGame.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 // The pause and options overlays and the full-screen toggle, driven through GameFrame as the
@@ -211,7 +212,8 @@ TEST_F(ComfortsTest, FocusLostInGameShowsThePauseWhenTheWindowComesBack)
 TEST_F(ComfortsTest, GiveUpInThePauseLosesTheLastShip)
 {
     StartFixtureGame(folder);
-    for (int f = 0; f < 100; f++) GameFrame();
+    for (int f = 0; f < 100; f++)
+        GameFrame();
     ASSERT_GT(lives, 1);
     Press(HJK_KEY_P);
     Press(HJK_KEY_DOWN);
@@ -239,7 +241,8 @@ TEST_F(ComfortsTest, ShotBoundToSpaceFiresWithSpaceAndNotWithZ)
         keys.Frame({});
         Frames(1);
     }
-    for (PlayerShot& s : playerShots) s.active = 0;
+    for (PlayerShot& s : playerShots)
+        s.active = 0;
     shotCooldown = 0;
     keys.Frame({HJK_KEY_Z});
     Frames(5);
@@ -311,8 +314,11 @@ TEST_F(ComfortsTest, OptionsFileRoundTripKeepsUnknownLines)
     playerOptions.effectsVolume = 70;
     ASSERT_EQ(SavePlayerOptions("options.txt"), 0);
     std::string text = ReadWholeFile("options.txt");
-    EXPECT_EQ(text.find("# mine\nlanguage = en\nmusic_volume = 40\neffects_volume = 70\nscaling = nearest\n"), 0u) << text;
-    EXPECT_NE(text.find("key_shot = SPACE\nkey_bomb = A\nkey_up = UP\npad_pause = 8\npad_shot = 12\npad_slow = default\n"), std::string::npos)
+    EXPECT_EQ(text.find("# mine\nlanguage = en\nmusic_volume = 40\neffects_volume = 70\nscaling = nearest\n"), 0u)
+        << text;
+    EXPECT_NE(
+        text.find("key_shot = SPACE\nkey_bomb = A\nkey_up = UP\npad_pause = 8\npad_shot = 12\npad_slow = default\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("key_pause = P\n"), std::string::npos);
     // Written through a temporary file that replaced it: none is left behind.
@@ -492,10 +498,8 @@ TEST_F(ComfortsTest, StartSpeaksTheOptionsFilesLanguageElseTheLocales)
         const char* locale;
         GameLanguage expected;
     } cases[] = {
-        {"language = en\n", "ja_JP.UTF-8", LANGUAGE_ENGLISH},
-        {"language = ja\n", "en_US.UTF-8", LANGUAGE_JAPANESE},
-        {"language = fr\n", "en_US.UTF-8", LANGUAGE_ENGLISH},
-        {"music_volume = 50\n", "C", LANGUAGE_JAPANESE},
+        {"language = en\n", "ja_JP.UTF-8", LANGUAGE_ENGLISH}, {"language = ja\n", "en_US.UTF-8", LANGUAGE_JAPANESE},
+        {"language = fr\n", "en_US.UTF-8", LANGUAGE_ENGLISH}, {"music_volume = 50\n", "C", LANGUAGE_JAPANESE},
         {nullptr, "en_US.UTF-8", LANGUAGE_ENGLISH},
     };
     TitledApp app;
@@ -566,25 +570,44 @@ TEST_F(ComfortsTest, MenuKeysConfirmAndGoBackInEveryMenu)
         Outcome outcome;
         int bindBombTo;  // 0: the default keys
     } cases[] = {
-        {TITLE, HJK_KEY_Z, CONFIRMED},           {TITLE, HJK_KEY_RETURN, CONFIRMED},
-        {TITLE, HJK_KEY_NUMPADENTER, CONFIRMED}, {TITLE, HJK_KEY_SPACE, CONFIRMED},
-        {TITLE, HJK_KEY_ESCAPE, NOTHING},        {TITLE, HJK_KEY_BACK, NOTHING},
-        {TITLE, HJK_KEY_C, NOTHING},             {TITLE, HJK_KEY_SPACE, NOTHING, HJK_KEY_SPACE},
-        {TITLE_MENU, HJK_KEY_RETURN, CONFIRMED}, {TITLE_MENU, HJK_KEY_SPACE, CONFIRMED},
-        {TITLE_MENU, HJK_KEY_ESCAPE, NOTHING},   {SETTINGS, HJK_KEY_Z, CONFIRMED},
-        {SETTINGS, HJK_KEY_RETURN, CONFIRMED},   {SETTINGS, HJK_KEY_SPACE, CONFIRMED},
-        {SETTINGS, HJK_KEY_X, WENT_BACK},        {SETTINGS, HJK_KEY_ESCAPE, WENT_BACK},
-        {SETTINGS, HJK_KEY_BACK, WENT_BACK},     {SETTINGS, HJK_KEY_C, NOTHING},
-        {RESULT, HJK_KEY_RETURN, CONFIRMED},     {RESULT, HJK_KEY_SPACE, CONFIRMED},
-        {RESULT, HJK_KEY_ESCAPE, NOTHING},       {RESULT, HJK_KEY_BACK, NOTHING},
-        {PAUSE, HJK_KEY_Z, CONFIRMED},           {PAUSE, HJK_KEY_RETURN, CONFIRMED},
-        {PAUSE, HJK_KEY_SPACE, CONFIRMED},       {PAUSE, HJK_KEY_X, WENT_BACK},
-        {PAUSE, HJK_KEY_ESCAPE, WENT_BACK},      {PAUSE, HJK_KEY_BACK, WENT_BACK},
-        {PAUSE, HJK_KEY_C, NOTHING},             {PAUSE, HJK_KEY_SPACE, WENT_BACK, HJK_KEY_SPACE},
-        {OPTIONS, HJK_KEY_Z, CONFIRMED},         {OPTIONS, HJK_KEY_RETURN, CONFIRMED},
-        {OPTIONS, HJK_KEY_SPACE, CONFIRMED},     {OPTIONS, HJK_KEY_X, WENT_BACK},
-        {OPTIONS, HJK_KEY_ESCAPE, WENT_BACK},    {OPTIONS, HJK_KEY_BACK, WENT_BACK},
-        {OPTIONS, HJK_KEY_C, NOTHING},           {OPTIONS, HJK_KEY_BACK, CONFIRMED, HJK_KEY_BACK},
+        {TITLE, HJK_KEY_Z, CONFIRMED},
+        {TITLE, HJK_KEY_RETURN, CONFIRMED},
+        {TITLE, HJK_KEY_NUMPADENTER, CONFIRMED},
+        {TITLE, HJK_KEY_SPACE, CONFIRMED},
+        {TITLE, HJK_KEY_ESCAPE, NOTHING},
+        {TITLE, HJK_KEY_BACK, NOTHING},
+        {TITLE, HJK_KEY_C, NOTHING},
+        {TITLE, HJK_KEY_SPACE, NOTHING, HJK_KEY_SPACE},
+        {TITLE_MENU, HJK_KEY_RETURN, CONFIRMED},
+        {TITLE_MENU, HJK_KEY_SPACE, CONFIRMED},
+        {TITLE_MENU, HJK_KEY_ESCAPE, NOTHING},
+        {SETTINGS, HJK_KEY_Z, CONFIRMED},
+        {SETTINGS, HJK_KEY_RETURN, CONFIRMED},
+        {SETTINGS, HJK_KEY_SPACE, CONFIRMED},
+        {SETTINGS, HJK_KEY_X, WENT_BACK},
+        {SETTINGS, HJK_KEY_ESCAPE, WENT_BACK},
+        {SETTINGS, HJK_KEY_BACK, WENT_BACK},
+        {SETTINGS, HJK_KEY_C, NOTHING},
+        {RESULT, HJK_KEY_RETURN, CONFIRMED},
+        {RESULT, HJK_KEY_SPACE, CONFIRMED},
+        {RESULT, HJK_KEY_ESCAPE, NOTHING},
+        {RESULT, HJK_KEY_BACK, NOTHING},
+        {PAUSE, HJK_KEY_Z, CONFIRMED},
+        {PAUSE, HJK_KEY_RETURN, CONFIRMED},
+        {PAUSE, HJK_KEY_SPACE, CONFIRMED},
+        {PAUSE, HJK_KEY_X, WENT_BACK},
+        {PAUSE, HJK_KEY_ESCAPE, WENT_BACK},
+        {PAUSE, HJK_KEY_BACK, WENT_BACK},
+        {PAUSE, HJK_KEY_C, NOTHING},
+        {PAUSE, HJK_KEY_SPACE, WENT_BACK, HJK_KEY_SPACE},
+        {OPTIONS, HJK_KEY_Z, CONFIRMED},
+        {OPTIONS, HJK_KEY_RETURN, CONFIRMED},
+        {OPTIONS, HJK_KEY_SPACE, CONFIRMED},
+        {OPTIONS, HJK_KEY_X, WENT_BACK},
+        {OPTIONS, HJK_KEY_ESCAPE, WENT_BACK},
+        {OPTIONS, HJK_KEY_BACK, WENT_BACK},
+        {OPTIONS, HJK_KEY_C, NOTHING},
+        {OPTIONS, HJK_KEY_BACK, CONFIRMED, HJK_KEY_BACK},
     };
     const char* const keyRow = "上";  // the first row of the keyboard page
     for (const Case& c : cases) {
@@ -601,15 +624,21 @@ TEST_F(ComfortsTest, MenuKeysConfirmAndGoBackInEveryMenu)
         titleTimer = 200;
         menuCursor = 0;
         switch (c.menu) {
-        case TITLE: sceneCode = SCENE_TITLE; break;
-        case TITLE_MENU: sceneCode = SCENE_TITLE_MENU; break;
+        case TITLE:
+            sceneCode = SCENE_TITLE;
+            break;
+        case TITLE_MENU:
+            sceneCode = SCENE_TITLE_MENU;
+            break;
         case SETTINGS:
             // The reset row: the shot resets and stays, the bomb leaves.
             sceneCode = SCENE_SETTINGS;
             customSettings = 1;
             settingsCursor = SETTINGS_COUNT - 1;
             break;
-        case RESULT: sceneCode = SCENE_RESULT; break;
+        case RESULT:
+            sceneCode = SCENE_RESULT;
+            break;
         case PAUSE:
             StartFixtureGame(folder);
             GameFrame();
@@ -631,11 +660,15 @@ TEST_F(ComfortsTest, MenuKeysConfirmAndGoBackInEveryMenu)
         case TITLE:
             outcome = sceneCode == SCENE_TITLE_MENU ? CONFIRMED : NOTHING;
             break;
-        case TITLE_MENU: outcome = sceneCode == SCENE_TITLE_TO_GAME ? CONFIRMED : NOTHING; break;
+        case TITLE_MENU:
+            outcome = sceneCode == SCENE_TITLE_TO_GAME ? CONFIRMED : NOTHING;
+            break;
         case SETTINGS:
             outcome = sceneCode == SCENE_TITLE ? WENT_BACK : sound.plays[SOUND_BOMB] > bombs ? CONFIRMED : NOTHING;
             break;
-        case RESULT: outcome = sceneCode == SCENE_TITLE ? CONFIRMED : NOTHING; break;
+        case RESULT:
+            outcome = sceneCode == SCENE_TITLE ? CONFIRMED : NOTHING;
+            break;
         case PAUSE:
             outcome = Drawn("音楽の音量") ? CONFIRMED : !PauseShown() ? WENT_BACK : NOTHING;
             break;
@@ -842,7 +875,8 @@ TEST_F(ComfortsTest, HitCircleOptionShowsTheCircleWhileSlowAndChangesNoRule)
 TEST_F(ComfortsTest, AltEnterAndF11SwitchFullScreenAndStoreOnlyThatByte)
 {
     std::string config(SETTINGS_FILE_SIZE, '\0');
-    for (int i = 0; i < SETTINGS_FILE_SIZE; i++) config[i] = static_cast<char>(i * 7 + 3);
+    for (int i = 0; i < SETTINGS_FILE_SIZE; i++)
+        config[i] = static_cast<char>(i * 7 + 3);
     config[SETTINGS_FULL_SCREEN_OFFSET] = 0;
     folder.Write("config.dat", config);
     fullScreen = 0;
@@ -943,7 +977,8 @@ TEST_F(VolumeTest, EffectsVolumeIsAGainOnTopOfTheSlotsOwnVolume)
     EXPECT_EQ(Level(), ExpectedLevel(90, 50));
     playerOptions.effectsVolume = 0;
     ApplyVolumes();
-    for (int i = 0; i < 10; i++) EXPECT_EQ(Level(), 0.0f);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(Level(), 0.0f);
     // The music volume is not the effects'.
     playerOptions.effectsVolume = 100;
     playerOptions.musicVolume = 0;
@@ -964,20 +999,35 @@ TEST_F(VolumeTest, MusicFadesKeepTheirVolumesUnderThePlayersMusicVolume)
     ASSERT_TRUE(WritePcm16Wave("level.wav", 1, 44100, std::vector<int16_t>(44100, 16000)));
     struct Case {
         const char* fade;
-        int playing;                // the tune that sounds
-        void (*start)();            // puts the world at the start of the fade
+        int playing;      // the tune that sounds
+        void (*start)();  // puts the world at the start of the fade
         int32_t* timer;
-        int until;                  // frames run until the timer reads this
-        int fadedSlots[2];          // the slots the fade has set by then, and to what
+        int until;          // frames run until the timer reads this
+        int fadedSlots[2];  // the slots the fade has set by then, and to what
         int faded;
     };
     const Case cases[] = {
-        {"boss warning", SOUND_STAGE_MUSIC, [] { SpawnEnemy(300, 240, KIND_BOSS, 0, false); }, &bossTimer, 100,
-         {SOUND_STAGE_MUSIC, SOUND_STAGE_MUSIC}, 75},
-        {"boss's fall", SOUND_BOSS_MUSIC, [] { bossTimer = -BOSS_FALL_FRAMES; }, &bossTimer, -40,
-         {SOUND_BOSS_MUSIC, SOUND_BOSS_MUSIC}, 80},
-        {"stage clear", SOUND_STAGE_MUSIC, [] { clearTimer = 1; }, &clearTimer, 201,
-         {SOUND_STAGE_MUSIC, SOUND_BOSS_MUSIC}, 50},
+        {"boss warning",
+         SOUND_STAGE_MUSIC,
+         [] { SpawnEnemy(300, 240, KIND_BOSS, 0, false); },
+         &bossTimer,
+         100,
+         {SOUND_STAGE_MUSIC, SOUND_STAGE_MUSIC},
+         75},
+        {"boss's fall",
+         SOUND_BOSS_MUSIC,
+         [] { bossTimer = -BOSS_FALL_FRAMES; },
+         &bossTimer,
+         -40,
+         {SOUND_BOSS_MUSIC, SOUND_BOSS_MUSIC},
+         80},
+        {"stage clear",
+         SOUND_STAGE_MUSIC,
+         [] { clearTimer = 1; },
+         &clearTimer,
+         201,
+         {SOUND_STAGE_MUSIC, SOUND_BOSS_MUSIC},
+         50},
     };
     for (const Case& c : cases) {
         for (int player : {100, 50}) {
@@ -1001,7 +1051,8 @@ TEST_F(VolumeTest, MusicFadesKeepTheirVolumesUnderThePlayersMusicVolume)
                 real->EndFrame();
                 clock.Advance(16);
             }
-            for (int slot : c.fadedSlots) EXPECT_EQ(real->GetVolume(slot), c.faded) << slot;
+            for (int slot : c.fadedSlots)
+                EXPECT_EQ(real->GetVolume(slot), c.faded) << slot;
             EXPECT_EQ(Level(), ExpectedLevel(c.faded, player));
         }
     }

@@ -24,10 +24,12 @@ TEST_F(ControlsTest, EachTestOnTheKeyOrThePad)
         for (int n = 0; n < 5; ++n) {
             input.Clear();
             input.keys[HJK_KEY_X] = counters[n];
-            EXPECT_EQ(c.passes[n], ActionIs(ACTION_BOMB, c.test)) << "key, test " << c.test << ", counter " << counters[n];
+            EXPECT_EQ(c.passes[n], ActionIs(ACTION_BOMB, c.test))
+                << "key, test " << c.test << ", counter " << counters[n];
             input.Clear();
             input.pad[padBombButton] = counters[n];
-            EXPECT_EQ(c.passes[n], ActionIs(ACTION_BOMB, c.test)) << "pad, test " << c.test << ", counter " << counters[n];
+            EXPECT_EQ(c.passes[n], ActionIs(ACTION_BOMB, c.test))
+                << "pad, test " << c.test << ", counter " << counters[n];
         }
     }
 }
@@ -43,8 +45,8 @@ TEST_F(ControlsTest, ActionsUseTheirKeysAndPadElements)
         int padElement;
     };
     const Case cases[] = {
-        {ACTION_SHOT, HJK_KEY_Z, 9}, {ACTION_BOMB, HJK_KEY_X, 10},  {ACTION_SLOW, HJK_KEY_C, 11},
-        {ACTION_UP, HJK_KEY_UP, 0},  {ACTION_DOWN, HJK_KEY_DOWN, 1}, {ACTION_LEFT, HJK_KEY_LEFT, 2},
+        {ACTION_SHOT, HJK_KEY_Z, 9},      {ACTION_BOMB, HJK_KEY_X, 10},   {ACTION_SLOW, HJK_KEY_C, 11},
+        {ACTION_UP, HJK_KEY_UP, 0},       {ACTION_DOWN, HJK_KEY_DOWN, 1}, {ACTION_LEFT, HJK_KEY_LEFT, 2},
         {ACTION_RIGHT, HJK_KEY_RIGHT, 3},
     };
     for (const Case& c : cases) {

@@ -8,11 +8,11 @@
 #include "fakes/RecordingDraw.h"
 #include "fakes/ScratchDirectory.h"
 #include "game/Comforts.h"
-#include "world/Display.h"
 #include "game/Scenes.h"
+#include "graphics/CHJKDxDraw.h"
+#include "world/Display.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
-#include "graphics/CHJKDxDraw.h"
 
 #include <gtest/gtest.h>
 

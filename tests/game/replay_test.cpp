@@ -1,23 +1,23 @@
 // Replays: games recorded as the title menu starts them, written at their end, read back and played
 // through the same world steps; desyncs, changed stage files and damaged files.
 #include "app/HJKDebugOut.h"
-#include "game/Comforts.h"
-#include "game/Controls.h"
-#include "game/GameRecords.h"
-#include "game/Options.h"
-#include "game/Scenes.h"
-#include "game/ProgramOptions.h"
+#include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/LogFile.h"
-#include "world/FixtureGame.h"
-#include "content/Game.h"
-#include "world/GameInput.h"
-#include "world/Script.h"
+#include "game/Comforts.h"
+#include "game/Controls.h"
+#include "game/GameRecords.h"
+#include "game/Options.h"
+#include "game/ProgramOptions.h"
 #include "game/Replay.h"
 #include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
+#include "game/Scenes.h"
+#include "world/FixtureGame.h"
+#include "world/GameInput.h"
+#include "world/Script.h"
 #include "world/World.h"
 #include "world/WorldDigest.h"
 
@@ -66,7 +66,10 @@ function Enemy3(id, age) SetParam(id, os.time({year = 2001, month = 9, day = 9, 
 const char* const kLastReplay = "replays/last.rpl";
 
 // The fixture's play for 200 frames, then Escape held until the ship is given up: a game over.
-int GiveUpAfterAWhile(int frame) { return frame < 200 ? HeldInFrame(frame) : HOLD_ESCAPE; }
+int GiveUpAfterAWhile(int frame)
+{
+    return frame < 200 ? HeldInFrame(frame) : HOLD_ESCAPE;
+}
 
 struct GameEnd {
     int score, lives, frames;
@@ -165,13 +168,15 @@ TEST_F(ReplayTest, ScriptClocksCountTheGamesFramesFromItsStartInUtc)
     for (int f = 0; f < 600 && sceneCode == SCENE_IN_GAME; f++) {
         StepWorld(ReadLiveInput());
         for (const Enemy& e : enemies) {
-            if (e.life <= 0 || e.age <= 0 || e.kind > 3) continue;
+            if (e.life <= 0 || e.age <= 0 || e.kind > 3)
+                continue;
             const int expected[4] = {gameFrame, gameFrame / 60, 20010909, 0};
             EXPECT_EQ(expected[e.kind], e.param) << "kind " << e.kind << " at frame " << gameFrame;
             checked[e.kind]++;
         }
     }
-    for (int kind = 0; kind < 4; kind++) EXPECT_GT(checked[kind], 0) << kind;
+    for (int kind = 0; kind < 4; kind++)
+        EXPECT_GT(checked[kind], 0) << kind;
 }
 
 TEST_F(ReplayTest, EveryStartSetsTheScriptsClockToItsOwnStart)
@@ -183,7 +188,8 @@ TEST_F(ReplayTest, EveryStartSetsTheScriptsClockToItsOwnStart)
         void (*run)(int32_t stage);
     } cases[] = {
         {"the title menu's", [](int32_t stage) { StartGame(FreshStart(stage, true, false)); }},
-        {"the demo's", [](int32_t) {
+        {"the demo's",
+         [](int32_t) {
              sceneCode = SCENE_TITLE;
              titleTimer = 400;
              TitleScene();
@@ -258,8 +264,9 @@ TEST_F(ReplayTest, OneFlippedInputBitStopsPlaybackAtTheNextCheckpoint)
     EXPECT_EQ(180, PlaybackDesyncFrame()) << "the first checkpoint after frame 121";
     EXPECT_FALSE(PlaybackVerified());
     EXPECT_EQ(SCENE_IN_GAME, sceneCode) << "playback stops where it differs";
-    EXPECT_NE(std::string::npos, ReadWholeFile("report.html")
-                                      .find(LogEntry("Replay", ": the replay stops at frame 180: the world differs from the recording")));
+    EXPECT_NE(std::string::npos,
+              ReadWholeFile("report.html")
+                  .find(LogEntry("Replay", ": the replay stops at frame 180: the world differs from the recording")));
 }
 
 TEST_F(ReplayTest, ChangedStageFilesAreRefusedUnlessForced)
@@ -301,7 +308,8 @@ TEST_F(ReplayTest, BestGameOfAHiScoreEntryIsKeptUntilBeaten)
 bool HasText(const std::vector<std::string>& texts, const std::string& part)
 {
     for (const std::string& t : texts) {
-        if (t.find(part) != std::string::npos) return true;
+        if (t.find(part) != std::string::npos)
+            return true;
     }
     return false;
 }
@@ -331,7 +339,8 @@ protected:
         input.Clear();
         for (int guard = 0; guard < 100000 && Watching(); guard++) {
             input.keys[HJK_KEY_Z] = sceneCode == SCENE_RESULT && input.keys[HJK_KEY_Z] == 0 ? 1 : 0;
-            if (!WatchFrame() && WatchReturnsToBrowser()) ReturnToReplayBrowser();
+            if (!WatchFrame() && WatchReturnsToBrowser())
+                ReturnToReplayBrowser();
         }
         input.Clear();
     }
@@ -359,8 +368,8 @@ TEST_F(RecordsTest, ResultScreenShowsTheEndTheBestGamesAndTheNewRecordAndWatches
     texts = ResultFrame();
     EXPECT_TRUE(HasText(texts, "GAME OVER"));
     EXPECT_FALSE(HasText(texts, "NEW RECORD")) << "the hi-score stands";
-    EXPECT_TRUE(HasText(texts, " 1 " + std::string(8 - std::to_string(first.score).size(), ' ') +
-                                   std::to_string(first.score)));
+    EXPECT_TRUE(
+        HasText(texts, " 1 " + std::string(8 - std::to_string(first.score).size(), ' ') + std::to_string(first.score)));
     EXPECT_TRUE(HasText(texts, "> 2 "));
 
     // R plays the game just ended in the running game; it ends on the title with the player's settings
@@ -422,7 +431,8 @@ TEST_F(RecordsTest, BrowserListsTheGamesWatchesOneDeletesOneAndKeepsItsNumber)
         ComfortsFrame();
     };
     press(HJK_KEY_F1);
-    for (int row = 0; row < 9; row++) press(HJK_KEY_DOWN);  // to the replays row
+    for (int row = 0; row < 9; row++)
+        press(HJK_KEY_DOWN);  // to the replays row
     press(HJK_KEY_Z);
     draw.Forget();
     ComfortsFrame();
@@ -526,9 +536,9 @@ TEST_F(ReplayReaderTest, ReplayInfoPrintsTheHeaderWithoutStartingTheGame)
     EXPECT_EQ(0, status);
     char result[64];
     snprintf(result, sizeof result, "game over, score %d, ships left 0", recordedReplay.header.score);
-    const char* const lines[] = {"game version " VELTORIX_VERSION ")", "stage       -2 (test stage)",
-                                 "the same files here", result,
-                                 "spareLives             6", "scrollSpeed            1.5"};
+    const char* const lines[] = {
+        "game version " VELTORIX_VERSION ")", "stage       -2 (test stage)", "the same files here", result,
+        "spareLives             6",           "scrollSpeed            1.5"};
     for (const char* expected : lines)
         EXPECT_NE(std::string::npos, printed.find(expected)) << expected << " in\n" << printed;
 }
@@ -562,7 +572,8 @@ TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)
         {"flag not 0 or 1", [](std::string& b) { b[190] = 2; }, true},
         {"negative ships", [](std::string& b) { PutAt<int32_t>(b, 195, -1); }, true},
         {"no frames", [](std::string& b) { PutAt<int32_t>(b, 199, 0); }, true},
-        {"more frames than a replay holds", [](std::string& b) { PutAt<int32_t>(b, 199, REPLAY_MAX_FRAMES + 1); }, true},
+        {"more frames than a replay holds", [](std::string& b) { PutAt<int32_t>(b, 199, REPLAY_MAX_FRAMES + 1); },
+         true},
         {"checkpoint interval 0", [](std::string& b) { PutAt<int32_t>(b, 203, 0); }, true},
         {"no runs", [](std::string& b) { PutAt<uint32_t>(b, 207, 0); }, true},
         {"huge run count", [](std::string& b) { PutAt<uint32_t>(b, 207, 0xFFFFFFFFu); }, true},
@@ -573,14 +584,16 @@ TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)
         {"random bytes after the magic",
          [](std::string& b) {
              std::mt19937 random(5);
-             for (size_t i = 8; i < b.size(); i++) b[i] = static_cast<char>(random());
+             for (size_t i = 8; i < b.size(); i++)
+                 b[i] = static_cast<char>(random());
          },
          true},
     };
     for (const Case& c : cases) {
         std::string bytes = valid;
         c.damage(bytes);
-        if (c.reseal && bytes.size() >= 8) Reseal(bytes);
+        if (c.reseal && bytes.size() >= 8)
+            Reseal(bytes);
         std::string error;
         EXPECT_EQ(-1, Parse(bytes, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
@@ -643,20 +656,29 @@ TEST_F(ReplayReaderTest, RandomlyMutatedFilesNeverGetPastTheChecks)
         int mutations = 1 + random() % 4;
         for (int m = 0; m < mutations; m++) {
             switch (random() % 3) {
-            case 0: bytes[random() % bytes.size()] = static_cast<char>(random()); break;
-            case 1: bytes.resize(random() % (bytes.size() + 1)); break;
-            default: bytes.insert(random() % (bytes.size() + 1), 1, static_cast<char>(random())); break;
+            case 0:
+                bytes[random() % bytes.size()] = static_cast<char>(random());
+                break;
+            case 1:
+                bytes.resize(random() % (bytes.size() + 1));
+                break;
+            default:
+                bytes.insert(random() % (bytes.size() + 1), 1, static_cast<char>(random()));
+                break;
             }
-            if (bytes.empty()) bytes = "V";
+            if (bytes.empty())
+                bytes = "V";
         }
-        if (random() % 2 && bytes.size() >= 8) Reseal(bytes);
+        if (random() % 2 && bytes.size() >= 8)
+            Reseal(bytes);
         std::string error;
         if (Parse(bytes, &error) == 0) {
             accepted++;
             EXPECT_GE(decoded.header.frames, 1);
             EXPECT_LE(decoded.header.frames, REPLAY_MAX_FRAMES);
             EXPECT_LE(decoded.digestCount, REPLAY_MAX_DIGESTS);
-            for (int f = 0; f < decoded.header.frames; f++) ASSERT_EQ(0, decoded.inputs[f] & ~INPUT_ALL);
+            for (int f = 0; f < decoded.header.frames; f++)
+                ASSERT_EQ(0, decoded.inputs[f] & ~INPUT_ALL);
         } else {
             EXPECT_FALSE(error.empty());
         }

@@ -1,11 +1,11 @@
-#include "game/Scenes.h"
-#include "game/Controls.h"
 #include "content/Difficulty.h"
-#include "game/ReplayRun.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/RecordingDraw.h"
-#include "content/Game.h"
+#include "game/Controls.h"
+#include "game/ReplayRun.h"
+#include "game/Scenes.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -55,7 +55,7 @@ TEST(KeyRepeatTest, RepeatsAtThePressThenEveryFourthThenEverySecondFrame)
     struct Case {
         int counter;
         bool repeat;
-    } cases[] = {{0, false}, {-1, false}, {1, true},    {2, false},   {20, false}, {24, true},  {25, false},
+    } cases[] = {{0, false},  {-1, false},  {1, true},   {2, false},   {20, false}, {24, true}, {25, false},
                  {100, true}, {101, false}, {102, true}, {103, false}, {254, true}, {255, true}};
     for (const Case& c : cases)
         EXPECT_EQ(c.repeat, KeyRepeat(c.counter)) << c.counter;

@@ -9,10 +9,10 @@
 #include "graphics/HJKImage.h"
 #include "world/WorldTestSupport.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <vector>
 

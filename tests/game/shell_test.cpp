@@ -1,9 +1,9 @@
-#include "content/Game.h"
-
 #include "app/HJKFile.h"
+#include "content/Game.h"
 #include "game/ReplayRun.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,8 +98,8 @@ TEST_F(ShellFilesTest, StaffFileGivesOneBasedButtonNumbers)
         int shot, bomb, slow;
     } cases[] = {
         {"1 2 3\n", 4, 5, 6},
-        {"", 7, 8, 9},           // nothing scanned: the defaults plus 3
-        {"2 1\n", 5, 4, 9},      // the third keeps its default
+        {"", 7, 8, 9},       // nothing scanned: the defaults plus 3
+        {"2 1\n", 5, 4, 9},  // the third keeps its default
         {"abc 5 6\n", 7, 8, 9},
         {"10 11 12 13\nsecond line 1 1 1\n", 13, 14, 15},
         {"2147483647 2147483645 -2147483648\n", INT32_MAX, INT32_MAX, -2147483645},  // saturated, not overflowed
@@ -129,8 +128,8 @@ TEST_F(ShellFilesTest, StaffFileGivesOneBasedButtonNumbers)
 // those.
 TEST_F(ShellFilesTest, StaleTemporariesOfASaveAreRemoved)
 {
-    const char* const names[] = {"save.dat", "save.dat.a1B2c3", "save.dat.XXXXXX", "save.dat.toolong", "save.dat.bak",
-                                 "config.dat.q9W8e7", "save.dat.12345"};
+    const char* const names[] = {"save.dat",     "save.dat.a1B2c3",   "save.dat.XXXXXX", "save.dat.toolong",
+                                 "save.dat.bak", "config.dat.q9W8e7", "save.dat.12345"};
     for (const char* name : names)
         WriteFile(name, "x");
     HJKRemoveStaleTemporaries(PathOf("save.dat").c_str());
@@ -138,7 +137,8 @@ TEST_F(ShellFilesTest, StaleTemporariesOfASaveAreRemoved)
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ((std::vector<std::string>{"config.dat.q9W8e7", "save.dat", "save.dat.12345", "save.dat.bak", "save.dat.toolong"}),
+    EXPECT_EQ((std::vector<std::string>{"config.dat.q9W8e7", "save.dat", "save.dat.12345", "save.dat.bak",
+                                        "save.dat.toolong"}),
               left);
 }
 
@@ -150,8 +150,8 @@ TEST_F(ShellFilesTest, StaleTemporariesOfReplaysAreRemoved)
     folders.save = directory;
     HJKSetFolders(folders);
     std::filesystem::create_directory(PathOf("replays"));
-    const char* const names[] = {"last.rpl",         "last.rpl.a1B2c3", "best0.rpl.Zz9yX8", "best7.rpl.000000", "best7.rpl",
-                                 "best8.rpl.a1B2c3", "mine.rpl.a1B2c3", "last.rpl.bak"};
+    const char* const names[] = {"last.rpl",  "last.rpl.a1B2c3",  "best0.rpl.Zz9yX8", "best7.rpl.000000",
+                                 "best7.rpl", "best8.rpl.a1B2c3", "mine.rpl.a1B2c3",  "last.rpl.bak"};
     for (const char* name : names)
         WriteFile((std::string("replays/") + name).c_str(), "x");
     RemoveStaleReplayTemporaries();
@@ -160,7 +160,9 @@ TEST_F(ShellFilesTest, StaleTemporariesOfReplaysAreRemoved)
     for (const auto& entry : std::filesystem::directory_iterator(PathOf("replays")))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ((std::vector<std::string>{"best7.rpl", "best8.rpl.a1B2c3", "last.rpl", "last.rpl.bak", "mine.rpl.a1B2c3"}), left);
+    EXPECT_EQ(
+        (std::vector<std::string>{"best7.rpl", "best8.rpl.a1B2c3", "last.rpl", "last.rpl.bak", "mine.rpl.a1B2c3"}),
+        left);
 }
 
 }  // namespace

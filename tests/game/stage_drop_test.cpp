@@ -1,7 +1,5 @@
 // Stage packages dropped onto the game window: the handler the game gives the window installs them
 // as --install-stage does, the stage row offers them at once, and the bottom line says what happened.
-#include "world/WorldTestSupport.h"
-
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "fakes/FakeWinApp.h"
@@ -12,6 +10,7 @@
 #include "game/StageDrop.h"
 #include "stages/StageCatalog.h"
 #include "stages/StagePackage.h"
+#include "world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 

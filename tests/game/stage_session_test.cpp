@@ -1,7 +1,4 @@
-#include "world/WorldTestSupport.h"
-
 #include "app/HJKDebugOut.h"
-
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
@@ -9,23 +6,24 @@
 #include "content/StageText.h"
 #include "fakes/LogFile.h"
 #include "game/ErrorOverlay.h"
-#include "world/Script.h"
 #include "game/ProgramOptions.h"
 #include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
 #include "game/StageDryRun.h"
 #include "game/StageSession.h"
+#include "world/Script.h"
 #include "world/World.h"
+#include "world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -321,7 +319,8 @@ TEST_F(StageSessionTest, GamesAreRecordedNamingTheFolderAndPlayBackOnIt)
     SetTestStageStart(0);
     ResetSettings(true);
     EXPECT_EQ(-1, LoadPlayback("replays/last.rpl", false, &error));
-    EXPECT_EQ("the stage \"Long Way\" by Kai (long-way) is not installed here (--stage DIR plays it on a folder)", error);
+    EXPECT_EQ("the stage \"Long Way\" by Kai (long-way) is not installed here (--stage DIR plays it on a folder)",
+              error);
 
     SetReplayStageFolder("long-way");
     ASSERT_EQ(0, LoadPlayback("replays/last.rpl", false, &error)) << error;
@@ -367,7 +366,10 @@ TEST_F(StageSessionTest, GamesWithAidsAReplayCannotHoldAreNotRecorded)
         int key;
         bool written;
     } cases[] = {
-        {-1, -1, 0, true}, {20, -1, 0, false}, {-1, 30, HJK_KEY_F6, false}, {-1, 30, HJK_KEY_F8, true},
+        {-1, -1, 0, true},
+        {20, -1, 0, false},
+        {-1, 30, HJK_KEY_F6, false},
+        {-1, 30, HJK_KEY_F8, true},
     };
     for (const auto& c : cases) {
         remove("replays/last.rpl");
@@ -399,7 +401,8 @@ TEST_F(StageSessionTest, TheFoldersNameIsMadeAnId)
         {"play", "play", "play"},
         {"My Stage.v2", "my-stage-v2", "My Stage.v2"},
         {"deep/er/", "er", "er"},
-        {"a234567890123456789012345678901234", "a2345678901234567890123456789012", "a234567890123456789012345678901234"},
+        {"a234567890123456789012345678901234", "a2345678901234567890123456789012",
+         "a234567890123456789012345678901234"},
     };
     for (const auto& c : cases) {
         scratch.Write((std::string(c.folder) + "/enemy.lua").c_str(), kScriptV1);
@@ -436,7 +439,9 @@ TEST_F(StageSessionTest, PrintWritesToTheOverlayAtItsRate)
     ASSERT_EQ(OVERLAY_LINES + 1, ErrorOverlayLineCount());
     EXPECT_EQ("6 more stage errors", std::string(ErrorOverlayLine(OVERLAY_LINES)));
 
-    scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\n  SetParam(id, 1)\n  while true do print(string.rep('x', 5000)) end\nend\n");
+    scratch.Write(
+        "play\\enemy.lua",
+        "function Enemy0(id, age)\n  SetParam(id, 1)\n  while true do print(string.rep('x', 5000)) end\nend\n");
     PressF5();
     ClearErrorOverlay();
     EXPECT_EQ(1, Enemy0Param());
@@ -505,19 +510,24 @@ TEST_F(StageSessionTest, MistakesInTheFilesAreShownAtEveryReloadAsTheCheckSaysTh
                  s.rows[r][40] = '4';
          },
          nullptr, "error: stage.txt: column 40: no passage left for the ship"},
-        {"edit.csv line with too few values", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100,100,100,100,0,0,0\n"), 31, "\nrow,100,100\n"); },
+        {"edit.csv line with too few values",
+         [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100,100,100,100,0,0,0\n"), 31, "\nrow,100,100\n"); },
          nullptr, "error: edit.csv:2: enemy kind 0: 2 values, expected 8 (the missing ones stay 100 %)"},
-        {"edit.csv value that is a word", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100"), 8, "\nrow,abc"); },
-         nullptr, "error: edit.csv:2: enemy kind 0: life 'abc' is not a whole number (the game reads 0)"},
+        {"edit.csv value that is a word",
+         [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100"), 8, "\nrow,abc"); }, nullptr,
+         "error: edit.csv:2: enemy kind 0: life 'abc' is not a whole number (the game reads 0)"},
         {"edit.csv value 1e9", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100"), 12, "\nrow,100,1e9"); },
          nullptr, "error: edit.csv:2: enemy kind 0: speed '1e9' is not a whole number (the game reads 1)"},
-        {"edit.csv value 50abc", [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100,100"), 16, "\nrow,100,100,50abc"); },
-         nullptr, "error: edit.csv:2: enemy kind 0: shotSpeed '50abc' is not a whole number (the game reads 50)"},
+        {"edit.csv value 50abc",
+         [](CleanStage& s) { s.edit.replace(s.edit.find("\nrow,100,100,100"), 16, "\nrow,100,100,50abc"); }, nullptr,
+         "error: edit.csv:2: enemy kind 0: shotSpeed '50abc' is not a whole number (the game reads 50)"},
         {"edit.csv without its heading", [](CleanStage& s) { s.edit.erase(0, s.edit.find('\n') + 1); }, nullptr,
          "error: edit.csv:1: the first line holds numbers, not the heading: the game skips it as the heading and "
          "reads every line one up"},
-        {"cut config.dat", [](CleanStage& s) { s.config.resize(50); }, nullptr, "error: config.dat: 50 bytes, expected 114"},
-        {"deleted enemy.lua", [](CleanStage&) {}, "enemy.lua", "warning: enemy.lua: missing: the shared data/enemy.lua steers the enemies"},
+        {"cut config.dat", [](CleanStage& s) { s.config.resize(50); }, nullptr,
+         "error: config.dat: 50 bytes, expected 114"},
+        {"deleted enemy.lua", [](CleanStage&) {}, "enemy.lua",
+         "warning: enemy.lua: missing: the shared data/enemy.lua steers the enemies"},
         {"enemy.lua that fails", [](CleanStage& s) { s.script += "error('no')\n"; }, nullptr,
          "error: enemy.lua: fails to load: the game runs data/enemy.lua as well"},
         {"deleted stage.txt", [](CleanStage&) {}, "stage.txt",
@@ -603,10 +613,13 @@ TEST_F(StageSessionTest, DryRunFindsRuntimeErrorsOfTheFunctionsTheMapUses)
     fclose(out);
     std::string text = report;
     free(report);
-    EXPECT_NE(std::string::npos,
-              text.find("error: play/enemy.lua:11: Enemy2: attempt to index local 't' (a nil value) (dry run from column 20, x"))
+    EXPECT_NE(
+        std::string::npos,
+        text.find(
+            "error: play/enemy.lua:11: Enemy2: attempt to index local 't' (a nil value) (dry run from column 20, x"))
         << text;
-    EXPECT_NE(std::string::npos, text.find("error: play/enemy.lua:19: Boss2: instruction budget spent (dry run from column 37, x"))
+    EXPECT_NE(std::string::npos,
+              text.find("error: play/enemy.lua:19: Boss2: instruction budget spent (dry run from column 37, x"))
         << text;
     EXPECT_EQ(std::string::npos, text.find("Enemy3")) << "the map places no such enemy";
     EXPECT_EQ(nullptr, TestStageFolder());
@@ -662,8 +675,11 @@ TEST_F(StageSessionTest, AidsForTestPlay)
     const struct {
         int key;
         const char* steps;  // of eight frames, with F9 pressed on the frames marked 'p'
-    } speeds[] = {{HJK_KEY_F8, "-x-x-x-x"}, {HJK_KEY_F8, "---x---x"}, {HJK_KEY_F8, "xxxxxxxx"},
-                  {HJK_KEY_F9, "--p--p--"}, {HJK_KEY_F8, "xxxxxxxx"}};
+    } speeds[] = {{HJK_KEY_F8, "-x-x-x-x"},
+                  {HJK_KEY_F8, "---x---x"},
+                  {HJK_KEY_F8, "xxxxxxxx"},
+                  {HJK_KEY_F9, "--p--p--"},
+                  {HJK_KEY_F8, "xxxxxxxx"}};
     for (const auto& speed : speeds) {
         press(speed.key);
         std::string seen;

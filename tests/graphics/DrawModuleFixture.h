@@ -1,7 +1,6 @@
 #pragma once
 
 #include "GraphicsTestSupport.h"
-
 #include "graphics/CHJKDxDraw.h"
 
 #include <gtest/gtest.h>

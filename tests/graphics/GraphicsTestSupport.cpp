@@ -5,11 +5,11 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace graphics_test {
 
@@ -17,7 +17,8 @@ namespace {
 
 size_t logStart = 0;
 
-std::string Between(const std::string& text, const std::string& open, const std::string& close, size_t from, size_t* end)
+std::string Between(const std::string& text, const std::string& open, const std::string& close, size_t from,
+                    size_t* end)
 {
     size_t start = text.find(open, from);
     if (start == std::string::npos)
@@ -153,7 +154,8 @@ void WriteBmp24(const char* path, int width, int height, const std::function<uin
     WriteBytes(path, out);
 }
 
-void WriteBmp8(const char* path, int width, int height, const std::function<uint8_t(int, int)>& index, const uint32_t palette[256])
+void WriteBmp8(const char* path, int width, int height, const std::function<uint8_t(int, int)>& index,
+               const uint32_t palette[256])
 {
     size_t row = (static_cast<size_t>(width) + 3) / 4 * 4;
     std::vector<uint8_t> out = BmpHeaders(width, height, 8, 1024, row * height);
@@ -213,7 +215,8 @@ Picture ReadBmp(const char* path)
     picture.height = argb->h;
     picture.pixels.resize(static_cast<size_t>(argb->w) * argb->h);
     for (int y = 0; y < argb->h; ++y)
-        memcpy(&picture.pixels[static_cast<size_t>(y) * argb->w], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch, static_cast<size_t>(argb->w) * 4);
+        memcpy(&picture.pixels[static_cast<size_t>(y) * argb->w], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch,
+               static_cast<size_t>(argb->w) * 4);
     SDL_FreeSurface(argb);
     return picture;
 }

@@ -21,7 +21,8 @@ std::vector<std::string> LogFrom(const std::string& first);
 
 // Fixtures. pixel(x, y) gives 0xAARRGGBB.
 void WriteBmp24(const char* path, int width, int height, const std::function<uint32_t(int, int)>& pixel);
-void WriteBmp8(const char* path, int width, int height, const std::function<uint8_t(int, int)>& index, const uint32_t palette[256]);
+void WriteBmp8(const char* path, int width, int height, const std::function<uint8_t(int, int)>& index,
+               const uint32_t palette[256]);
 void WritePng(const char* path, int width, int height, const std::function<uint32_t(int, int)>& pixel);
 void WriteText(const char* path, const char* text);
 std::vector<uint8_t> ReadFileBytes(const char* path);

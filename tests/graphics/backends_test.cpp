@@ -2,7 +2,6 @@
 // Needs an X server (run under xvfb-run with SDL_VIDEODRIVER=x11); skips where no accelerated
 // renderer can be made.
 #include "GraphicsTestSupport.h"
-
 #include "graphics/CHJKDxDraw.h"
 
 #include <SDL.h>
@@ -27,7 +26,9 @@ public:
         // then refuses the next draw module's connection for a moment.
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         graphics_test::EnterScratchDirectory("backends");
-        graphics_test::WritePng("grid.png", 256, 256, [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y); });
+        graphics_test::WritePng("grid.png", 256, 256, [](int x, int y) -> uint32_t {
+            return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y);
+        });
         graphics_test::WriteBmp24("odd.bmp", 300, 200, [](int x, int y) -> uint32_t {
             if ((x / 7 + y / 5) % 3 == 0)
                 return 0xFFFF00FF;
@@ -168,7 +169,8 @@ protected:
     int width = 0, height = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(, EachBackEnd, testing::Values("software", "opengl"), [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(, EachBackEnd, testing::Values("software", "opengl"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // With blending off the vertex colour lands as it is, whatever its alpha: the rectangle, the triangle
 // and the four-colour paths alike, with the alpha test off and with the game's alpha test.
@@ -202,7 +204,10 @@ TEST_P(EachBackEnd, OpaqueBlendModesDrawTranslucentColoursAsTheyAre)
 TEST_P(EachBackEnd, QuarterTurnsMoveEveryTexelOfEveryTextureSize)
 {
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {2, 1}, {1, 2}, {2, 4}, {4, 2}, {4, 4}, {16, 16}};
-    auto texel = [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(40 + 50 * (x % 5)) << 16 | static_cast<uint32_t>(40 + 50 * (y % 5)) << 8 | static_cast<uint32_t>(x / 5 * 16 + y / 5); };
+    auto texel = [](int x, int y) {
+        return 0xFF000000u | static_cast<uint32_t>(40 + 50 * (x % 5)) << 16 |
+               static_cast<uint32_t>(40 + 50 * (y % 5)) << 8 | static_cast<uint32_t>(x / 5 * 16 + y / 5);
+    };
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1];
         std::string name = "turn" + std::to_string(w) + "x" + std::to_string(h) + ".png";
@@ -213,7 +218,8 @@ TEST_P(EachBackEnd, QuarterTurnsMoveEveryTexelOfEveryTextureSize)
             if (scale == 1 && (w % 2 || h % 2))
                 continue;
             for (int turn = 0; turn < 4; ++turn) {
-                SCOPED_TRACE(testing::Message() << w << " x " << h << " texels at " << scale << " pixels each, " << turn << " quarter turns");
+                SCOPED_TRACE(testing::Message() << w << " x " << h << " texels at " << scale << " pixels each, " << turn
+                                                << " quarter turns");
                 draw->Clear();
                 const double angle = turn * M_PI / 2;
                 ASSERT_EQ(0, R().RotateRenderC(2, 200, 200, w * scale, h * scale, 0, 0, w, h, angle, 0));
@@ -222,12 +228,14 @@ TEST_P(EachBackEnd, QuarterTurnsMoveEveryTexelOfEveryTextureSize)
                 for (int ty = 0; ty < h; ++ty) {
                     for (int tx = 0; tx < w; ++tx) {
                         // The centre of the texel's pixels, turned about the sprite's centre.
-                        const double px = (tx + 0.5) * scale - w * scale / 2.0, py = (ty + 0.5) * scale - h * scale / 2.0;
+                        const double px = (tx + 0.5) * scale - w * scale / 2.0,
+                                     py = (ty + 0.5) * scale - h * scale / 2.0;
                         const double x = px * std::cos(angle) - py * std::sin(angle) + 200 - 0.5;
                         const double y = px * std::sin(angle) + py * std::cos(angle) + 200 - 0.5;
                         const uint32_t got = Pixel(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
                         if (got != texel(tx, ty) && ++wrong == 1)
-                            ADD_FAILURE() << "texel " << tx << "," << ty << " is " << std::hex << texel(tx, ty) << ", drawn " << got;
+                            ADD_FAILURE() << "texel " << tx << "," << ty << " is " << std::hex << texel(tx, ty)
+                                          << ", drawn " << got;
                     }
                 }
                 EXPECT_EQ(0, wrong);

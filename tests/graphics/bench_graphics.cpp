@@ -7,7 +7,6 @@
 // Run: bench_graphics            (headless: software only)
 //      xvfb-run -a env SDL_VIDEODRIVER=x11 bench_graphics
 #include "GraphicsTestSupport.h"
-
 #include "graphics/CHJKDxDraw.h"
 
 #include <SDL.h>
@@ -45,7 +44,8 @@ void DrawFrame(CHJKDxDraw& draw, int frame, int quads, bool text = true)
     }
     // 4 lines of 50 characters.
     for (int line = 0; line < 4 && quads > 0 && text; ++line)
-        draw.Font->Print(0, 8, 8 + line * 26, "SCORE %08d  HI %08d  STAGE %02d  LIFE %d  POWER %02d", frame * 10 + line, 99999990, line, 3, frame % 100);
+        draw.Font->Print(0, 8, 8 + line * 26, "SCORE %08d  HI %08d  STAGE %02d  LIFE %d  POWER %02d", frame * 10 + line,
+                         99999990, line, 3, frame % 100);
     draw.EndFrame();
 }
 
@@ -64,7 +64,8 @@ public:
         SDL_Surface* loaded = IMG_Load("atlas.png");
         SDL_Surface* atlas = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
         if (renderer && atlas) {
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, atlas->w, atlas->h);
+            texture =
+                SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, atlas->w, atlas->h);
             if (texture)
                 SDL_UpdateTexture(texture, nullptr, atlas->pixels, atlas->pitch);
         }
@@ -99,7 +100,8 @@ public:
             int first = static_cast<int>(vertices.size());
             for (int corner = 0; corner < 4; ++corner) {
                 int dx = (corner & 1) * 32, dy = (corner >> 1) * 32;
-                vertices.push_back({{float(x + dx), float(y + dy)}, {255, 255, 255, 255}, {(u + dx) / 256.0f, (v + dy) / 256.0f}});
+                vertices.push_back(
+                    {{float(x + dx), float(y + dy)}, {255, 255, 255, 255}, {(u + dx) / 256.0f, (v + dy) / 256.0f}});
             }
             for (int k : {0, 1, 3, 0, 3, 2})
                 indices.push_back(first + k);
@@ -107,7 +109,8 @@ public:
         SDL_SetRenderTarget(renderer, picture);
         SDL_SetRenderDrawColor(renderer, 0x10, 0x10, 0x20, 0xFF);
         SDL_RenderClear(renderer);
-        SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+        SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
         SDL_SetRenderTarget(renderer, nullptr);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0xFF);
         SDL_RenderClear(renderer);
@@ -191,10 +194,12 @@ void Run(const char* driver)
         auto start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames; ++frame)
             DrawFrame(*draw, frame, pass == 0 ? kQuads : 0);
-        ms[pass] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+        ms[pass] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
     }
-    printf("%-10s (%s): %.2f ms per frame (%d quads + 200 characters), %.0f frames/s; %.2f ms of it clearing and presenting\n",
-           driver, device->RendererName(), ms[0], kQuads, 1000.0 / ms[0], ms[1]);
+    printf(
+        "%-10s (%s): %.2f ms per frame (%d quads + 200 characters), %.0f frames/s; %.2f ms of it clearing and presenting\n",
+        driver, device->RendererName(), ms[0], kQuads, 1000.0 / ms[0], ms[1]);
     auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kFrames; ++frame) {
         draw->BeginFrame();
@@ -202,7 +207,8 @@ void Run(const char* driver)
         draw->Renderer2d->StretchRenderC(0, 140, 220, 2304, 2304, 0, 0, 256, 256, 0);
         draw->EndFrame();
     }
-    double stretched = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    double stretched =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
     printf("%-10s (%s): %.2f ms per frame with one quad stretched to 2304 x 2304 across the screen's edges\n", driver,
            device->RendererName(), stretched);
     CompareWithBareSdl(driver, *draw);

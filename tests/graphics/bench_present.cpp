@@ -4,7 +4,6 @@
 // the frames it made.
 // Run: xvfb-run -a env SDL_VIDEODRIVER=x11 bench_present WIDTH HEIGHT [FRAMES]
 #include "GraphicsTestSupport.h"
-
 #include "graphics/CHJKDxDraw.h"
 
 #include <SDL.h>

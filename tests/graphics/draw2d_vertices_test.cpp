@@ -1,8 +1,6 @@
 // Vertex-level checks of the 2D renderer against a recording target.
 #include "GraphicsTestSupport.h"
-
 #include "fakes/RecordingDrawTarget.h"
-
 #include "graphics/CHJKDxDraw2d.h"
 #include "graphics/CHJKDxDrawGraphics.h"
 
@@ -148,10 +146,14 @@ TEST_F(Draw2dVertices, EmptySlotLogsTheAssertionAndStillDraws)
     const Case cases[] = {
         {"CopyRender|: can't use texture 5, assert", [&] { return renderer.CopyRender(5, 0, 0, 0, 0, 4, 4, 0); }},
         {"CopyRenderC|: can't use texture 5, assert", [&] { return renderer.CopyRenderC(5, 0, 0, 0, 0, 4, 4, 0); }},
-        {"StretchRender|: can't use texture 5, assert", [&] { return renderer.StretchRender(5, 0, 0, 4, 4, 0, 0, 4, 4, 0); }},
-        {"StretchRenderC|: can't use texture 5, assert", [&] { return renderer.StretchRenderC(5, 0, 0, 4, 4, 0, 0, 4, 4, 0); }},
-        {"RotateRenderC|: can't use texture 5, assert", [&] { return renderer.RotateRenderC(5, 0, 0, 4, 4, 0, 0, 4, 4, 1.0, 0); }},
-        {"RenderWithMatrix|: can't use texture 5, assert", [&] { return renderer.RenderWithMatrix(5, 0, 0, 4, 4, identity, 0); }},
+        {"StretchRender|: can't use texture 5, assert",
+         [&] { return renderer.StretchRender(5, 0, 0, 4, 4, 0, 0, 4, 4, 0); }},
+        {"StretchRenderC|: can't use texture 5, assert",
+         [&] { return renderer.StretchRenderC(5, 0, 0, 4, 4, 0, 0, 4, 4, 0); }},
+        {"RotateRenderC|: can't use texture 5, assert",
+         [&] { return renderer.RotateRenderC(5, 0, 0, 4, 4, 0, 0, 4, 4, 1.0, 0); }},
+        {"RenderWithMatrix|: can't use texture 5, assert",
+         [&] { return renderer.RenderWithMatrix(5, 0, 0, 4, 4, identity, 0); }},
     };
     for (const Case& c : cases) {
         graphics_test::ClearLog();

@@ -1,6 +1,5 @@
 // The draw module's lifecycle, slot table, states, render targets, screenshots and start-up report.
 #include "DrawModuleFixture.h"
-
 #include "fakes/FakeApp.h"
 #include "fakes/FakeWinApp.h"
 
@@ -38,8 +37,10 @@ TEST(DrawModuleLifecycle, RefusesTextureAndStateWorkBeforeTheDeviceExists)
     EXPECT_EQ(0, draw.Renderer2d->FillRect(0, 0, 4, 4, 0xFFFFFFFF));
     EXPECT_EQ(-1, draw.Font->DrawText(0, 0, 0, "x"));
     std::vector<std::string> expected = {
-        "CHJKDxDraw::CreateTexture|: Begin [0]a.bmp", "|: Inited() Error",
-        "CHJKDxDraw::CreateTexture|: Begin [0]a.bmp", "|: Inited() Error",
+        "CHJKDxDraw::CreateTexture|: Begin [0]a.bmp",
+        "|: Inited() Error",
+        "CHJKDxDraw::CreateTexture|: Begin [0]a.bmp",
+        "|: Inited() Error",
     };
     EXPECT_EQ(expected, graphics_test::ReadLog());
 }
@@ -157,7 +158,8 @@ TEST_F(DrawModuleTest, SlotsAreEmptyUntilLoadedAndKeepSizesAfterRelease)
     draw->GetTextureSize(5, &w, &h);
     EXPECT_EQ(128, w);
     EXPECT_EQ(32, h);
-    EXPECT_EQ(std::vector<std::string>{"CHJKDxDraw::CreateTexture|: Succeeded. tex[5] is blank texture, 0x0 trunc"}, graphics_test::ReadLog());
+    EXPECT_EQ(std::vector<std::string>{"CHJKDxDraw::CreateTexture|: Succeeded. tex[5] is blank texture, 0x0 trunc"},
+              graphics_test::ReadLog());
     EXPECT_EQ(0, draw->ReleaseTexture(5));
     EXPECT_EQ(0, draw->HasTexture(5));
     w = h = 0;

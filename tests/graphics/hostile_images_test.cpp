@@ -2,7 +2,6 @@
 // them. The sanitizer build runs this with allocations over 1 GB fatal, which the files once
 // caused (up to 64 GB).
 #include "DrawModuleFixture.h"
-
 #include "graphics/CBmp.h"
 #include "graphics/HJKImage.h"
 
@@ -80,15 +79,16 @@ TEST(ImageSizeLimit, SidesAndFileSize)
     const Case cases[] = {
         {640, 480, 1000, 0, true},
         {8192, 8192, 100000, 0, true},
-        {8193, 1, 100000, 0, false},      // beyond the limit even when the renderer names none
+        {8193, 1, 100000, 0, false},        // beyond the limit even when the renderer names none
         {4096, 4096, 100000, 2048, false},  // beyond what the renderer accepts
         {0, 10, 100000, 0, false},
         {10, -1, 100000, 0, false},
-        {8192, 8192, 1000, 0, false},     // more pixels than 1000 bytes can encode
+        {8192, 8192, 1000, 0, false},  // more pixels than 1000 bytes can encode
         {1, 1, 0, 0, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.allowed, HJKImageSizeAllowed(c.width, c.height, c.fileBytes, c.maxSide)) << c.width << "x" << c.height;
+        EXPECT_EQ(c.allowed, HJKImageSizeAllowed(c.width, c.height, c.fileBytes, c.maxSide))
+            << c.width << "x" << c.height;
 }
 
 TEST(HostileBmpHeaders, SizeFieldBeyondTheFileReadsOnlyTheFile)

@@ -2,14 +2,13 @@
 // new is watched. A BMP is decoded as it is read, so what follows its pixels is never read, and no
 // copy of the file is made.
 #include "GraphicsTestSupport.h"
-
 #include "graphics/HJKImage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <new>
-#include <unistd.h>
 
 namespace {
 size_t largestRequest = 0;
@@ -60,10 +59,12 @@ TEST(ImageMemory, ABmpIsDecodedWithoutReadingWhatFollowsItsPixels)
         int side;
         off_t padding;
         size_t most;
-    } cases[] = {{"small.bmp", 16, 0, 1 << 16}, {"padded.bmp", 16, 200 << 20, 1 << 16}, {"large.bmp", 1024, 0, 4 << 20}};
+    } cases[] = {
+        {"small.bmp", 16, 0, 1 << 16}, {"padded.bmp", 16, 200 << 20, 1 << 16}, {"large.bmp", 1024, 0, 4 << 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        graphics_test::WriteBmp24(c.name, c.side, c.side, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 7 + y); });
+        graphics_test::WriteBmp24(c.name, c.side, c.side,
+                                  [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 7 + y); });
         std::vector<uint8_t> bytes = graphics_test::ReadFileBytes(c.name);
         ASSERT_EQ(0, truncate(c.name, static_cast<off_t>(bytes.size()) + c.padding));
         HJKImage image;

@@ -1,6 +1,5 @@
 // BMP and PNG header readers, power-of-two sizes, scaling and the BMP writer.
 #include "GraphicsTestSupport.h"
-
 #include "graphics/CBmp.h"
 #include "graphics/HJKImage.h"
 
@@ -27,14 +26,16 @@ void WriteBytes(const char* path, const std::vector<uint8_t>& bytes, size_t coun
 
 TEST(ImageReaders, PowerOfTwo)
 {
-    const int cases[][2] = {{1, 2}, {2, 2}, {3, 4}, {32, 32}, {33, 64}, {100, 128}, {300, 512}, {640, 1024}, {8192, 8192}, {9000, 9000}, {-5, 2}};
+    const int cases[][2] = {{1, 2},     {2, 2},      {3, 4},       {32, 32},     {33, 64}, {100, 128},
+                            {300, 512}, {640, 1024}, {8192, 8192}, {9000, 9000}, {-5, 2}};
     for (const auto& c : cases)
         EXPECT_EQ(c[1], HJKPowerOfTwo(c[0])) << c[0];
 }
 
 TEST(ImageReaders, BmpPixelsTopDownFromBottomUpRows)
 {
-    graphics_test::WriteBmp24("rows.bmp", 5, 3, [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x * 16 + y); });
+    graphics_test::WriteBmp24("rows.bmp", 5, 3,
+                              [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x * 16 + y); });
     CBmp bmp;
     ASSERT_EQ(0, bmp.LoadBmp("rows.bmp", true));
     EXPECT_EQ(5, bmp.GetWidth());
@@ -63,14 +64,15 @@ TEST(ImageReaders, BmpFailuresAndLies)
     EXPECT_EQ(2, bmp.LoadBmp("short.bmp", true));
 
     // A size field far beyond the file, and the file cut inside the pixel rows.
-    graphics_test::WriteBmp24("whole.bmp", 8, 8, [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x + y); });
+    graphics_test::WriteBmp24("whole.bmp", 8, 8,
+                              [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x + y); });
     std::vector<uint8_t> bytes = graphics_test::ReadFileBytes("whole.bmp");
     bytes[2] = bytes[3] = bytes[4] = 0xFF;
     bytes[5] = 0x7F;
     WriteBytes("cut.bmp", bytes, 54 + 24 * 2);
     ASSERT_EQ(0, bmp.LoadBmp("cut.bmp", true));
-    EXPECT_EQ(0xFF00000Eu, bmp.GetPixel(7, 7));   // data row 0
-    EXPECT_EQ(0xFFFFFFFFu, bmp.GetPixel(0, 0));   // data row 7 is not there
+    EXPECT_EQ(0xFF00000Eu, bmp.GetPixel(7, 7));  // data row 0
+    EXPECT_EQ(0xFFFFFFFFu, bmp.GetPixel(0, 0));  // data row 7 is not there
     EXPECT_EQ(0x7FFFFFFFu, bmp.GetFileSize());
 
     // The same image in memory, read only as far as the caller says it goes.
@@ -86,14 +88,16 @@ TEST(ImageReaders, EightBitPaletteAndTopDownRows)
     uint32_t palette[256] = {};
     palette[3] = 0x123456;
     palette[7] = 0xABCDEF;
-    graphics_test::WriteBmp8("pal.bmp", 3, 2, [](int x, int y) -> uint8_t { return x == 0 && y == 0 ? 3 : 7; }, palette);
+    graphics_test::WriteBmp8(
+        "pal.bmp", 3, 2, [](int x, int y) -> uint8_t { return x == 0 && y == 0 ? 3 : 7; }, palette);
     CBmp bmp;
     ASSERT_EQ(0, bmp.LoadBmp("pal.bmp", true));
     EXPECT_EQ(0xFF123456u, bmp.GetPixel(0, 0));
     EXPECT_EQ(0xFFABCDEFu, bmp.GetPixel(2, 1));
 
     // A negative height stores the rows top-down.
-    graphics_test::WriteBmp24("up.bmp", 2, 2, [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x + 10 * y); });
+    graphics_test::WriteBmp24("up.bmp", 2, 2,
+                              [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x + 10 * y); });
     std::vector<uint8_t> bytes = graphics_test::ReadFileBytes("up.bmp");
     int32_t negative = -2;
     memcpy(&bytes[22], &negative, 4);

@@ -15,7 +15,9 @@ public:
     {
         graphics_test::EnterScratchDirectory("pixels");
         // Every texel a different colour: green = x, blue = y.
-        graphics_test::WritePng("grid.png", 256, 256, [](int x, int y) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y); });
+        graphics_test::WritePng("grid.png", 256, 256, [](int x, int y) -> uint32_t {
+            return 0xFF000000u | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y);
+        });
         graphics_test::WritePng("quadrants.png", 32, 32, [](int x, int y) -> uint32_t {
             if (y < 16)
                 return x < 16 ? 0xFFFF0000 : 0xFF00FF00;
@@ -254,8 +256,11 @@ TEST_F(Pixels, AdditiveAndInverseColourBlending)
     EXPECT_EQ(0x606060u, p.At(65, 5));
     // The software back end has no custom blend modes: said once, however often it is drawn.
     std::vector<std::string> log = graphics_test::ReadLog();
-    EXPECT_EQ(1, std::count(log.begin(), log.end(),
-                            "CHJKRenderDevice::DrawStrip|: inverse colour blending not supported by software, multiplying by the inverted colour"));
+    EXPECT_EQ(
+        1,
+        std::count(
+            log.begin(), log.end(),
+            "CHJKRenderDevice::DrawStrip|: inverse colour blending not supported by software, multiplying by the inverted colour"));
     EXPECT_EQ(0x606060u, p.At(5, 5));
     // Target times (1 - source): 0x40 * (1 - 0x40 / 255).
     EXPECT_NEAR(0x30, static_cast<int>(p.At(25, 5) & 0xFF), 1);
@@ -313,7 +318,8 @@ protected:
         std::vector<uint32_t> texels(256 * 256);
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 256; ++x)
-                texels[y * 256 + x] = ((x / 7 + y / 5) % 4 == 0 ? 0u : 0xFF000000u) | GridTexel(x, y) | 0x100000u * (x % 3);
+                texels[y * 256 + x] =
+                    ((x / 7 + y / 5) % 4 == 0 ? 0u : 0xFF000000u) | GridTexel(x, y) | 0x100000u * (x % 3);
         }
         ASSERT_EQ(0, Device()->UpdateTexture(source, texels.data()));
         small = Device()->CreateTexture(kWidth, kHeight, true, nullptr);
@@ -329,7 +335,8 @@ protected:
         DrawModuleTest::TearDown();
     }
     // The texels sx..sx+sw x sy..sy+sh stretched over the pixels x..x+w x y..y+h of target, mirrored as asked.
-    void Draw(HJKDeviceTexture* target, int x, int y, int w, int h, int sx, int sy, int sw, int sh, bool mirrorX, bool mirrorY)
+    void Draw(HJKDeviceTexture* target, int x, int y, int w, int h, int sx, int sy, int sw, int sh, bool mirrorX,
+              bool mirrorY)
     {
         float uL = sx / 256.0f, uR = (sx + sw) / 256.0f, vT = sy / 256.0f, vB = (sy + sh) / 256.0f;
         if (mirrorX)
@@ -359,7 +366,8 @@ protected:
         *drawn = 0;
         for (int py = 0; py < kHeight; ++py) {
             for (int px = 0; px < kWidth; ++px) {
-                uint32_t expected = reference[static_cast<size_t>(py + kMargin) * (kWidth + 2 * kMargin) + px + kMargin];
+                uint32_t expected =
+                    reference[static_cast<size_t>(py + kMargin) * (kWidth + 2 * kMargin) + px + kMargin];
                 wrong += clipped[static_cast<size_t>(py) * kWidth + px] != expected;
                 *drawn += expected != 0xFF0000FFu;
             }
@@ -373,12 +381,12 @@ protected:
         };
         // Scale factors of 7/3, 2.9, 1.5 and below 1; each crosses the edges named.
         const Case cases[] = {
-            {-37, 5, 140, 30, 10, 20, 60, 29},      // left
-            {20, 7, 203, 35, 3, 0, 70, 20},         // right
-            {3, -41, 50, 90, 30, 40, 33, 60},       // top
-            {9, 30, 45, 77, 0, 100, 45, 51},        // bottom
+            {-37, 5, 140, 30, 10, 20, 60, 29},       // left
+            {20, 7, 203, 35, 3, 0, 70, 20},          // right
+            {3, -41, 50, 90, 30, 40, 33, 60},        // top
+            {9, 30, 45, 77, 0, 100, 45, 51},         // bottom
             {-300, -250, 700, 561, 0, 0, 256, 256},  // all four, as the title's growing picture
-            {-5, -3, 60, 40, 17, 9, 100, 90},       // left and top, shrunk
+            {-5, -3, 60, 40, 17, 9, 100, 90},        // left and top, shrunk
         };
         for (const Case& c : cases) {
             for (int mirror = 0; mirror < 4; ++mirror) {

@@ -28,24 +28,31 @@ const int kWidth = 13, kHeight = 9;  // odd sizes: partial bytes at low depths, 
 int Channels(int colourType)
 {
     switch (colourType) {
-    case kRgb: return 3;
-    case kGreyAlpha: return 2;
-    case kRgba: return 4;
-    default: return 1;
+    case kRgb:
+        return 3;
+    case kGreyAlpha:
+        return 2;
+    case kRgba:
+        return 4;
+    default:
+        return 1;
     }
 }
 
 // The raw sample of channel c at (x, y), spread over the whole range of the depth.
 uint32_t Sample(const PngCase& c, int x, int y, int channel)
 {
-    uint32_t mixed = (static_cast<uint32_t>(x) * 7919u + static_cast<uint32_t>(y) * 104729u + static_cast<uint32_t>(channel) * 7717u + 12345u) * 2654435761u;
+    uint32_t mixed = (static_cast<uint32_t>(x) * 7919u + static_cast<uint32_t>(y) * 104729u +
+                      static_cast<uint32_t>(channel) * 7717u + 12345u) *
+                     2654435761u;
     return (mixed >> 8) & ((1u << c.depth) - 1);
 }
 
 // Palette entry i: three distinct colours per index.
 uint32_t PaletteColour(int i)
 {
-    return static_cast<uint32_t>((i * 37 + 11) & 0xFF) << 16 | static_cast<uint32_t>((i * 91 + 7) & 0xFF) << 8 | static_cast<uint32_t>((255 - i * 53) & 0xFF);
+    return static_cast<uint32_t>((i * 37 + 11) & 0xFF) << 16 | static_cast<uint32_t>((i * 91 + 7) & 0xFF) << 8 |
+           static_cast<uint32_t>((255 - i * 53) & 0xFF);
 }
 // tRNS of a palette image: alpha values for the entries up to that of pixel (1, 1), which is clear;
 // the entries after them stay opaque.
@@ -76,7 +83,8 @@ uint32_t Expected(const PngCase& c, int x, int y)
         return (clear ? 0u : 0xFF000000u) | grey * 0x010101u;
     }
     case kRgb: {
-        bool clear = c.transparent && s(0) == Sample(c, 1, 1, 0) && s(1) == Sample(c, 1, 1, 1) && s(2) == Sample(c, 1, 1, 2);
+        bool clear =
+            c.transparent && s(0) == Sample(c, 1, 1, 0) && s(1) == Sample(c, 1, 1, 1) && s(2) == Sample(c, 1, 1, 2);
         return (clear ? 0u : 0xFF000000u) | To8(s(0), c.depth) << 16 | To8(s(1), c.depth) << 8 | To8(s(2), c.depth);
     }
     case kPalette: {
@@ -84,8 +92,10 @@ uint32_t Expected(const PngCase& c, int x, int y)
         uint32_t alpha = c.transparent && index < PaletteAlphaCount(c) ? PaletteAlpha(c, index) : 0xFF;
         return alpha << 24 | PaletteColour(static_cast<int>(index));
     }
-    case kGreyAlpha: return To8(s(1), c.depth) << 24 | To8(s(0), c.depth) * 0x010101u;
-    default: return To8(s(3), c.depth) << 24 | To8(s(0), c.depth) << 16 | To8(s(1), c.depth) << 8 | To8(s(2), c.depth);
+    case kGreyAlpha:
+        return To8(s(1), c.depth) << 24 | To8(s(0), c.depth) * 0x010101u;
+    default:
+        return To8(s(3), c.depth) << 24 | To8(s(0), c.depth) << 16 | To8(s(1), c.depth) << 8 | To8(s(2), c.depth);
     }
 }
 
@@ -134,13 +144,15 @@ std::vector<uint8_t> MakePng(const PngCase& c)
     std::vector<uint8_t> header;
     Put32(header, kWidth);
     Put32(header, kHeight);
-    header.insert(header.end(), {static_cast<uint8_t>(c.depth), static_cast<uint8_t>(c.colourType), 0, 0, static_cast<uint8_t>(c.interlaced)});
+    header.insert(header.end(), {static_cast<uint8_t>(c.depth), static_cast<uint8_t>(c.colourType), 0, 0,
+                                 static_cast<uint8_t>(c.interlaced)});
     PutChunk(file, "IHDR", header);
     if (c.colourType == kPalette) {
         std::vector<uint8_t> palette;
         for (int i = 0; i < (1 << c.depth); ++i) {
             uint32_t rgb = PaletteColour(i);
-            palette.insert(palette.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
+            palette.insert(palette.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                           static_cast<uint8_t>(rgb)});
         }
         PutChunk(file, "PLTE", palette);
     }
@@ -152,13 +164,15 @@ std::vector<uint8_t> MakePng(const PngCase& c)
         } else {
             // The colour of pixel (1, 1), as 16-bit values whatever the depth.
             for (int channel = 0; channel < Channels(c.colourType); ++channel)
-                trns.insert(trns.end(), {static_cast<uint8_t>(Sample(c, 1, 1, channel) >> 8), static_cast<uint8_t>(Sample(c, 1, 1, channel))});
+                trns.insert(trns.end(), {static_cast<uint8_t>(Sample(c, 1, 1, channel) >> 8),
+                                         static_cast<uint8_t>(Sample(c, 1, 1, channel))});
         }
         PutChunk(file, "tRNS", trns);
     }
     std::vector<uint8_t> raw;
     if (c.interlaced) {
-        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
         for (const auto& pass : passes)
             PutScanlines(raw, c, pass[0], pass[1], pass[2], pass[3]);
     } else {
@@ -196,8 +210,8 @@ TEST_F(PngFiles, EveryColourTypeAndDepthGivesTheStandardsArgb)
         }
     }
     for (const PngCase& c : cases) {
-        std::string name = "type" + std::to_string(c.colourType) + "_depth" + std::to_string(c.depth) + (c.transparent ? "_trns" : "") +
-                           (c.interlaced ? "_adam7" : "") + ".png";
+        std::string name = "type" + std::to_string(c.colourType) + "_depth" + std::to_string(c.depth) +
+                           (c.transparent ? "_trns" : "") + (c.interlaced ? "_adam7" : "") + ".png";
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes = MakePng(c);
         FILE* file = fopen(name.c_str(), "wb");

@@ -43,7 +43,8 @@ protected:
         EXPECT_TRUE(argb && argb->w == w && argb->h == h);
         if (argb && argb->w == w && argb->h == h) {
             for (int y = 0; y < h; ++y)
-                memcpy(&pixels[static_cast<size_t>(y) * w], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch, w * 4);
+                memcpy(&pixels[static_cast<size_t>(y) * w], static_cast<uint8_t*>(argb->pixels) + y * argb->pitch,
+                       w * 4);
         }
         SDL_FreeSurface(argb);
         return pixels;
@@ -113,9 +114,13 @@ TEST_F(ScalingTest, OneAndAHalfTimes)
 // made for the old size must not be shown.
 TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
 {
-    const struct { int bw, bh, w, h, factor; } cases[] = {
-        {640, 480, 1024, 768, 2}, {320, 240, 512, 384, 2}, {640, 480, 1024, 768, 2}, {640, 480, 1600, 1200, 3},
-        {640, 480, 512, 384, 1}};
+    const struct {
+        int bw, bh, w, h, factor;
+    } cases[] = {{640, 480, 1024, 768, 2},
+                 {320, 240, 512, 384, 2},
+                 {640, 480, 1024, 768, 2},
+                 {640, 480, 1600, 1200, 3},
+                 {640, 480, 512, 384, 1}};
     int backBufferWidth = 640;
     for (const auto& c : cases) {
         if (c.bw != backBufferWidth) {
@@ -137,8 +142,10 @@ TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
         Device()->SetRenderState(HJK_RS_ALPHABLENDENABLE, 0);
         Device()->SetRenderState(HJK_RS_ALPHATESTENABLE, 0);
         const float bw = float(c.bw), bh = float(c.bh);
-        const HJKVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {bw, 0, 0, 1, 0xFFFFFFFF, 1, 0},
-                                   {0, bh, 0, 1, 0xFFFFFFFF, 0, 1}, {bw, bh, 0, 1, 0xFFFFFFFF, 1, 1}};
+        const HJKVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {bw, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {0, bh, 0, 1, 0xFFFFFFFF, 0, 1},
+                                   {bw, bh, 0, 1, 0xFFFFFFFF, 1, 1}};
         ASSERT_EQ(0, Device()->DrawQuads(quad, 1, texture));
         std::vector<uint32_t> picture;
         int pw = 0, ph = 0;
@@ -148,8 +155,10 @@ TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
         Device()->ReleaseTexture(texture);
         std::vector<uint32_t> shown = Shown(c.w, c.h);
 
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), c.bw, c.bh, 32, c.bw * 4, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* enlarged = SDL_CreateRGBSurfaceWithFormat(0, c.bw * c.factor, c.bh * c.factor, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(picture.data(), c.bw, c.bh, 32, c.bw * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* enlarged =
+            SDL_CreateRGBSurfaceWithFormat(0, c.bw * c.factor, c.bh * c.factor, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_TRUE(source && enlarged && expected);
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
@@ -157,7 +166,8 @@ TEST_F(ScalingTest, FilteredScalingIsSdlsFilterOfThePicture)
         ASSERT_EQ(0, SDL_SoftStretchLinear(enlarged, nullptr, expected, nullptr));
         int wrong = 0;
         for (int y = 0; y < c.h; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(expected->pixels) + y * expected->pitch);
+            const uint32_t* row =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(expected->pixels) + y * expected->pitch);
             for (int x = 0; x < c.w; ++x)
                 wrong += (shown[static_cast<size_t>(y) * c.w + x] & 0xFFFFFF) != (row[x] & 0xFFFFFF);
         }

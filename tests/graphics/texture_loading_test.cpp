@@ -2,9 +2,9 @@
 #include "DrawModuleFixture.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstring>
-#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,10 @@ public:
                 return 0xFF0A141E;
             return x == 1 ? 0xFF000000 : 0xFFFFFFFF;
         });
-        graphics_test::WriteBmp24("big.bmp", 640, 480, [](int x, int y) -> uint32_t { return 0xFF000000u | (x & 0xFF) << 8 | (y & 0xFF); });
-        graphics_test::WritePng("big.png", 640, 480, [](int x, int y) -> uint32_t { return 0xFF000000u | (x & 0xFF) << 8 | (y & 0xFF); });
+        graphics_test::WriteBmp24("big.bmp", 640, 480,
+                                  [](int x, int y) -> uint32_t { return 0xFF000000u | (x & 0xFF) << 8 | (y & 0xFF); });
+        graphics_test::WritePng("big.png", 640, 480,
+                                [](int x, int y) -> uint32_t { return 0xFF000000u | (x & 0xFF) << 8 | (y & 0xFF); });
         graphics_test::WritePng("white.png", 4, 4, [](int, int) -> uint32_t { return 0xFFFFFFFF; });
         graphics_test::WriteText("text.bmp", "this is not a picture at all, only words\n");
         mkdir("tex", 0755);
@@ -79,7 +81,8 @@ TEST_F(TextureLoading, ExplicitKeysAndNoKey)
 
     graphics_test::ClearLog();
     EXPECT_EQ(0, draw->CreateTexture(0, "key.bmp", 0));
-    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [0]key.bmp", "|: FileFormat BMP", "|: Succeeded. tex[0] texfile key.bmp"};
+    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [0]key.bmp", "|: FileFormat BMP",
+                      "|: Succeeded. tex[0] texfile key.bmp"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
     picture = DrawSlot(0, 3, 2);
     EXPECT_EQ(0x0A141Eu, picture.At(0, 0));
@@ -91,7 +94,8 @@ TEST_F(TextureLoading, EightBitBmpTakesItsKeyFromThePalette)
     uint32_t palette[256] = {};
     palette[0] = 0xFF0000;
     palette[1] = 0x00FF00;
-    graphics_test::WriteBmp8("pal.bmp", 5, 3, [](int x, int y) -> uint8_t { return (x + y) % 2; }, palette);
+    graphics_test::WriteBmp8(
+        "pal.bmp", 5, 3, [](int x, int y) -> uint8_t { return (x + y) % 2; }, palette);
     EXPECT_EQ(0, draw->CreateTexture(0, "pal.bmp", 0xFFFFFF));
     EXPECT_EQ("|: TruncColor 0xFFFF0000", graphics_test::ReadLog()[2]);
     Picture picture = DrawSlot(0, 5, 3);
@@ -131,7 +135,8 @@ TEST_F(TextureLoading, PowerOfTwoSizesForBmpButNotForPng)
 TEST_F(TextureLoading, PngKeepsWhiteOpaqueUnderTheTopLeftKey)
 {
     ASSERT_EQ(0, draw->CreateTexture(3, "white.png", 0xFFFFFF));
-    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [3]white.png", "|: FileFormat PNG", "|: Succeeded. tex[3] texfile white.png"};
+    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [3]white.png", "|: FileFormat PNG",
+                      "|: Succeeded. tex[3] texfile white.png"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
     EXPECT_EQ(0xFFFFFFu, DrawSlot(3, 4, 4).At(1, 1));
 }
@@ -139,19 +144,22 @@ TEST_F(TextureLoading, PngKeepsWhiteOpaqueUnderTheTopLeftKey)
 TEST_F(TextureLoading, MissingAndForeignFilesLogTheirReasons)
 {
     EXPECT_EQ(-1, draw->CreateTexture(1, "missing.bmp", 0));
-    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [1]missing.bmp", "|: FileFormat BMP", "CBmp::LoadBmp bmpfile missing.bmp open error",
-                      "|: Open Error", "|: Failed. tex[1] texfile missing.bmp"};
+    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [1]missing.bmp", "|: FileFormat BMP",
+                      "CBmp::LoadBmp bmpfile missing.bmp open error", "|: Open Error",
+                      "|: Failed. tex[1] texfile missing.bmp"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
     EXPECT_EQ(0, draw->HasTexture(1));
 
     graphics_test::ClearLog();
     EXPECT_EQ(-1, draw->CreateTexture(1, "missing.png", 0));
-    expected = {"CHJKDxDraw::CreateTexture|: Begin [1]missing.png", "|: FileFormat PNG", "|: Failed. tex[1] texfile missing.png"};
+    expected = {"CHJKDxDraw::CreateTexture|: Begin [1]missing.png", "|: FileFormat PNG",
+                "|: Failed. tex[1] texfile missing.png"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
 
     graphics_test::ClearLog();
     EXPECT_EQ(-1, draw->CreateTexture(1, "text.bmp", 0));
-    expected = {"CHJKDxDraw::CreateTexture|: Begin [1]text.bmp", "|: FileFormat BMP", "|: Not Bitmap", "|: Failed. tex[1] texfile text.bmp"};
+    expected = {"CHJKDxDraw::CreateTexture|: Begin [1]text.bmp", "|: FileFormat BMP", "|: Not Bitmap",
+                "|: Failed. tex[1] texfile text.bmp"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
 }
 
@@ -201,7 +209,8 @@ TEST_F(TextureLoading, BrokenImagesFailWithoutCrashing)
 {
     // A header that promises 64 x 64 pixels over a file cut short.
     std::vector<uint8_t> bytes;
-    graphics_test::WriteBmp24("full.bmp", 64, 64, [](int x, int) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x); });
+    graphics_test::WriteBmp24("full.bmp", 64, 64,
+                              [](int x, int) -> uint32_t { return 0xFF000000u | static_cast<uint32_t>(x); });
     bytes = graphics_test::ReadFileBytes("full.bmp");
     FILE* file = fopen("cut.bmp", "wb");
     fwrite(bytes.data(), 1, 54 + 100, file);
@@ -215,7 +224,8 @@ TEST_F(TextureLoading, BrokenImagesFailWithoutCrashing)
     fwrite(bytes.data(), 1, bytes.size(), file);
     fclose(file);
     // "BM" and noise.
-    graphics_test::WriteText("noise.bmp", "BM\x01\x02\x03 not a bitmap beyond the first two bytes, none of it at all....");
+    graphics_test::WriteText("noise.bmp",
+                             "BM\x01\x02\x03 not a bitmap beyond the first two bytes, none of it at all....");
     // A PNG cut after its header chunk, and one whose signature is wrong.
     bytes = graphics_test::ReadFileBytes("big.png");
     file = fopen("cut.png", "wb");
@@ -252,10 +262,13 @@ TEST_F(TextureLoading, BrokenImagesFailWithoutCrashing)
 
 TEST_F(TextureLoading, BmpImageInMemoryIsFittedLikeAFile)
 {
-    graphics_test::WriteBmp24("mem.bmp", 3, 5, [](int x, int y) -> uint32_t { return x == 0 && y == 0 ? 0xFFFF00FF : 0xFF00C000 + static_cast<uint32_t>(x * 40 + y); });
+    graphics_test::WriteBmp24("mem.bmp", 3, 5, [](int x, int y) -> uint32_t {
+        return x == 0 && y == 0 ? 0xFFFF00FF : 0xFF00C000 + static_cast<uint32_t>(x * 40 + y);
+    });
     std::vector<uint8_t> image = graphics_test::ReadFileBytes("mem.bmp");
     ASSERT_EQ(0, draw->CreateTextureFromMemory(9, image.data(), 0xFFFFFF));
-    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [9]From Memory", "|: FileFormat BMP", "|: TruncColor 0xFFFF00FF"};
+    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [9]From Memory", "|: FileFormat BMP",
+                      "|: TruncColor 0xFFFF00FF"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
     int w = 0, h = 0;
     draw->GetTextureSize(9, &w, &h);
@@ -276,14 +289,16 @@ TEST_F(TextureLoading, BmpImageInMemoryIsFittedLikeAFile)
 TEST_F(TextureLoading, PackFormLooseFiles)
 {
     EXPECT_EQ(0, draw->CreateTexture(10, "key.bmp", 0, 1234));
-    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [10]key.bmp", "|: FileFormat BMP", "|: Succeeded. / tex[10] texfile key.bmp"};
+    Lines expected = {"CHJKDxDraw::CreateTexture|: Begin [10]key.bmp", "|: FileFormat BMP",
+                      "|: Succeeded. / tex[10] texfile key.bmp"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
     EXPECT_EQ(1, draw->HasTexture(10));
 
     graphics_test::WriteText("empty.bmp", "");
     graphics_test::ClearLog();
     EXPECT_EQ(-1, draw->CreateTexture(10, "empty.bmp", 0, 1234));
-    expected = {"CHJKDxDraw::CreateTexture|: Begin [10]empty.bmp", "|: Faild filesize = 0 ? / tex[10] texfile empty.bmp"};
+    expected = {"CHJKDxDraw::CreateTexture|: Begin [10]empty.bmp",
+                "|: Faild filesize = 0 ? / tex[10] texfile empty.bmp"};
     EXPECT_EQ(expected, graphics_test::ReadLog());
 
     graphics_test::ClearLog();

@@ -3,7 +3,6 @@
 // XPutImage, before and after a resize; and the draw module's frames as they reach the window.
 // Needs an X server (run under xvfb-run with SDL_VIDEODRIVER=x11); skips without one. Loads no GL.
 #include "GraphicsTestSupport.h"
-
 #include "graphics/CHJKDxDraw.h"
 #include "graphics/HJKRenderDevice.h"
 #include "graphics/HJKX11Present.h"
@@ -107,7 +106,8 @@ protected:
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x)
                 texels[static_cast<size_t>(y) * w + x] = 0xFF000000u | static_cast<uint32_t>(x & 0xFF) << 16 |
-                                                          static_cast<uint32_t>(y & 0xFF) << 8 | static_cast<uint32_t>(x >> 8 | (y >> 8) << 4);
+                                                         static_cast<uint32_t>(y & 0xFF) << 8 |
+                                                         static_cast<uint32_t>(x >> 8 | (y >> 8) << 4);
         }
         SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
         ASSERT_NE(nullptr, texture);

@@ -30,10 +30,11 @@ TEST(KeyNames, SampleEntries)
         int code;
         const char* name;
     } cases[] = {
-        {1, "ESCAPE"}, {14, "BACK"}, {28, "RETURN"}, {44, "Z"}, {56, "LMENU"}, {86, "OEM_102"},
-        {112, "KANA"}, {125, "YEN"}, {141, "NUMPADEQUALS"}, {156, "NUMPADENTER"}, {183, "SYSRQ"},
-        {200, "UP"}, {201, "PRIOR"}, {203, "LEFT"}, {205, "RIGHT"}, {208, "DOWN"}, {209, "NEXT"},
-        {230, "WEBFAVORITES"}, {237, "MEDIASELECT"},
+        {1, "ESCAPE"},         {14, "BACK"},          {28, "RETURN"},       {44, "Z"},
+        {56, "LMENU"},         {86, "OEM_102"},       {112, "KANA"},        {125, "YEN"},
+        {141, "NUMPADEQUALS"}, {156, "NUMPADENTER"},  {183, "SYSRQ"},       {200, "UP"},
+        {201, "PRIOR"},        {203, "LEFT"},         {205, "RIGHT"},       {208, "DOWN"},
+        {209, "NEXT"},         {230, "WEBFAVORITES"}, {237, "MEDIASELECT"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.name, HJKKeyName(c.code)) << c.code;
@@ -47,8 +48,8 @@ TEST(KeyChars, SharedCharactersAndCapitals)
         int code;
         char character;
     } cases[] = {
-        {12, '-'}, {74, '-'}, {52, '.'}, {83, '.'}, {13, '='}, {141, '='}, {2, '1'}, {11, '0'},
-        {16, 'Q'}, {30, 'A'}, {50, 'M'}, {40, '\''}, {41, '`'}, {43, '\\'}, {55, '*'}, {57, ' '}, {78, '+'},
+        {12, '-'}, {74, '-'}, {52, '.'},  {83, '.'}, {13, '='},  {141, '='}, {2, '1'},  {11, '0'}, {16, 'Q'},
+        {30, 'A'}, {50, 'M'}, {40, '\''}, {41, '`'}, {43, '\\'}, {55, '*'},  {57, ' '}, {78, '+'},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.character, HJKKeyChar(c.code)) << c.code;
@@ -87,14 +88,34 @@ TEST(KeySnapshot, ScancodesGiveTheirKeyCodes)
         SDL_Scancode scancode;
         int code;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_X, 45}, {SDL_SCANCODE_C, 46},
-        {SDL_SCANCODE_UP, 200}, {SDL_SCANCODE_DOWN, 208}, {SDL_SCANCODE_LEFT, 203}, {SDL_SCANCODE_RIGHT, 205},
-        {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_LCTRL, 29}, {SDL_SCANCODE_RCTRL, 157},
-        {SDL_SCANCODE_LALT, 56}, {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_PRINTSCREEN, 183},
-        {SDL_SCANCODE_PAUSE, 197}, {SDL_SCANCODE_NONUSBACKSLASH, 86}, {SDL_SCANCODE_F12, 88}, {SDL_SCANCODE_F13, 100},
-        {SDL_SCANCODE_INTERNATIONAL1, 115}, {SDL_SCANCODE_INTERNATIONAL2, 112}, {SDL_SCANCODE_INTERNATIONAL3, 125},
-        {SDL_SCANCODE_INTERNATIONAL4, 121}, {SDL_SCANCODE_INTERNATIONAL5, 123}, {SDL_SCANCODE_LANG5, 148},
-        {SDL_SCANCODE_APPLICATION, 221}, {SDL_SCANCODE_AC_BACK, 234},
+        {SDL_SCANCODE_ESCAPE, 1},
+        {SDL_SCANCODE_Z, 44},
+        {SDL_SCANCODE_X, 45},
+        {SDL_SCANCODE_C, 46},
+        {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_DOWN, 208},
+        {SDL_SCANCODE_LEFT, 203},
+        {SDL_SCANCODE_RIGHT, 205},
+        {SDL_SCANCODE_RETURN, 28},
+        {SDL_SCANCODE_KP_ENTER, 156},
+        {SDL_SCANCODE_LCTRL, 29},
+        {SDL_SCANCODE_RCTRL, 157},
+        {SDL_SCANCODE_LALT, 56},
+        {SDL_SCANCODE_RALT, 184},
+        {SDL_SCANCODE_KP_DIVIDE, 181},
+        {SDL_SCANCODE_PRINTSCREEN, 183},
+        {SDL_SCANCODE_PAUSE, 197},
+        {SDL_SCANCODE_NONUSBACKSLASH, 86},
+        {SDL_SCANCODE_F12, 88},
+        {SDL_SCANCODE_F13, 100},
+        {SDL_SCANCODE_INTERNATIONAL1, 115},
+        {SDL_SCANCODE_INTERNATIONAL2, 112},
+        {SDL_SCANCODE_INTERNATIONAL3, 125},
+        {SDL_SCANCODE_INTERNATIONAL4, 121},
+        {SDL_SCANCODE_INTERNATIONAL5, 123},
+        {SDL_SCANCODE_LANG5, 148},
+        {SDL_SCANCODE_APPLICATION, 221},
+        {SDL_SCANCODE_AC_BACK, 234},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::set<int>{c.code}, CodesFor(c.scancode)) << SDL_GetScancodeName(c.scancode);

@@ -163,12 +163,9 @@ TEST_F(InputModuleTest, LogsItsLifecycle)
     input = nullptr;
     std::string log = ReadWholeFile(logName.c_str());
     const char* expected[][2] = {
-        {"CHJKDxPad::Initialize", ": Find 1 Pad(s)"},
-        {"CHJKDxPad::Initialize", ": Pad(0) Inited"},
-        {"CHJKDxPad::Initialize", ": End"},
-        {"CHJKDxKey::Initialize", ": Begin"},
-        {"CHJKDxKey::Initialize", ": Succeeded"},
-        {"CHJKDxInput::Finalize", ": Done"},
+        {"CHJKDxPad::Initialize", ": Find 1 Pad(s)"}, {"CHJKDxPad::Initialize", ": Pad(0) Inited"},
+        {"CHJKDxPad::Initialize", ": End"},           {"CHJKDxKey::Initialize", ": Begin"},
+        {"CHJKDxKey::Initialize", ": Succeeded"},     {"CHJKDxInput::Finalize", ": Done"},
         {"CHJKDxInput::~CHJKDxInput", ": Done"},
     };
     size_t position = 0;

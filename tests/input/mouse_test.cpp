@@ -116,10 +116,8 @@ TEST_F(MouseTest, WindowCoordinatesMapToThePicture)
         int windowX, windowY;
         int pictureX, pictureY;
     } cases[] = {
-        {640, 480, 100, 200, 100, 200},
-        {1280, 960, 640, 480, 320, 240},
-        {1280, 960, 1279, 959, 639, 479},
-        {1280, 720, 160, 0, 0, 0},     // letterboxed: 160 pixels of border on each side
+        {640, 480, 100, 200, 100, 200},   {1280, 960, 640, 480, 320, 240},
+        {1280, 960, 1279, 959, 639, 479}, {1280, 720, 160, 0, 0, 0},  // letterboxed: 160 pixels of border on each side
         {1280, 720, 640, 360, 320, 240},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,7 @@ TEST(PadAxis, ScalesOntoThousands)
         int raw;
         int scaled;
     } cases[] = {
-        {-32768, -1000}, {32767, 1000}, {0, 0}, {-9830, -300}, {-9831, -301},
-        {9862, 300}, {9863, 301}, {16384, 500},
+        {-32768, -1000}, {32767, 1000}, {0, 0}, {-9830, -300}, {-9831, -301}, {9862, 300}, {9863, 301}, {16384, 500},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.scaled, HJKScaleAxis(c.raw)) << c.raw;
@@ -42,15 +41,13 @@ protected:
     }
 
     // A plain joystick (no controller mapping) with two axes, twelve or more buttons and a hat.
-    SDL_Joystick* AttachJoystick(int buttons = 14)
-    {
-        return Attach(SDL_JOYSTICK_TYPE_UNKNOWN, 2, buttons, 1);
-    }
+    SDL_Joystick* AttachJoystick(int buttons = 14) { return Attach(SDL_JOYSTICK_TYPE_UNKNOWN, 2, buttons, 1); }
 
     // A joystick SDL maps as a game controller (buttons in SDL's controller order, axes likewise).
     SDL_Joystick* AttachController()
     {
-        return Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1, 0);
+        return Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1,
+                      0);
     }
 
     SDL_Joystick* Attach(SDL_JoystickType type, int axes, int buttons, int hats)
@@ -104,12 +101,9 @@ TEST_F(PadTest, StickThresholdIsThreeHundred)
         {0, -9830, false, false, false, false},  // y = -300
         {0, 9862, false, false, false, false},   // y = +300
         {0, 9863, false, true, false, false},    // y = +301
-        {-9831, 0, false, false, true, false},
-        {-9830, 0, false, false, false, false},
-        {9863, 0, false, false, false, true},
-        {9862, 0, false, false, false, false},
-        {-32768, 32767, false, true, true, false},
-        {32767, -32768, true, false, false, true},
+        {-9831, 0, false, false, true, false},     {-9830, 0, false, false, false, false},
+        {9863, 0, false, false, false, true},      {9862, 0, false, false, false, false},
+        {-32768, 32767, false, true, true, false}, {32767, -32768, true, false, false, true},
     };
     for (const Case& c : cases) {
         SDL_JoystickSetVirtualAxis(joystick, 0, static_cast<Sint16>(c.x));
@@ -117,7 +111,8 @@ TEST_F(PadTest, StickThresholdIsThreeHundred)
         pads.Update();
         bool expected[4] = {c.up, c.down, c.left, c.right};
         for (int direction = 0; direction < 4; ++direction)
-            EXPECT_EQ(expected[direction], pads.GetButton(0, direction) > 0) << c.x << "," << c.y << " direction " << direction;
+            EXPECT_EQ(expected[direction], pads.GetButton(0, direction) > 0)
+                << c.x << "," << c.y << " direction " << direction;
     }
 }
 
@@ -169,9 +164,9 @@ TEST_F(PadTest, HatDrivesTheDirections)
         Uint8 hat;
         bool up, down, left, right;
     } cases[] = {
-        {SDL_HAT_UP, true, false, false, false},       {SDL_HAT_DOWN, false, true, false, false},
-        {SDL_HAT_LEFT, false, false, true, false},     {SDL_HAT_RIGHT, false, false, false, true},
-        {SDL_HAT_LEFTUP, true, false, true, false},    {SDL_HAT_RIGHTDOWN, false, true, false, true},
+        {SDL_HAT_UP, true, false, false, false},        {SDL_HAT_DOWN, false, true, false, false},
+        {SDL_HAT_LEFT, false, false, true, false},      {SDL_HAT_RIGHT, false, false, false, true},
+        {SDL_HAT_LEFTUP, true, false, true, false},     {SDL_HAT_RIGHTDOWN, false, true, false, true},
         {SDL_HAT_CENTERED, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -179,7 +174,8 @@ TEST_F(PadTest, HatDrivesTheDirections)
         pads.Update();
         bool expected[4] = {c.up, c.down, c.left, c.right};
         for (int direction = 0; direction < 4; ++direction)
-            EXPECT_EQ(expected[direction], pads.GetButton(0, direction) > 0) << "hat " << int(c.hat) << " direction " << direction;
+            EXPECT_EQ(expected[direction], pads.GetButton(0, direction) > 0)
+                << "hat " << int(c.hat) << " direction " << direction;
     }
     // Stick and hat pressing the same direction still count one press.
     SDL_JoystickSetVirtualHat(joystick, 0, SDL_HAT_UP);
@@ -194,7 +190,7 @@ TEST_F(PadTest, ControllerButtonsComeInTheDocumentedOrder)
     ASSERT_EQ(0, pads.Initialize(nullptr));
     ASSERT_EQ(1, pads.GetCount());
     struct Case {
-        int input;       // virtual button (SDL controller button) or, when trigger, virtual axis
+        int input;  // virtual button (SDL controller button) or, when trigger, virtual axis
         bool trigger;
         int element;
     } cases[] = {
@@ -255,7 +251,9 @@ TEST_F(PadTest, ButtonLabelsFollowTheControllerMappingAndTheMaker)
         const char* labels[HJK_PAD_BUTTONS];
     } kinds[] = {
         {"Xbox 360 pad", 0x045E, 0x028E, {"A", "B", "X", "Y", "LB", "RB", "LT", "RT", "Back", "Start", "LS", "RS"}},
-        {"PS4 pad", 0x054C, 0x09CC,
+        {"PS4 pad",
+         0x054C,
+         0x09CC,
          {"Cross", "Circle", "Square", "Triangle", "L1", "R1", "L2", "R2", "Share", "Options", "L3", "R3"}},
     };
     for (const Pad& kind : kinds) {

@@ -103,8 +103,8 @@ int WriteVideoFrame(AVFormatContext* format, const TestMovie& movie, Encoder& en
     frame->width = movie.width;
     frame->height = movie.height;
     av_frame_get_buffer(frame, 0);
-    SwsContext* scaler = sws_getContext(movie.width, movie.height, AV_PIX_FMT_BGRA, movie.width, movie.height, encoder.codec->pix_fmt,
-                                        SWS_POINT, nullptr, nullptr, nullptr);
+    SwsContext* scaler = sws_getContext(movie.width, movie.height, AV_PIX_FMT_BGRA, movie.width, movie.height,
+                                        encoder.codec->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
     const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(pixels.data())};
     int pitch[1] = {movie.width * 4};
     sws_scale(scaler, source, pitch, 0, movie.height, frame->data, frame->linesize);
@@ -145,7 +145,8 @@ int WriteTestMovie(const TestMovie& movie)
         result = -1;
     if (!movie.audioCodec.empty() && OpenAudio(format, movie, audio) < 0)
         result = -1;
-    if (result == 0 && (avio_open(&format->pb, movie.path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(format, nullptr) < 0))
+    if (result == 0 &&
+        (avio_open(&format->pb, movie.path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(format, nullptr) < 0))
         result = -1;
     if (result == 0) {
         const int chunk = 1024;
@@ -157,7 +158,8 @@ int WriteTestMovie(const TestMovie& movie)
             bool videoDue = video.codec && frame < movie.frameCount;
             bool audioDue = audio.codec && written < totalSamples;
             if (videoDue && audioDue)
-                videoDue = static_cast<double>(frame) / movie.framesPerSecond <= static_cast<double>(written) / movie.audioRate;
+                videoDue = static_cast<double>(frame) / movie.framesPerSecond <=
+                           static_cast<double>(written) / movie.audioRate;
             if (videoDue) {
                 result = WriteVideoFrame(format, movie, video, frame++);
             } else {

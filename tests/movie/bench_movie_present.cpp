@@ -24,7 +24,9 @@ int main()
     movie.framesPerSecond = 60;
     movie.frameCount = 300;
     movie.keyFrameInterval = 60;
-    movie.colour = [](int frame, int x, int y) { return static_cast<uint32_t>(((x + frame * 4) & 0xFF) << 16 | ((y + frame) & 0xFF) << 8 | frame % 200); };
+    movie.colour = [](int frame, int x, int y) {
+        return static_cast<uint32_t>(((x + frame * 4) & 0xFF) << 16 | ((y + frame) & 0xFF) << 8 | frame % 200);
+    };
     if (WriteTestMovie(movie) != 0)
         return 1;
 

@@ -48,7 +48,8 @@ public:
     // One present: the game's frame is the background, the movie draws over it.
     void Present(CHJKDxMovie& movie)
     {
-        SDL_SetRenderDrawColor(renderer, (kBackground >> 16) & 0xFF, (kBackground >> 8) & 0xFF, kBackground & 0xFF, 0xFF);
+        SDL_SetRenderDrawColor(renderer, (kBackground >> 16) & 0xFF, (kBackground >> 8) & 0xFF, kBackground & 0xFF,
+                               0xFF);
         SDL_RenderClear(renderer);
         movie.DrawVideo(renderer);
         SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, 640 * 4);
@@ -278,7 +279,9 @@ TEST_F(MovieModuleTest, AFileThatCannotBeDecodedStillLoadsAndShowsNothing)
 {
     std::string path = folder + "/corrupt.avi";
     FILE* file = fopen(path.c_str(), "wb");
-    fputs("RIFF\x10\x00\x00\x00" "AVI LIST this is not a movie at all", file);
+    fputs("RIFF\x10\x00\x00\x00"
+          "AVI LIST this is not a movie at all",
+          file);
     fclose(file);
 
     long width = -1, height = -1;

@@ -1,7 +1,6 @@
+#include "fakes/ManualClock.h"
 #include "movie/CHJKMoviePlayer.h"
 #include "movie/MovieFixture.h"
-
-#include "fakes/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +70,9 @@ protected:
         TestMovie movie;
         movie.path = folder + "/" + name;
         movie.frameCount = seconds * movie.framesPerSecond;
-        movie.colour = [](int frame, int x, int) { return kSecondColours[frame / 10 % 8] ^ (x >= 32 ? 0x000040u : 0u); };
+        movie.colour = [](int frame, int x, int) {
+            return kSecondColours[frame / 10 % 8] ^ (x >= 32 ? 0x000040u : 0u);
+        };
         return movie;
     }
 

@@ -22,15 +22,16 @@ void CountSteps(lua_State* L, long units)
 }
 
 // Lists every value a call returned as "type:value".
-const char* const showResults = "function Show(...)\n"
-                                "  local out = {}\n"
-                                "  for i = 1, select('#', ...) do\n"
-                                "    local v = select(i, ...)\n"
-                                "    out[#out + 1] = type(v) .. ':' .. tostring(v)\n"
-                                "  end\n"
-                                "  return table.concat(out, ' ')\n"
-                                "end\n"
-                                "all = {} for c = 0, 255 do all[#all + 1] = string.char(c) end all = table.concat(all)\n";
+const char* const showResults =
+    "function Show(...)\n"
+    "  local out = {}\n"
+    "  for i = 1, select('#', ...) do\n"
+    "    local v = select(i, ...)\n"
+    "    out[#out + 1] = type(v) .. ':' .. tostring(v)\n"
+    "  end\n"
+    "  return table.concat(out, ' ')\n"
+    "end\n"
+    "all = {} for c = 0, 255 do all[#all + 1] = string.char(c) end all = table.concat(all)\n";
 
 // The results of running `body` as a function's body, or the error it raised.
 std::string RunBody(lua_State* L, const std::string& body)
@@ -258,9 +259,9 @@ TEST_F(PatternTest, HostilePatternsSpendTheirStepsAndStop)
         EXPECT_NE(std::string::npos, RunBody(ours, body).find("steps spent"));
     }
     stepLimit = 0;
-    for (const char* body : {"return string.rep('a', 300):match(string.rep('a?', 300))",
-                             "return ('a'):match(string.rep('a*', 300))",
-                             "return ('b'):match(string.rep('a-', 300) .. 'b')"}) {
+    for (const char* body :
+         {"return string.rep('a', 300):match(string.rep('a?', 300))", "return ('a'):match(string.rep('a*', 300))",
+          "return ('b'):match(string.rep('a-', 300) .. 'b')"}) {
         SCOPED_TRACE(body);
         std::string result = RunBody(ours, body);
         EXPECT_EQ(0u, result.find("boolean:false")) << result;
@@ -276,8 +277,8 @@ TEST_F(PatternTest, OrdinaryPatternsTakeFewSteps)
     stepsTaken = 0;
     EXPECT_EQ("boolean:true number:3",
               RunBody(ours, "local n = 0\n"
-                        "for k, v in ('speed=3, angle=45, count=12'):gmatch('(%w+)=(%d+)') do n = n + 1 end\n"
-                        "return n"));
+                            "for k, v in ('speed=3, angle=45, count=12'):gmatch('(%w+)=(%d+)') do n = n + 1 end\n"
+                            "return n"));
     EXPECT_LT(stepsTaken, 1000);
 }
 

@@ -1,9 +1,7 @@
+#include "fakes/ScratchDirectory.h"
 #include "script/Sandbox.h"
 
-#include "fakes/ScratchDirectory.h"
-
 #include <gtest/gtest.h>
-
 #include <lua.hpp>
 
 #include <string>

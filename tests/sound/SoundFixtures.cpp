@@ -33,7 +33,8 @@ void PutId(std::vector<uint8_t>& out, const char* id)
 
 }  // namespace
 
-std::vector<uint8_t> MakeWave(const HJKWaveFormat& format, const std::vector<uint8_t>& extra, const std::vector<uint8_t>& data, bool withList)
+std::vector<uint8_t> MakeWave(const HJKWaveFormat& format, const std::vector<uint8_t>& extra,
+                              const std::vector<uint8_t>& data, bool withList)
 {
     std::vector<uint8_t> body;
     PutId(body, "WAVE");
@@ -174,7 +175,7 @@ bool WriteOgg(const std::string& path, uint16_t channels, uint32_t rate, const s
 std::vector<int16_t> DecodeAll(const char* extension, const std::string& path)
 {
     std::unique_ptr<CTIAudioFile> reader(strcmp(extension, "ogg") == 0 ? static_cast<CTIAudioFile*>(new CTOggFile)
-                                                                          : static_cast<CTIAudioFile*>(new CTWaveFile));
+                                                                       : static_cast<CTIAudioFile*>(new CTWaveFile));
     std::vector<int16_t> samples;
     if (!reader->Open(path.c_str()))
         return samples;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "sound/HJKWaveFormat.h"
-
 #include "fakes/FakeApp.h"
 #include "fakes/FakeSoundClock.h"
+#include "sound/HJKWaveFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +12,8 @@
 
 // A RIFF WAVE image: "fmt " (with extra bytes for non-PCM tags), an optional "LIST" chunk before
 // "data", then the data.
-std::vector<uint8_t> MakeWave(const HJKWaveFormat& format, const std::vector<uint8_t>& extra, const std::vector<uint8_t>& data,
-                              bool withList = false);
+std::vector<uint8_t> MakeWave(const HJKWaveFormat& format, const std::vector<uint8_t>& extra,
+                              const std::vector<uint8_t>& data, bool withList = false);
 std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& samples);
 // Distinct pseudo-random 16-bit samples over the whole 16-bit range, so any gap, repeat or shift
 // shows, and so does a mix within full scale that does not pass bit for bit.

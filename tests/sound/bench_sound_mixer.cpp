@@ -1,6 +1,5 @@
 // Cost of one audio callback's mix (1024 frames) with many sounds playing, and of a stream refill.
 #include "SoundFixtures.h"
-
 #include "sound/CHJKMixer.h"
 #include "sound/CHJKWinDirectSound7.h"
 

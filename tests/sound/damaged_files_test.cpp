@@ -1,7 +1,6 @@
 // Damaged files of every kind the sound module reads: each must open or fail, and read, without
 // touching memory outside its buffers (run under a sanitizer to see a slip).
 #include "SoundFixtures.h"
-
 #include "sound/CHJKWinMidi.h"
 #include "sound/CTOggFile.h"
 #include "sound/CTRiffFile.h"
@@ -68,7 +67,8 @@ std::vector<uint8_t> DamagedPages(const std::vector<uint8_t>& original, uint32_t
                 if (where < headerBytes + bodyBytes)
                     bytes[at + where] = static_cast<uint8_t>(next());
             }
-            ogg_page fixed = {&bytes[at], static_cast<long>(headerBytes), &bytes[at + headerBytes], static_cast<long>(bodyBytes)};
+            ogg_page fixed = {&bytes[at], static_cast<long>(headerBytes), &bytes[at + headerBytes],
+                              static_cast<long>(bodyBytes)};
             ogg_page_checksum_set(&fixed);
         }
         at += headerBytes + bodyBytes;
@@ -107,9 +107,11 @@ TEST(DamagedFiles, WaveReadersNeverReadOutside)
 {
     std::vector<std::vector<uint8_t>> originals = {
         MakeWave(HJKPcm16Format(2, 44100), {}, Pcm16Bytes(NoiseSamples(2000, 1)), true),
-        MakeWave({HJK_WAVE_FORMAT_IMA_ADPCM, 2, 22050, 22311, 1024, 4, 2}, {0xF9, 0x03}, std::vector<uint8_t>(4096, 0x5A)),
+        MakeWave({HJK_WAVE_FORMAT_IMA_ADPCM, 2, 22050, 22311, 1024, 4, 2}, {0xF9, 0x03},
+                 std::vector<uint8_t>(4096, 0x5A)),
         MakeWave({HJK_WAVE_FORMAT_ADPCM, 1, 22050, 11155, 512, 4, 32},
-                 {0xF4, 0x03, 7, 0, 0, 1, 0, 0, 0, 2, 0, 0xFF, 0, 0, 0, 0, 0xC0, 0, 0x40, 0, 0xF0, 0, 0, 0, 0xCC, 1, 0x30, 0xFF, 0x88, 1, 0x18, 0xFF},
+                 {0xF4, 0x03, 7,    0, 0,    1, 0, 0, 0,    2, 0,    0xFF, 0,    0, 0,    0,
+                  0xC0, 0,    0x40, 0, 0xF0, 0, 0, 0, 0xCC, 1, 0x30, 0xFF, 0x88, 1, 0x18, 0xFF},
                  std::vector<uint8_t>(2048, 0xA5)),
         MakeWave({HJK_WAVE_FORMAT_IEEE_FLOAT, 1, 8000, 32000, 4, 32, 0}, {}, std::vector<uint8_t>(400, 0x3F)),
         MakeWave({HJK_WAVE_FORMAT_MULAW, 1, 8000, 8000, 1, 8, 0}, {}, std::vector<uint8_t>(400, 0x12)),
@@ -161,7 +163,8 @@ TEST(DamagedFiles, OggReaderLoopsDamagedTunesWithoutReadingOutside)
         ogg.Close();
         std::string said = testing::internal::GetCapturedStderr();
         size_t lines = 0;
-        for (size_t at = said.find("CTOggFile::Read"); at != std::string::npos; at = said.find("CTOggFile::Read", at + 1))
+        for (size_t at = said.find("CTOggFile::Read"); at != std::string::npos;
+             at = said.find("CTOggFile::Read", at + 1))
             ++lines;
         EXPECT_LE(lines, 1u) << said;
     }
@@ -218,10 +221,11 @@ TEST(DamagedFiles, OggStreamThatFailsTwiceEndsWithOneLogLine)
 
 TEST(DamagedFiles, MidiParserNeverReadsOutside)
 {
-    const std::vector<uint8_t> song = {
-        'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
-        'M', 'T', 'r', 'k', 0, 0, 0, 17, 0, 0xFF, 0x51, 3, 7, 0xA1, 0x20, 0, 0xF0, 3, 0x7E, 0x01, 0xF7, 0, 0xFF, 0x2F, 0,
-        'M', 'T', 'r', 'k', 0, 0, 0, 21, 0, 0x90, 60, 100, 0x60, 62, 100, 0x81, 0x40, 0xC0, 5, 0, 0xFF, 0x03, 2, 'h', 'i', 0, 0xFF, 0x2F, 0};
+    const std::vector<uint8_t> song = {'M',  'T', 'h',  'd',  0,    0,    0,    6,   0,    1,    0,    2,   0,    96,
+                                       'M',  'T', 'r',  'k',  0,    0,    0,    17,  0,    0xFF, 0x51, 3,   7,    0xA1,
+                                       0x20, 0,   0xF0, 3,    0x7E, 0x01, 0xF7, 0,   0xFF, 0x2F, 0,    'M', 'T',  'r',
+                                       'k',  0,   0,    0,    21,   0,    0x90, 60,  100,  0x60, 62,   100, 0x81, 0x40,
+                                       0xC0, 5,   0,    0xFF, 0x03, 2,    'h',  'i', 0,    0xFF, 0x2F, 0};
     HJKMidiSong parsed;
     ASSERT_TRUE(HJKParseMidiFile(song.data(), song.size(), &parsed));
     for (uint32_t seed = 0; seed < 2000; ++seed) {

@@ -1,13 +1,12 @@
 #include "SoundFixtures.h"
-
 #include "sound/CHJKWinDirectSound7.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {

@@ -1,5 +1,4 @@
 #include "SoundFixtures.h"
-
 #include "sound/CHJKFluidSynthOutput.h"
 #include "sound/CHJKMixer.h"
 #include "sound/CHJKWinMidi.h"

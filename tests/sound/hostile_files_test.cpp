@@ -1,7 +1,6 @@
 // Files from the hostile set that once crashed the game or leaked through the sound readers. Run
 // under the sanitizer build too: a leak or a stray read there fails the test binary.
 #include "SoundFixtures.h"
-
 #include "sound/CTOggFile.h"
 #include "sound/CTRiffFile.h"
 

@@ -1,13 +1,10 @@
 #include "SoundFixtures.h"
-
 #include "fakes/FakeMidiOutput.h"
-
 #include "sound/CHJKFluidSynthOutput.h"
 #include "sound/CHJKMixer.h"
 #include "sound/CHJKWinMidi.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,15 +19,32 @@ namespace {
 // Standard MIDI File builder.
 std::vector<uint8_t> Header(uint32_t length, uint16_t format, uint16_t tracks, uint16_t division)
 {
-    return {'M', 'T', 'h', 'd', static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
-            static_cast<uint8_t>(length), static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format), static_cast<uint8_t>(tracks >> 8),
-            static_cast<uint8_t>(tracks), static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+    return {'M',
+            'T',
+            'h',
+            'd',
+            static_cast<uint8_t>(length >> 24),
+            static_cast<uint8_t>(length >> 16),
+            static_cast<uint8_t>(length >> 8),
+            static_cast<uint8_t>(length),
+            static_cast<uint8_t>(format >> 8),
+            static_cast<uint8_t>(format),
+            static_cast<uint8_t>(tracks >> 8),
+            static_cast<uint8_t>(tracks),
+            static_cast<uint8_t>(division >> 8),
+            static_cast<uint8_t>(division)};
 }
 
 std::vector<uint8_t> Track(const std::vector<uint8_t>& events)
 {
     uint32_t n = static_cast<uint32_t>(events.size());
-    std::vector<uint8_t> track = {'M', 'T', 'r', 'k', static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+    std::vector<uint8_t> track = {'M',
+                                  'T',
+                                  'r',
+                                  'k',
+                                  static_cast<uint8_t>(n >> 24),
+                                  static_cast<uint8_t>(n >> 16),
+                                  static_cast<uint8_t>(n >> 8),
                                   static_cast<uint8_t>(n)};
     track.insert(track.end(), events.begin(), events.end());
     return track;
@@ -89,7 +103,8 @@ TEST_F(MidiPlayer, FormatOneMergesByTimeAndLowerTrackFirstOnEqualTimes)
     start = clock.now;
     ASSERT_TRUE(midi.Play(0, false));
     TickAt(1000);
-    std::vector<uint32_t> expected = {0x90u | 60u << 8 | 100u << 16, 0x91u | 64u << 8 | 90u << 16, 0x91u | 65u << 8 | 90u << 16, 0x90u | 62u << 8 | 100u << 16};
+    std::vector<uint32_t> expected = {0x90u | 60u << 8 | 100u << 16, 0x91u | 64u << 8 | 90u << 16,
+                                      0x91u | 65u << 8 | 90u << 16, 0x90u | 62u << 8 | 100u << 16};
     EXPECT_EQ(output.Shorts(), expected);
     midi.Stop();
 }
@@ -119,7 +134,8 @@ TEST_F(MidiPlayer, TempoChangeGovernsTheFollowingIntervals)
 
 TEST_F(MidiPlayer, PauseKeepsThePositionAndResumeGoesOn)
 {
-    std::vector<uint8_t> track = Events({{0x00, 0x90, 60, 100, 0x8F, 0x00, 0x80, 60, 0}, kEndOfTrack});  // note off at tick 1920
+    std::vector<uint8_t> track =
+        Events({{0x00, 0x90, 60, 100, 0x8F, 0x00, 0x80, 60, 0}, kEndOfTrack});  // note off at tick 1920
     ASSERT_TRUE(LoadSong(2, Song(Header(6, 0, 1, 480), {track})));
     start = clock.now;
     ASSERT_TRUE(midi.Play(2, false));
@@ -188,7 +204,7 @@ TEST_F(MidiPlayer, SysExIsSentWholeAndShownOnTheDebuggerChannel)
 
 TEST_F(MidiPlayer, RunningStatusAndMetaEventsParse)
 {
-    std::vector<uint8_t> track = Events({{0x00, 0xFF, 0x03, 0x04, 'N', 'a', 'm', 'e'},   // text
+    std::vector<uint8_t> track = Events({{0x00, 0xFF, 0x03, 0x04, 'N', 'a', 'm', 'e'},  // text
                                          {0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8},         // time signature
                                          {0x00, 0xFF, 0x00, 0x02, 0, 1},                // sequence number
                                          {0x00, 0xC0, 5},                               // program change: one data byte
@@ -217,18 +233,22 @@ TEST_F(MidiPlayer, BadFilesFailToLoadWithTheConversionMessage)
         {"34 tracks", Song(Header(6, 1, 34, 96), {note})},
         {"division 0", Song(Header(6, 0, 1, 0), {note})},
         {"header cut short", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}},
-        {"missing track", Header(6, 1, 2, 96) },
+        {"missing track", Header(6, 1, 2, 96)},
         {"track length past the file", Patched(Song(Header(6, 0, 1, 96), {note}), 21, 0x40)},
         {"unknown status 0xF4", Song(Header(6, 0, 1, 96), {Events({{0x00, 0xF4, 1, 2}, kEndOfTrack})})},
         {"running status without a status", Song(Header(6, 0, 1, 96), {Events({{0x00, 60, 100}, kEndOfTrack})})},
         {"note cut by the track end", Song(Header(6, 0, 1, 96), {{0x00, 0x90, 60}})},
         {"delta time cut by the track end", Song(Header(6, 0, 1, 96), {{0x81, 0x80}})},
-        {"delta time of five bytes", Song(Header(6, 0, 1, 96), {Events({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}, kEndOfTrack})})},
+        {"delta time of five bytes",
+         Song(Header(6, 0, 1, 96), {Events({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}, kEndOfTrack})})},
         {"meta length past the track", Song(Header(6, 0, 1, 96), {{0x00, 0xFF, 0x01, 0x40, 'a'}})},
-        {"meta length of 128", Song(Header(6, 0, 1, 96), {Events({{0x00, 0xFF, 0x01, 0x80}, std::vector<uint8_t>(128, 'a'), kEndOfTrack})})},
-        {"tempo of four bytes", Song(Header(6, 0, 1, 96), {Events({{0x00, 0xFF, 0x51, 0x04, 0, 7, 0xA1, 0x20}, kEndOfTrack})})},
+        {"meta length of 128",
+         Song(Header(6, 0, 1, 96), {Events({{0x00, 0xFF, 0x01, 0x80}, std::vector<uint8_t>(128, 'a'), kEndOfTrack})})},
+        {"tempo of four bytes",
+         Song(Header(6, 0, 1, 96), {Events({{0x00, 0xFF, 0x51, 0x04, 0, 7, 0xA1, 0x20}, kEndOfTrack})})},
         {"SysEx length past the track", Song(Header(6, 0, 1, 96), {{0x00, 0xF0, 0x10, 0x7E}})},
-        {"SysEx of 200 bytes", Song(Header(6, 0, 1, 96), {Events({{0x00, 0xF0, 0x81, 0x48}, std::vector<uint8_t>(200, 1), kEndOfTrack})})},
+        {"SysEx of 200 bytes",
+         Song(Header(6, 0, 1, 96), {Events({{0x00, 0xF0, 0x81, 0x48}, std::vector<uint8_t>(200, 1), kEndOfTrack})})},
     };
     for (const BadSong& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +283,8 @@ TEST_F(MidiPlayer, MissingFileAndMissingOutput)
 
 TEST_F(MidiPlayer, ReleaseOfThePlayingSongStopsItFirst)
 {
-    ASSERT_TRUE(LoadSong(9, Song(Header(6, 0, 1, 96), {Events({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}, kEndOfTrack})})));
+    ASSERT_TRUE(
+        LoadSong(9, Song(Header(6, 0, 1, 96), {Events({{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}, kEndOfTrack})})));
     start = clock.now;
     ASSERT_TRUE(midi.Play(9, true));
     EXPECT_TRUE(midi.Release(9));

@@ -1,7 +1,5 @@
 #include "SoundFixtures.h"
-
 #include "fakes/ConstantSource.h"
-
 #include "sound/CHJKMixer.h"
 
 #include <gtest/gtest.h>
@@ -83,8 +81,8 @@ TEST(Mixer, VolumeIsDecibelsAndPanAttenuatesTheOtherSide)
         {0, 0, 1.0, 1.0},
         {-1000, 0, 0.316228, 0.316228},  // -10 dB
         {-600, 0, 0.501187, 0.501187},
-        {0, -600, 1.0, 0.501187},        // negative: right attenuated
-        {0, 2000, 0.1, 1.0},             // positive: left attenuated
+        {0, -600, 1.0, 0.501187},  // negative: right attenuated
+        {0, 2000, 0.1, 1.0},       // positive: left attenuated
         {0, -10000, 1.0, 0.00001},
         {-10000, 0, 0.00001, 0.00001},
     };
@@ -167,12 +165,9 @@ TEST(Mixer, UnsupportedFormatsAreRefused)
 {
     CHJKMixer mixer;
     HJKWaveFormat formats[] = {
-        {HJK_WAVE_FORMAT_PCM, 2, 44100, 264600, 6, 24, 0},
-        {HJK_WAVE_FORMAT_PCM, 6, 44100, 529200, 12, 16, 0},
-        {HJK_WAVE_FORMAT_PCM, 0, 44100, 0, 0, 16, 0},
-        {HJK_WAVE_FORMAT_PCM, 1, 0, 0, 2, 16, 0},
-        {HJK_WAVE_FORMAT_PCM, 2, 44100, 176400, 3, 16, 0},
-        {HJK_WAVE_FORMAT_IMA_ADPCM, 1, 44100, 22000, 512, 4, 2},
+        {HJK_WAVE_FORMAT_PCM, 2, 44100, 264600, 6, 24, 0}, {HJK_WAVE_FORMAT_PCM, 6, 44100, 529200, 12, 16, 0},
+        {HJK_WAVE_FORMAT_PCM, 0, 44100, 0, 0, 16, 0},      {HJK_WAVE_FORMAT_PCM, 1, 0, 0, 2, 16, 0},
+        {HJK_WAVE_FORMAT_PCM, 2, 44100, 176400, 3, 16, 0}, {HJK_WAVE_FORMAT_IMA_ADPCM, 1, 44100, 22000, 512, 4, 2},
     };
     for (const HJKWaveFormat& format : formats)
         EXPECT_EQ(mixer.CreateBuffer(format, 1024), nullptr);

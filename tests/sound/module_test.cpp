@@ -1,15 +1,14 @@
 #include "SoundFixtures.h"
-
 #include "sound/CHJKWinDirectSound7.h"
 #include "sound/CTWaveFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,7 +61,8 @@ protected:
     }
 
     // First index where the two differ over the length of `expected`, or -1.
-    static long FirstDifference(const std::vector<int16_t>& got, const std::vector<int16_t>& expected, size_t offset = 0)
+    static long FirstDifference(const std::vector<int16_t>& got, const std::vector<int16_t>& expected,
+                                size_t offset = 0)
     {
         for (size_t i = 0; i < expected.size(); ++i) {
             if (offset + i >= got.size() || got[offset + i] != expected[i])
@@ -169,7 +169,8 @@ TEST_F(SoundModule, SetPositionOnStaticSoundSeeksToWholeSeconds)
     std::vector<int16_t> left;
     Run(1, &left);
     std::vector<int16_t> expected = Channel(samples, 0);
-    EXPECT_EQ(FirstDifference(left, std::vector<int16_t>(expected.begin() + 44100, expected.begin() + 44100 + 441)), -1);
+    EXPECT_EQ(FirstDifference(left, std::vector<int16_t>(expected.begin() + 44100, expected.begin() + 44100 + 441)),
+              -1);
 }
 
 TEST_F(SoundModule, PlayTwiceInOneFrameIsRefusedUntilTheNextFrame)
@@ -264,9 +265,9 @@ TEST_F(SoundModule, LoadFailuresAndUnknownExtensions)
     // Unknown formats are not errors: the slot stays empty.
     testing::internal::CaptureStderr();
     EXPECT_TRUE(sound->Load(11, "music.mp3", false));
-    EXPECT_TRUE(sound->Load(12, "song.Mid", false));  // only "mid" and "MID" go to the MIDI player
+    EXPECT_TRUE(sound->Load(12, "song.Mid", false));             // only "mid" and "MID" go to the MIDI player
     EXPECT_TRUE(sound->Load(13, "dir.wav/noextension", false));  // no '.' in the last nine: "extension"
-    EXPECT_TRUE(sound->Load(14, "a.wavfile_wav", false));         // last nine have no '.'
+    EXPECT_TRUE(sound->Load(14, "a.wavfile_wav", false));        // last nine have no '.'
     std::string lines = testing::internal::GetCapturedStderr();
     EXPECT_EQ(lines, "SOUND:Unknown format.\nSOUND:Unknown format.\nSOUND:Unknown format.\nSOUND:Unknown format.\n");
     for (int slot = 11; slot <= 14; ++slot) {
@@ -291,7 +292,9 @@ TEST_F(SoundModule, EffectsLargerThanASoundMayBeAreRefused)
         const char* name;
         uint32_t dataBytes;
         bool loads;
-    } cases[] = {{"huge.wav", 255u << 20, false}, {"long.wav", 17u << 20, false}, {"most.wav", CHJKMixer::kMaxBufferBytes, true}};
+    } cases[] = {{"huge.wav", 255u << 20, false},
+                 {"long.wav", 17u << 20, false},
+                 {"most.wav", CHJKMixer::kMaxBufferBytes, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> header = MakeWave(HJKPcm16Format(2, 44100), {}, {});
@@ -330,7 +333,8 @@ TEST_F(SoundModule, EffectsLoadFromBackslashDataPaths)
 TEST_F(SoundModule, MidiFilesFailCleanlyWithoutASynthesizer)
 {
     // Track with one note; the module was started without a SoundFont.
-    const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                       96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
     ASSERT_TRUE(WriteBytes("tune.mid", midi));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(sound->Load(20, "tune.mid", false));
@@ -354,8 +358,9 @@ TEST(SoundModuleMidi, MidiSlotsPlayThroughTheSynthesizer)
     CHJKWinDirectSound7 sound(options);
     ASSERT_TRUE(sound.Initialize(&app));
     // Program 0, a long note at tick 0; end of track after four quarter notes.
-    const std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 16,
-                                       0, 0xC0, 0, 0, 0x90, 60, 110, 0x83, 0x00, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    const std::vector<uint8_t> midi = {'M',  'T', 'h', 'd',  0,    0,    0,  6, 0,  0,    0,    1, 0,
+                                       96,   'M', 'T', 'r',  'k',  0,    0,  0, 16, 0,    0xC0, 0, 0,
+                                       0x90, 60,  110, 0x83, 0x00, 0x80, 60, 0, 0,  0xFF, 0x2F, 0};
     ASSERT_TRUE(WriteBytes("tune.MID", midi));
     EXPECT_TRUE(sound.Load(40, "tune.MID", false));
     EXPECT_EQ(sound.GetFileName(40), nullptr);
@@ -478,8 +483,8 @@ TEST_F(StreamModule, TwoStreamsAreBothRefilled)
     std::vector<int16_t> second = Channel(DecodeAll("wav", "twelve.wav"), 1);
     ASSERT_TRUE(sound->Load(3, "long.wav", true));
     ASSERT_TRUE(sound->Load(16, "twelve.wav", true));
-    sound->SetPan(3, -10000);   // long.wav left only
-    sound->SetPan(16, 10000);   // twelve.wav right only
+    sound->SetPan(3, -10000);  // long.wav left only
+    sound->SetPan(16, 10000);  // twelve.wav right only
     sound->Play(3, true);
     sound->Play(16, true);
     std::vector<int16_t> left, right;

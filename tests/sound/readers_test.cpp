@@ -1,5 +1,4 @@
 #include "SoundFixtures.h"
-
 #include "sound/CHJKWinSoundAudioClassFactory.h"
 #include "sound/CTOggFile.h"
 #include "sound/CTRiffFile.h"
@@ -159,8 +158,11 @@ TEST(WaveReader, RiffSizeFieldThatDisagreesWithTheFileNeitherRefusesNorCuts)
         const uint32_t exact = static_cast<uint32_t>(image.size() - 8);
         for (uint32_t riffSize : {36u, exact - 4, exact, 0xFFFFFFFFu, 0u}) {
             SCOPED_TRACE(testing::Message() << "RIFF size " << riffSize << (withList ? " with a LIST chunk" : ""));
-            ASSERT_TRUE(WriteBytes("riff_size.wav", Patched(image, 4, {static_cast<uint8_t>(riffSize), static_cast<uint8_t>(riffSize >> 8),
-                                                                       static_cast<uint8_t>(riffSize >> 16), static_cast<uint8_t>(riffSize >> 24)})));
+            ASSERT_TRUE(
+                WriteBytes("riff_size.wav",
+                           Patched(image, 4,
+                                   {static_cast<uint8_t>(riffSize), static_cast<uint8_t>(riffSize >> 8),
+                                    static_cast<uint8_t>(riffSize >> 16), static_cast<uint8_t>(riffSize >> 24)})));
             CTWaveFile wave;
             CTRiffFile riff;
             for (CTIAudioFile* reader : {static_cast<CTIAudioFile*>(&wave), static_cast<CTIAudioFile*>(&riff)}) {
@@ -371,7 +373,8 @@ TEST_F(OggReader, EveryPositionDeliversWhatOneReadThroughDelivers)
     struct Case {
         int position;
         uint32_t offset;
-    } cases[] = {{CTIAudioFile::kFromStart, 0}, {250, 44100}, {0, 0}, {1000, 176400}, {CTIAudioFile::kFromStart, 0}, {1, 176}};
+    } cases[] = {{CTIAudioFile::kFromStart, 0}, {250, 44100}, {0, 0}, {1000, 176400},
+                 {CTIAudioFile::kFromStart, 0}, {1, 176}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         std::vector<uint8_t> buffer(300000);
@@ -391,8 +394,8 @@ TEST_F(OggReader, EveryPositionDeliversWhatOneReadThroughDelivers)
 TEST(OggReaderFiles, NonVorbisAndBrokenFilesFail)
 {
     // An Ogg page that carries something else, a WAV named .ogg, garbage, nothing.
-    std::vector<uint8_t> notVorbis = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 8,
-                                      'O', 'p', 'u', 's', 'H', 'e', 'a', 'd'};
+    std::vector<uint8_t> notVorbis = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0,   0,   0,   0,   1,   0,   0,   0,
+                                      0,   0,   0,   0,   0, 0, 0, 0, 1, 8, 'O', 'p', 'u', 's', 'H', 'e', 'a', 'd'};
     ASSERT_TRUE(WriteBytes("opus.ogg", notVorbis));
     ASSERT_TRUE(WriteBytes("wave.ogg", MakeWave(kCdFormat, {}, RampBytes(64))));
     ASSERT_TRUE(WriteBytes("garbage.ogg", RampBytes(10000)));

@@ -1,17 +1,16 @@
+#include "content/Settings.h"
+#include "fakes/ScratchDirectory.h"
 #include "stages/StageCatalog.h"
 #include "stages/StageFiles.h"
 #include "stages/StageHash.h"
 #include "stages/StageInfo.h"
 
-#include "content/Settings.h"
-#include "fakes/ScratchDirectory.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 

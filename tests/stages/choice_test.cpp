@@ -1,10 +1,9 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "game/StageChoice.h"
-#include "stages/StageCatalog.h"
-
 #include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
+#include "game/StageChoice.h"
+#include "stages/StageCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
+#include "fakes/LogFile.h"
+#include "fakes/ScratchDirectory.h"
+#include "game/StageCheck.h"
 #include "stages/StageCatalog.h"
 #include "stages/StageFiles.h"
 #include "stages/StagePackage.h"
 
-#include "fakes/LogFile.h"
-#include "fakes/ScratchDirectory.h"
-#include "game/StageCheck.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -15,8 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -2,7 +2,6 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
-
 #include "fakes/FakeSound.h"
 #include "fakes/RecordingDraw.h"
 #include "fakes/ScratchDirectory.h"

@@ -1,6 +1,8 @@
 #include "app/HJKFolders.h"
 #include "app/HJKModuleFactory.h"
 #include "content/Game.h"
+#include "e2e/GameRun.h"
+#include "fakes/StageMaps.h"
 #include "game/ProgramOptions.h"
 #include "game/ReplayCommand.h"
 #include "game/ReplayRun.h"
@@ -9,9 +11,6 @@
 #include "stages/StageCatalog.h"
 #include "stages/StagePackage.h"
 #include "stages/StageScores.h"
-
-#include "e2e/GameRun.h"
-#include "fakes/StageMaps.h"
 
 #include <gtest/gtest.h>
 

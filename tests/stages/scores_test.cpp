@@ -1,6 +1,5 @@
-#include "stages/StageScores.h"
-
 #include "fakes/ScratchDirectory.h"
+#include "stages/StageScores.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
 #include "StageTools.h"
-
 #include "content/Settings.h"
 #include "fakes/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -107,28 +106,49 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
              s.section1 = 2;
              s.section2 = 5;
          },
-         {}, 1, {"error: s/stage.txt: the map has 12 columns; a stage needs more than 20"}},
-        {"section outside the map", [](StageFiles& s) { s.section2 = 999; }, {}, 1,
+         {},
+         1,
+         {"error: s/stage.txt: the map has 12 columns; a stage needs more than 20"}},
+        {"section outside the map",
+         [](StageFiles& s) { s.section2 = 999; },
+         {},
+         1,
          {"error: s/stage.txt: section2 999 lies outside the map (columns 0..59)"}},
         {"sections swapped",
          [](StageFiles& s) {
              s.section1 = 42;
              s.section2 = 30;
          },
-         {}, 1, {"error: s/stage.txt: section2 30 comes before section1 42"}},
-        {"boss before section 2", [](StageFiles& s) { s.section2 = 50; }, {}, 1,
+         {},
+         1,
+         {"error: s/stage.txt: section2 30 comes before section1 42"}},
+        {"boss before section 2",
+         [](StageFiles& s) { s.section2 = 50; },
+         {},
+         1,
          {"error: s/stage.txt: row 7 column 45: the boss is met in section 1, not in section 2"}},
-        {"boss just after section 2", [](StageFiles& s) { s.section2 = 43; }, {}, 0,
+        {"boss just after section 2",
+         [](StageFiles& s) { s.section2 = 43; },
+         {},
+         0,
          {"warning: s/stage.txt: row 7 column 45: a game started at section 2 starts past the boss"}},
-        {"no boss", [](StageFiles& s) { s.rows[7][45] = '.'; }, {}, 0,
+        {"no boss",
+         [](StageFiles& s) { s.rows[7][45] = '.'; },
+         {},
+         0,
          {"warning: s/stage.txt: no boss marker: the stage ends when the scroll reaches the end of the map"}},
         {"marker inside ground",
          [](StageFiles& s) {
              s.rows[5][21] = '4';
              s.rows[5][23] = '4';
          },
-         {}, 1, {"error: s/stage.txt: row 5 column 22: enemy marker inside ground"}},
-        {"marker on the first screen", [](StageFiles& s) { s.rows[3][10] = '9'; }, {}, 0,
+         {},
+         1,
+         {"error: s/stage.txt: row 5 column 22: enemy marker inside ground"}},
+        {"marker on the first screen",
+         [](StageFiles& s) { s.rows[3][10] = '9'; },
+         {},
+         0,
          {"warning: s/stage.txt: row 3 column 10: the marker is on screen at the start and never appears"}},
         {"closed passage",
          [](StageFiles& s) {
@@ -138,16 +158,23 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
              for (int r = 1; r < 14; ++r)
                  s.rows[r][31] = r == 8 ? '.' : '4';
          },
-         {}, 1, {"error: s/stage.txt: column 31: no passage left for the ship"}},
-        {"map text mistake", [](StageFiles& s) { s.rows[4][3] = '!'; }, {}, 1,
+         {},
+         1,
+         {"error: s/stage.txt: column 31: no passage left for the ship"}},
+        {"map text mistake",
+         [](StageFiles& s) { s.rows[4][3] = '!'; },
+         {},
+         1,
          {"error: s/stage.txt:7: column 3: '!' is not a tile character"}},
-        {"no map", [](StageFiles&) {}, {"stage.txt"}, 1,
+        {"no map",
+         [](StageFiles&) {},
+         {"stage.txt"},
+         1,
          {"error: s/stage.dat: missing (and no stage.txt): the game keeps the previous stage's map"}},
         {"parameter lines with wrong counts",
-         [](StageFiles& s) {
-             s.edit = "heading\nk0,1,2,3,4,5\nk1,1,2,3,4,5,6,7,8,9\n";
-         },
-         {}, 1,
+         [](StageFiles& s) { s.edit = "heading\nk0,1,2,3,4,5\nk1,1,2,3,4,5,6,7,8,9\n"; },
+         {},
+         1,
          {"error: s/edit.csv:2: enemy kind 0: 5 values, expected 8 (the missing ones stay 100 %)",
           "error: s/edit.csv:3: enemy kind 1: 9 values, expected 8 (the extra ones are ignored)",
           "error: s/edit.csv:10: section 2: 0 values, expected 8"}},
@@ -157,7 +184,8 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
              for (int line = 2; line < 9; ++line)
                  s.edit += "row,100,100,100,100,100,0,0,0\n";
          },
-         {}, 1,
+         {},
+         1,
          {"error: s/edit.csv:2: enemy kind 0: life 'abc' is not a whole number (the game reads 0)",
           "error: s/edit.csv:2: enemy kind 0: speed '1e9' is not a whole number (the game reads 1)",
           "error: s/edit.csv:2: enemy kind 0: shotSpeed '50abc' is not a whole number (the game reads 50)",
@@ -165,10 +193,15 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
           "error: s/edit.csv:3: enemy kind 1: itemWeight '-1' is outside 0..2147483647",
           "error: s/edit.csv:3: enemy kind 1: unused '99999999999' is outside -2147483648..2147483647"}},
         {"parameters without their heading",
-         [](StageFiles& s) { s.edit = s.edit.substr(s.edit.find('\n') + 1); }, {}, 1,
+         [](StageFiles& s) { s.edit = s.edit.substr(s.edit.find('\n') + 1); },
+         {},
+         1,
          {"error: s/edit.csv:1: the first line holds numbers, not the heading: the game skips it as the heading "
           "and reads every line one up"}},
-        {"no parameters", [](StageFiles&) {}, {"edit.csv"}, 0,
+        {"no parameters",
+         [](StageFiles&) {},
+         {"edit.csv"},
+         0,
          {"warning: s/edit.csv: missing: every enemy takes 100 % of the base settings"}},
         {"rule out of range",
          [](StageFiles& s) {
@@ -178,25 +211,43 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
              s.config = StageFiles::Rules();
              ResetSettings(true);
          },
-         {}, 1,
+         {},
+         1,
          {"error: s/config.dat: scrollSpeed 20 is outside its range 0.1..15",
           "error: s/config.dat: extraEnemies -1 is outside its range 0..16"}},
-        {"short rules", [](StageFiles& s) { s.config.resize(50); }, {}, 1,
+        {"short rules",
+         [](StageFiles& s) { s.config.resize(50); },
+         {},
+         1,
          {"error: s/config.dat: 50 bytes, expected 114"}},
-        {"script syntax error", [](StageFiles& s) { s.script = "function Enemy0(id)\n  x = = 1\nend\n"; }, {}, 1,
+        {"script syntax error",
+         [](StageFiles& s) { s.script = "function Enemy0(id)\n  x = = 1\nend\n"; },
+         {},
+         1,
          {"error: s/enemy.lua:2: unexpected symbol near '='",
           "error: s/enemy.lua: fails to load: the game runs data/enemy.lua as well"}},
-        {"script calls the game at its top level", [](StageFiles& s) { s.script += "local n = GetStage()\n"; }, {},
-         1, {"error: s/enemy.lua:8: attempt to call global 'GetStage' (a nil value)"}},
+        {"script calls the game at its top level",
+         [](StageFiles& s) { s.script += "local n = GetStage()\n"; },
+         {},
+         1,
+         {"error: s/enemy.lua:8: attempt to call global 'GetStage' (a nil value)"}},
         {"function missing for a kind the map places",
-         [](StageFiles& s) { s.script = "function Enemy0(id) end function Enemy2(id) end function Enemy3(id) end "
-                                        "function Boss2(id) end"; },
-         {}, 1,
+         [](StageFiles& s) {
+             s.script = "function Enemy0(id) end function Enemy2(id) end function Enemy3(id) end "
+                        "function Boss2(id) end";
+         },
+         {},
+         1,
          {"error: s/enemy.lua: function Enemy1 is not defined (the map places such enemies",
           "warning: s/enemy.lua: function Boss0 is not defined"}},
-        {"boss function missing", [](StageFiles& s) { s.script = "function Enemy0() end function Enemy1() end "
-                                                                 "function Enemy2() end function Enemy3() end"; },
-         {}, 1, {"error: s/enemy.lua: function Boss2 is not defined (the map places the boss there"}},
+        {"boss function missing",
+         [](StageFiles& s) {
+             s.script = "function Enemy0() end function Enemy1() end "
+                        "function Enemy2() end function Enemy3() end";
+         },
+         {},
+         1,
+         {"error: s/enemy.lua: function Boss2 is not defined (the map places the boss there"}},
     };
 
     for (const CheckCase& c : cases) {
@@ -215,7 +266,8 @@ TEST(StageCheckTest, BrokenStageFoldersGiveTheirMessagesAndExitStatus)
         EXPECT_EQ(c.status, status) << c.name << "\n" << report;
         for (const std::string& line : c.expected) {
             EXPECT_TRUE(report.find(line) == 0 || report.find("\n" + line) != std::string::npos)
-                << c.name << ": expected \"" << line << "\" in\n" << report;
+                << c.name << ": expected \"" << line << "\" in\n"
+                << report;
         }
         if (c.expected.empty()) {
             EXPECT_EQ("", report) << c.name;
@@ -259,7 +311,7 @@ TEST(StageCheckTest, FilesThatAreNotFilesAreNamedAndNotRead)
             std::string path = std::string("s/") + name;
             ASSERT_EQ(0, remove(path.c_str()));
             int made = kind == ZERO_LINK ? symlink("/dev/zero", path.c_str())
-                     : kind == FIFO      ? mkfifo(path.c_str(), 0644)
+                       : kind == FIFO    ? mkfifo(path.c_str(), 0644)
                                          : mkdir(path.c_str(), 0755);
             ASSERT_EQ(0, made);
             int status = -1;

@@ -1,5 +1,4 @@
 #include "StageTools.h"
-
 #include "content/Stage.h"
 #include "fakes/ScratchDirectory.h"
 
@@ -16,7 +15,8 @@ const uint32_t kKey = 0xFFFF00FF;
 // Tile code c of the test atlas: a solid colour of its own, tile 1 with a transparent left half.
 uint32_t TileColor(int code)
 {
-    return 0xFF000000u | static_cast<uint32_t>(code * 30 + 10) << 16 | static_cast<uint32_t>(200 - code * 20) << 8 | 0x40;
+    return 0xFF000000u | static_cast<uint32_t>(code * 30 + 10) << 16 | static_cast<uint32_t>(200 - code * 20) << 8 |
+           0x40;
 }
 
 void FillArgb(SDL_Surface* s, int x, int y, int w, int h, uint32_t argb)
@@ -61,8 +61,14 @@ private:
 };
 
 // The top-left pixel of map cell (row, column) in the picture.
-int CellX(int column) { return column * RENDER_TILE; }
-int CellY(int row) { return RENDER_RULER + row * RENDER_TILE; }
+int CellX(int column)
+{
+    return column * RENDER_TILE;
+}
+int CellY(int row)
+{
+    return RENDER_RULER + row * RENDER_TILE;
+}
 
 // 24 columns, sections at 3 and 6: a floor of code 5 in the bottom row, a transparent-edged tile 1
 // at (2, 1), a group of three (code 14) before an enemy of kind 1 at row 7, the boss at (7, 8).

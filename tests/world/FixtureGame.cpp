@@ -61,21 +61,23 @@ std::string FixtureStage()
     auto put = [&](int row, int col, int code) { tiles.insert(tiles.end(), {row, col, code}); };
     for (int c = 0; c < STAGE_LENGTH; c++) {
         put(14, c, 4 + c % 4);
-        if (c % 17 == 5) put(13, c, 5);
+        if (c % 17 == 5)
+            put(13, c, 5);
         if (c % 23 == 11)
-            for (int r = 10; r < 14; r++) put(r, c, 6);
+            for (int r = 10; r < 14; r++)
+                put(r, c, 6);
     }
     for (int c = 22; c < BOSS_COLUMN - 6; c += 3) {
         int kind = (c / 3) % 4;
         int row = 1 + (c * 7) % 11;
         put(row, c, 8 + kind);
-        if (c % 9 == 1) put(row, c - 1, 13 + c % 3);  // a group of 2 to 4
+        if (c % 9 == 1)
+            put(row, c - 1, 13 + c % 3);  // a group of 2 to 4
     }
     put(7, BOSS_COLUMN, 12);
     tiles.push_back(-1);
     return StageFile(STAGE_LENGTH, SECTION1, SECTION2, tiles.data());
 }
-
 
 namespace {
 
@@ -117,10 +119,12 @@ const int kKeys[] = {HJK_KEY_UP, HJK_KEY_DOWN, HJK_KEY_LEFT, HJK_KEY_RIGHT,
 int HeldInFrame(int frame)
 {
     int total = 0;
-    for (const InputSegment& s : kRecording) total += s.frames;
+    for (const InputSegment& s : kRecording)
+        total += s.frames;
     int t = frame % total;
     for (const InputSegment& s : kRecording) {
-        if (t < s.frames) return s.held;
+        if (t < s.frames)
+            return s.held;
         t -= s.frames;
     }
     return 0;
@@ -137,7 +141,6 @@ void AdvanceCounters(ScriptedInput& input, int held)
             c = c > 0 ? -1 : 0;
     }
 }
-
 
 void SetUpFixtureGame(ScratchDirectory& folder, const char* script)
 {

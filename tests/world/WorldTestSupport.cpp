@@ -1,13 +1,12 @@
 #include "world/WorldTestSupport.h"
-#include "game/Controls.h"
 
-#include "world/WorldDigest.h"
-
-#include "world/Script.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
+#include "game/Controls.h"
+#include "world/Script.h"
 #include "world/World.h"
+#include "world/WorldDigest.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +21,12 @@ void ResetWorldState()
     stageLength = 500;
     section1Column = 105;
     section2Column = 305;
-    for (StageParams& p : kindParams) p = StageParams{};
-    for (StageParams& p : bossParams) p = StageParams{};
-    for (StageParams& p : sectionParams) p = StageParams{};
+    for (StageParams& p : kindParams)
+        p = StageParams{};
+    for (StageParams& p : bossParams)
+        p = StageParams{};
+    for (StageParams& p : sectionParams)
+        p = StageParams{};
     effectSprite = {0, 96, 32, 3, 8};
     bossSprite = {128, 128, 96, 1, 8};
     currentStage = 0;
@@ -64,7 +66,8 @@ void WorldTest::SetUp()
 bool WorldTest::Frames(int n)
 {
     for (int i = 0; i < n; i++)
-        if (!StepWorld(ReadLiveInput())) return false;
+        if (!StepWorld(ReadLiveInput()))
+            return false;
     return true;
 }
 
@@ -78,28 +81,32 @@ void WorldTest::ShipReady(double x, double y)
 int WorldTest::ActiveShots() const
 {
     int n = 0;
-    for (const PlayerShot& s : playerShots) n += s.active != 0;
+    for (const PlayerShot& s : playerShots)
+        n += s.active != 0;
     return n;
 }
 
 int WorldTest::ActiveEnemies() const
 {
     int n = 0;
-    for (const Enemy& e : enemies) n += e.life > 0;
+    for (const Enemy& e : enemies)
+        n += e.life > 0;
     return n;
 }
 
 int WorldTest::ActiveEffects(int kind) const
 {
     int n = 0;
-    for (const Effect& f : effects) n += f.active && f.kind == kind;
+    for (const Effect& f : effects)
+        n += f.active && f.kind == kind;
     return n;
 }
 
 int WorldTest::ActiveItems() const
 {
     int n = 0;
-    for (const Item& i : items) n += i.active != 0;
+    for (const Item& i : items)
+        n += i.active != 0;
     return n;
 }
 
@@ -109,16 +116,17 @@ std::string StageFile(int length, int section1, int section2, const int* tiles)
     words[0] = length;
     words[1] = section1;
     words[2] = section2;
-    for (const int* t = tiles; t && t[0] >= 0; t += 3) words[3 + size_t(t[0]) * length + t[1]] = t[2];
+    for (const int* t = tiles; t && t[0] >= 0; t += 3)
+        words[3 + size_t(t[0]) * length + t[1]] = t[2];
     // Little-endian like the machines the files come from.
     std::string bytes;
     for (int32_t w : words)
-        for (int b = 0; b < 4; b++) bytes.push_back(char(uint32_t(w) >> (8 * b) & 0xFF));
+        for (int b = 0; b < 4; b++)
+            bytes.push_back(char(uint32_t(w) >> (8 * b) & 0xFF));
     return bytes;
 }
 
 namespace {
-
 
 }  // namespace
 

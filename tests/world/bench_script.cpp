@@ -2,9 +2,8 @@
 // calls into the game, as a stage script does it.
 
 #include "fakes/LogFile.h"
-#include "fakes/ScriptFakes.h"
-
 #include "fakes/ScratchDirectory.h"
+#include "fakes/ScriptFakes.h"
 #include "world/Script.h"
 
 #include <benchmark/benchmark.h>
@@ -14,29 +13,28 @@
 
 namespace {
 
-const char* const stageScript =
-    "function Enemy0(id, age)\n"
-    "  if age % GetShotInterval(id) == 0 then SetShot(id, GetHomingDegree(id), 1) end\n"
-    "end\n"
-    "function Enemy1(id, age)\n"
-    "  SetSpeedY(id, math.sin(age * 0.05) * GetSpeed(id))\n"
-    "  if CheckGroundHit(id) == 1 then SetSpeedY(id, -GetSpeedY(id)) end\n"
-    "end\n"
-    "function Enemy2(id, age)\n"
-    "  local p = GetParam(id)\n"
-    "  if p == 0 and GetEnemyX(id) < GetPlayerX() + 200 then\n"
-    "    SetParam(id, 1)\n"
-    "    local a = GetHomingDegree(id)\n"
-    "    SetSpeedX(id, math.cos(a) * GetSpeed(id) * 1.5)\n"
-    "    SetSpeedY(id, math.sin(a) * GetSpeed(id) * 1.5)\n"
-    "  end\n"
-    "end\n"
-    "function Enemy3(id, age)\n"
-    "  if age % 30 == 0 then\n"
-    "    for i = 0, 7 do SetShot(id, i * math.pi / 4 + age * 0.01, 0.8) end\n"
-    "  end\n"
-    "  if GetLife(id) < 50 then SetSpeedX(id, GetSpeedX(id) * 1.02) end\n"
-    "end\n";
+const char* const stageScript = "function Enemy0(id, age)\n"
+                                "  if age % GetShotInterval(id) == 0 then SetShot(id, GetHomingDegree(id), 1) end\n"
+                                "end\n"
+                                "function Enemy1(id, age)\n"
+                                "  SetSpeedY(id, math.sin(age * 0.05) * GetSpeed(id))\n"
+                                "  if CheckGroundHit(id) == 1 then SetSpeedY(id, -GetSpeedY(id)) end\n"
+                                "end\n"
+                                "function Enemy2(id, age)\n"
+                                "  local p = GetParam(id)\n"
+                                "  if p == 0 and GetEnemyX(id) < GetPlayerX() + 200 then\n"
+                                "    SetParam(id, 1)\n"
+                                "    local a = GetHomingDegree(id)\n"
+                                "    SetSpeedX(id, math.cos(a) * GetSpeed(id) * 1.5)\n"
+                                "    SetSpeedY(id, math.sin(a) * GetSpeed(id) * 1.5)\n"
+                                "  end\n"
+                                "end\n"
+                                "function Enemy3(id, age)\n"
+                                "  if age % 30 == 0 then\n"
+                                "    for i = 0, 7 do SetShot(id, i * math.pi / 4 + age * 0.01, 0.8) end\n"
+                                "  end\n"
+                                "  if GetLife(id) < 50 then SetSpeedX(id, GetSpeedX(id) * 1.02) end\n"
+                                "end\n";
 
 void BM_ScriptFrame(benchmark::State& state)
 {
@@ -78,13 +76,17 @@ void BM_HostileScriptFrame(benchmark::State& state, const char* file)
     state.SetLabel("one frame = 129 hostile script calls");
     CloseScript();
 }
-BENCHMARK_CAPTURE(BM_HostileScriptFrame, stringRepEmpty, "lua-hang-string-rep-empty.lua")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HostileScriptFrame, osClockBusyCall, "lua-slow-os-clock-busy-call.lua")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, stringRepEmpty, "lua-hang-string-rep-empty.lua")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, osClockBusyCall, "lua-slow-os-clock-busy-call.lua")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileScriptFrame, rep4MbPerCall, "lua-slow-rep-4mb-per-call.lua")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HostileScriptFrame, endlessLoop, "function Enemy0() while true do end end")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileScriptFrame, endlessLoop, "function Enemy0() while true do end end")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileScriptFrame, sortEveryCall,
                   "function Enemy0() local t = {} for i = 1, 100000 do t[i] = (i * 7919) % 100003 end "
-                  "while true do table.sort(t) end end")->Unit(benchmark::kMillisecond);
+                  "while true do table.sort(t) end end")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileScriptFrame, insertAtFront,
                   "big = big or {} function Enemy0() while true do table.insert(big, 1, 0) end end")
     ->Unit(benchmark::kMillisecond);

@@ -10,11 +10,11 @@
 // (the world step and the recording after it) under callgrind.
 // Usage: bench_world_frame [worst|busy] [frames] | fill ENEMIES PERCENT on|off [frames]
 
-#include "world/Script.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "game/ReplayRun.h"
+#include "world/Script.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -69,7 +69,10 @@ void* realloc(void* block, size_t size)
     CountAllocation();
     return __libc_realloc(block, size);
 }
-void free(void* block) { __libc_free(block); }
+void free(void* block)
+{
+    __libc_free(block);
+}
 
 void __wrap__Z15CallEnemyScriptiii(int kind, int index, int age)
 {
@@ -106,7 +109,10 @@ Enemy2 = Steer
 Enemy3 = Steer
 )lua";
 
-double Spread(int i, int n, double from, double to) { return from + (to - from) * ((i * 7919) % n) / n; }
+double Spread(int i, int n, double from, double to)
+{
+    return from + (to - from) * ((i * 7919) % n) / n;
+}
 
 // How many slots from the start of each table are kept in use before every frame.
 struct Load {
@@ -132,23 +138,32 @@ void FillTables(const Load& load)
     }
     for (int i = 0; i < load.playerShots; i++)
         if (!playerShots[i].active)
-            playerShots[i] = {1, 0, i % 3, Spread(i, PLAYER_SHOT_CAPACITY, 80, 620),
-                              Spread(i * 5, PLAYER_SHOT_CAPACITY, 40, 440), (i % 360) * 3.141592 / 180};
+            playerShots[i] = {1,
+                              0,
+                              i % 3,
+                              Spread(i, PLAYER_SHOT_CAPACITY, 80, 620),
+                              Spread(i * 5, PLAYER_SHOT_CAPACITY, 40, 440),
+                              (i % 360) * 3.141592 / 180};
     for (int i = 0; i < load.enemyShots; i++)
         if (!enemyShots[i].active)
-            enemyShots[i] = {1, 0, Spread(i, ENEMY_SHOT_CAPACITY, 120, 620), Spread(i * 3, ENEMY_SHOT_CAPACITY, 120, 460),
-                             3.0, 0.5};
+            enemyShots[i] = {
+                1, 0, Spread(i, ENEMY_SHOT_CAPACITY, 120, 620), Spread(i * 3, ENEMY_SHOT_CAPACITY, 120, 460), 3.0, 0.5};
     for (int i = 0; i < load.effects; i++)
-        if (!effects[i].active) effects[i] = {1, Spread(i, EFFECT_CAPACITY, 0, 640), 100, 1.0, 0, i % 2};
+        if (!effects[i].active)
+            effects[i] = {1, Spread(i, EFFECT_CAPACITY, 0, 640), 100, 1.0, 0, i % 2};
     for (int i = 0; i < load.items; i++)
-        if (!items[i].active) items[i] = {1, 400 + i * 5.0, 300, -0.5, 0, 0, i % 3};
+        if (!items[i].active)
+            items[i] = {1, 400 + i * 5.0, 300, -0.5, 0, 0, i % 3};
     lives = 3;
     shipX = 12;
     shipY = 12;
     shipAge = 1000;
 }
 
-int Share(int capacity, int percent) { return capacity * std::min(std::max(percent, 0), 100) / 100; }
+int Share(int capacity, int percent)
+{
+    return capacity * std::min(std::max(percent, 0), 100) / 100;
+}
 
 // Under callgrind the interpreter runs some fifty times slower than the game would: the scripts'
 // time limit would skip calls and change the results, so their clock stands still here.

@@ -1,6 +1,6 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -36,13 +36,14 @@ TEST_F(BossTest, BossFromTheScriptStartsTheWholeSequence)
     for (int f = 2; f <= 181; f++) {
         int beeps = sound.plays[SOUND_WARNING];
         ASSERT_TRUE(Frames(1));
-        if (sound.plays[SOUND_WARNING] > beeps) beepFrames.push_back(bossTimer);
+        if (sound.plays[SOUND_WARNING] > beeps)
+            beepFrames.push_back(bossTimer);
         if (bossTimer == 178) {
             EXPECT_EQ(sound.volumes[SOUND_STAGE_MUSIC], 100 - 178 / 4);
         }
     }
     EXPECT_EQ(beepFrames, (std::vector<int>{21, 41, 61, 81, 101, 121, 141, 161}));  // 1 was the spawn frame
-    EXPECT_EQ(scrollX, 100);  // the scroll stood still
+    EXPECT_EQ(scrollX, 100);                                                        // the scroll stood still
     EXPECT_EQ(sound.plays[SOUND_BOSS_MUSIC], 1);
     EXPECT_TRUE(sound.looping[SOUND_BOSS_MUSIC]);
     EXPECT_EQ(sound.volumes[SOUND_BOSS_MUSIC], 100);
@@ -68,7 +69,8 @@ TEST_F(BossTest, DemoHasNoWarningOrMusicChange)
     demoPlay = true;
     lives = 0;
     SpawnEnemy(300, 240, KIND_BOSS, 0, false);
-    for (int f = 0; f < 200; f++) UpdateBossMusic(), bossTimer++;
+    for (int f = 0; f < 200; f++)
+        UpdateBossMusic(), bossTimer++;
     EXPECT_EQ(sound.plays[SOUND_WARNING], 0);
     EXPECT_EQ(sound.plays[SOUND_BOSS_MUSIC], 0);
     EXPECT_EQ(bossCreditTimer, 0);

@@ -1,6 +1,6 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -16,9 +16,9 @@ struct CircleCase {
 TEST(HitCircle, UsesIntegerRadiusAndStrictDistance)
 {
     const CircleCase cases[] = {
-        {0, 0, 32, 32, 0, 32, false},   // exactly 32 apart: not a hit
-        {0, 0, 32, 31, 0, 32, true},    // 31 apart
-        {0, 0, 16, 23, 0, 33, true},    // r = 49 / 2 = 24
+        {0, 0, 32, 32, 0, 32, false},  // exactly 32 apart: not a hit
+        {0, 0, 32, 31, 0, 32, true},   // 31 apart
+        {0, 0, 16, 23, 0, 33, true},   // r = 49 / 2 = 24
         {0, 0, 16, 24, 0, 33, false},
         {0, 0, 32, 22, 22, 32, true},   // 22^2 + 22^2 = 968 < 1024
         {0, 0, 32, 23, 23, 32, false},  // 1058
@@ -42,23 +42,22 @@ struct GroundCase {
 
 TEST_F(CollisionTest, IsGroundReadsTheSolidTileUnderAPoint)
 {
-    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][0] = 4;  // column 0 solid
+    for (int r = 0; r < MAP_ROWS; r++)
+        tileMap[r][0] = 4;  // column 0 solid
     tileMap[14][1] = 7;
     tileMap[13][1] = 8;  // a marker is not solid
     tileMap[0][1999] = 5;
     const GroundCase cases[] = {
-        {0, 10, 479, true},     // y 479 reads row 14
-        {0, 10, 480, false},    // y 480 is below the map
-        {0, 10, -1, false},
-        {0, -20, 100, true},    // (-20) / 32 truncates to column 0
-        {0, -40, 100, false},   // column -1
-        {0, 40, 479, true},     // column 1, code 7
-        {0, 40, 447, false},    // code 8
-        {0, 40, 200, false},    // code 0
-        {63968, 0, 0, true},    // column 1999
-        {64000, 0, 0, false},   // column 2000 is outside the map
-        {0, INT_MAX, 0, false},
-        {0, INT_MIN, 0, false},
+        {0, 10, 479, true},                           // y 479 reads row 14
+        {0, 10, 480, false},                          // y 480 is below the map
+        {0, 10, -1, false},     {0, -20, 100, true},  // (-20) / 32 truncates to column 0
+        {0, -40, 100, false},                         // column -1
+        {0, 40, 479, true},                           // column 1, code 7
+        {0, 40, 447, false},                          // code 8
+        {0, 40, 200, false},                          // code 0
+        {63968, 0, 0, true},                          // column 1999
+        {64000, 0, 0, false},                         // column 2000 is outside the map
+        {0, INT_MAX, 0, false}, {0, INT_MIN, 0, false},
     };
     for (const GroundCase& c : cases) {
         scrollX = c.scroll;
@@ -69,7 +68,8 @@ TEST_F(CollisionTest, IsGroundReadsTheSolidTileUnderAPoint)
 TEST_F(CollisionTest, TileAtIsEmptyOutsideTheMap)
 {
     for (int r = 0; r < MAP_ROWS; r++)
-        for (int c = 0; c < MAP_COLUMNS; c++) tileMap[r][c] = 9;
+        for (int c = 0; c < MAP_COLUMNS; c++)
+            tileMap[r][c] = 9;
     EXPECT_EQ(TileAt(0, 0), 9);
     EXPECT_EQ(TileAt(14, 1999), 9);
     EXPECT_EQ(TileAt(0, 2000), 0);

@@ -1,10 +1,10 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "fakes/LogFile.h"
-#include "fakes/ScratchDirectory.h"
 #include "fakes/RecordingDraw.h"
+#include "fakes/ScratchDirectory.h"
 #include "world/Display.h"
-#include "content/Game.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -86,8 +86,8 @@ TEST_F(DisplayTest, IconsCloseUpWhenManyAndTurnIntoANumberFromTen)
 TEST_F(DisplayTest, SpritesPickTheirCellByCounterAndRow)
 {
     SpriteDef sprite = {128, 0, 32, 3, 8};
-    DrawSprite(sprite, 50, 60, 17, 2, 1.0, 0.0);   // frame (17 / 8) % 3 = 2
-    DrawSprite(sprite, 50, 60, -5, 0, 0.5, 1.5);   // negative counter counts as 0
+    DrawSprite(sprite, 50, 60, 17, 2, 1.0, 0.0);  // frame (17 / 8) % 3 = 2
+    DrawSprite(sprite, 50, 60, -5, 0, 0.5, 1.5);  // negative counter counts as 0
     EXPECT_EQ((std::vector<std::string>{"RotateRenderC(0,50,60,32,32,192,64,32,32,0.000000,0)",
                                         "RotateRenderC(0,50,60,16,16,128,0,32,32,1.500000,0)"}),
               draw.calls);
@@ -246,14 +246,13 @@ TEST_F(DisplayTest, ColumnsOutsideTheMapDrawNothing)
     int tiles = 0;
     for (const std::string& call : draw.calls) {
         int tex, x, y;
-        if (sscanf(call.c_str(), "CopyRender(%d,%d,%d,", &tex, &x, &y) == 3 && call.find(",32,32,0)") != std::string::npos &&
-            y % 32 == 0 && x >= 0 && x < 700)
+        if (sscanf(call.c_str(), "CopyRender(%d,%d,%d,", &tex, &x, &y) == 3 &&
+            call.find(",32,32,0)") != std::string::npos && y % 32 == 0 && x >= 0 && x < 700)
             ++tiles;
     }
     // Columns -2 .. 18 are on screen; only 0 .. 18 exist.
     EXPECT_EQ(19 * 15, tiles);
 }
-
 
 int HalfSizeShips(const std::vector<std::string>& calls)
 {
@@ -283,7 +282,8 @@ TEST_F(DisplayTest, OptionCountFromAFileIsBoundedWhereItIsUsed)
         int32_t spacing;
         int drawn;
     };
-    const Case cases[] = {{INT32_MIN, 0}, {10, TRAIL_LENGTH / 10}, {1, TRAIL_LENGTH}, {0, TRAIL_LENGTH}, {-7, TRAIL_LENGTH / 7}};
+    const Case cases[] = {
+        {INT32_MIN, 0}, {10, TRAIL_LENGTH / 10}, {1, TRAIL_LENGTH}, {0, TRAIL_LENGTH}, {-7, TRAIL_LENGTH / 7}};
     for (const Case& c : cases) {
         optionSpacing = c.spacing;
         draw.Forget();
@@ -303,7 +303,8 @@ TEST_F(DisplayTest, OptionCountFromAFileIsBoundedWhereItIsUsed)
 TEST_F(DisplayTest, ExtremeLayoutValuesDrawWithoutOverflow)
 {
     for (int32_t v : {INT32_MAX, INT32_MIN}) {
-        for (SpriteDef* d : {&shipSprite, &enemySprite, &shotSprite, &enemyShotSprite, &effectSprite, &bossSprite, &itemSprite})
+        for (SpriteDef* d :
+             {&shipSprite, &enemySprite, &shotSprite, &enemyShotSprite, &effectSprite, &bossSprite, &itemSprite})
             *d = SpriteDef{v, v, v, v, v};
         tileSheetX = tileSheetY = iconSheetX = iconSheetY = iconSize = v;
         bossBarX = bossBarY = bossBarWidth = bossBarHeight = v;

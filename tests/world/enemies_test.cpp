@@ -1,6 +1,6 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -168,7 +168,8 @@ TEST_F(EnemiesTest, NothingSpawnsWhileTheBossOrTheClearSequenceRuns)
 
 TEST_F(EnemiesTest, ColumnsOutsideTheMapAreEmpty)
 {
-    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][1999] = 8;
+    for (int r = 0; r < MAP_ROWS; r++)
+        tileMap[r][1999] = 8;
     ScrollToColumn(2000);  // the end of a full-length stage
     SpawnColumnEnemies();
     EXPECT_EQ(ActiveEnemies(), 0);
@@ -203,7 +204,8 @@ TEST_F(EnemiesTest, NonFiniteSettingsNeverCrash)
     ScrollToColumn(21);
     SpawnAndUpdate();
     // NaN positions count as having left the area.
-    for (int i = 0; i < 3; i++) SpawnAndUpdate();
+    for (int i = 0; i < 3; i++)
+        SpawnAndUpdate();
     EXPECT_EQ(ActiveEnemies(), 0);
 }
 
@@ -213,7 +215,7 @@ TEST_F(EnemiesTest, EnemyLeavesTheAreaWithoutScore)
         double x, y;
         bool stays;
     };
-    const Case cases[] = {{-119.9, 0, true},  {-120, 0, false},    {1079.9, 0, true},   {1080, 0, false},
+    const Case cases[] = {{-119.9, 0, true},   {-120, 0, false},   {1079.9, 0, true},   {1080, 0, false},
                           {300, -639.9, true}, {300, -640, false}, {300, 1279.9, true}, {300, 1280, false}};
     for (const Case& c : cases) {
         ResetWorldState();

@@ -1,10 +1,10 @@
 #include "content/Game.h"
-#include "game/Controls.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
+#include "game/Controls.h"
+#include "game/ReplayRun.h"
 #include "world/Script.h"
 #include "world/World.h"
-#include "game/ReplayRun.h"
 #include "world/WorldTestSupport.h"
 
 #include <algorithm>
@@ -43,7 +43,8 @@ TEST_F(FrameTest, ScrollClampsAtTheEndAndStartsTheClearInTheSameFrame)
 TEST_F(FrameTest, StageShorterThanTheScreenClearsAtOnce)
 {
     stageLength = 5;
-    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][0] = 8;
+    for (int r = 0; r < MAP_ROWS; r++)
+        tileMap[r][0] = 8;
     ASSERT_TRUE(Frames(1));
     EXPECT_EQ(scrollX, -15 * 32);
     EXPECT_EQ(clearTimer, 2);
@@ -132,8 +133,11 @@ TEST_F(FrameTest, FreshPressSkipsTheWait)
         int key, pad4, pad5;
         bool ends;
     };
-    const Case cases[] = {{1, 0, 0, true}, {2, 0, 0, false}, {-1, 0, 0, false},
-                          {0, 1, 0, true}, {0, 0, 1, false}};  // the fixed pad button 4, whatever padShotButton is
+    const Case cases[] = {{1, 0, 0, true},
+                          {2, 0, 0, false},
+                          {-1, 0, 0, false},
+                          {0, 1, 0, true},
+                          {0, 0, 1, false}};  // the fixed pad button 4, whatever padShotButton is
     for (const Case& c : cases) {
         ResetWorldState();
         input.Clear();
@@ -155,7 +159,8 @@ TEST_F(FrameTest, LosingTheLastShipDuringTheClearSequenceEndsWithWhicheverComesF
     ShipReady(300, 200);
     LoseShip();
     int frames = 1;
-    while (StepWorld(ReadLiveInput())) frames++;
+    while (StepWorld(ReadLiveInput()))
+        frames++;
     EXPECT_EQ(frames, 101);  // the clear sequence ran out first
     EXPECT_EQ(sceneCode, SCENE_RESULT);
 }
@@ -178,7 +183,8 @@ TEST_F(FrameTest, NonFiniteSettingsRunWithoutCrashing)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (int r = 0; r < MAP_ROWS; r++)
-        for (int c = 0; c < 60; c += 3) tileMap[r][c] = 8 + r % 5;
+        for (int c = 0; c < 60; c += 3)
+            tileMap[r][c] = 8 + r % 5;
     tileMap[3][24] = 20;
     const double values[] = {nan, inf, -inf, 0.0};
     for (double v : values) {
@@ -192,7 +198,8 @@ TEST_F(FrameTest, NonFiniteSettingsRunWithoutCrashing)
         enemySpeedBase = v;
         input.keys[HJK_KEY_Z] = 2;
         input.keys[HJK_KEY_DOWN] = 2;
-        for (int i = 0; i < 300 && StepWorld(ReadLiveInput()); i++) {}
+        for (int i = 0; i < 300 && StepWorld(ReadLiveInput()); i++) {
+        }
         EXPECT_TRUE(shipX >= 10 && shipX <= 630);  // the clamp also catches NaN
     }
 }
@@ -212,7 +219,8 @@ TEST_F(FrameTest, EffectsLastOnePassOfTheirSprite)
     effectSprite.frameCount = 3;
     effectSprite.frameTime = 2;
     SpawnEffect(10, 10, EFFECT_SPARK, 1.0);
-    for (int f = 1; f <= 5; f++) UpdateEffects();
+    for (int f = 1; f <= 5; f++)
+        UpdateEffects();
     EXPECT_EQ(effects[0].active, 1);
     UpdateEffects();
     EXPECT_EQ(effects[0].active, 0);
@@ -220,7 +228,8 @@ TEST_F(FrameTest, EffectsLastOnePassOfTheirSprite)
 
 TEST_F(FrameTest, ShotHittingTheGroundLeavesASpark)
 {
-    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][12] = 6;
+    for (int r = 0; r < MAP_ROWS; r++)
+        tileMap[r][12] = 6;
     SpawnPlayerShot(370, 100, 0, SHOT_NORMAL);
     UpdatePlayerShots();  // 382: column 11
     EXPECT_EQ(playerShots[0].active, 1);
@@ -232,7 +241,8 @@ TEST_F(FrameTest, ShotHittingTheGroundLeavesASpark)
 
 TEST_F(FrameTest, ShotKillingAnEnemyOverGroundMakesBothExplosions)
 {
-    for (int r = 0; r < MAP_ROWS; r++) tileMap[r][12] = 6;
+    for (int r = 0; r < MAP_ROWS; r++)
+        tileMap[r][12] = 6;
     CreateEnemy(394, 100, 0, 0, true);
     enemies[0].age = 0;
     enemies[0].life = 5;
@@ -251,7 +261,7 @@ TEST_F(FrameTest, ShotsLeaveTheirArea)
         bool stays;
     };
     // Angles come from 3.141592, so moves along the axes are a hair short of 12 pixels.
-    const Case cases[] = {{667.9, 100, 0, true},   {668, 100, 0, false},   {-27.9, 100, 180, true},
+    const Case cases[] = {{667.9, 100, 0, true},    {668, 100, 0, false},    {-27.9, 100, 180, true},
                           {-28.1, 100, 180, false}, {100, -27.9, 270, true}, {100, -28.1, 270, false},
                           {100, 507.9, 90, true},   {100, 508.1, 90, false}};
     for (const Case& c : cases) {
@@ -285,7 +295,7 @@ TEST_F(HomingTest, TurnsByAHundredthOfTheStrength)
     SpawnPlayerShot(300, 100, 0, SHOT_NORMAL);
     UpdatePlayerShots();
     EXPECT_DOUBLE_EQ(playerShots[0].angle, 0.005);  // toward the target, which lies at +90 degrees
-    homingStrength = 0.01;                           // 0.01 and below is off
+    homingStrength = 0.01;                          // 0.01 and below is off
     UpdatePlayerShots();
     EXPECT_DOUBLE_EQ(playerShots[0].angle, 0.005);
 }
@@ -317,7 +327,7 @@ TEST_F(HomingTest, TargetIsComputedOncePerCellFromTheFirstShot)
     homingStrength = 0.5;
     int near = Enemy(300, 120);
     int far = Enemy(300, 200);
-    enemies[far].age = -50;  // held-back enemies are targets as well
+    enemies[far].age = -50;                     // held-back enemies are targets as well
     SpawnPlayerShot(290, 100, 0, SHOT_NORMAL);  // cell (9, 3): nearest is `near`
     SpawnPlayerShot(310, 100, 0, SHOT_NORMAL);  // same cell, uses the same target
     UpdatePlayerShots();
@@ -350,9 +360,11 @@ int NearestByDefinition(double x, double y)
     int target = HOMING_NO_TARGET, best = 9999;
     for (int i = 0; i < ENEMY_CAPACITY; i++) {
         const Enemy& e = enemies[i];
-        if (e.life <= 0 || e.defeated) continue;
+        if (e.life <= 0 || e.defeated)
+            continue;
         int d = ToInt(std::hypot(e.x - x, e.y - y));
-        if (d < best) best = d, target = i;
+        if (d < best)
+            best = d, target = i;
     }
     return target;
 }
@@ -380,8 +392,10 @@ TEST_F(HomingTest, NearestTargetMatchesMeasuringEveryEnemy)
     };
     for (const Layout& layout : layouts) {
         reset();
-        for (size_t i = 0; i < layout.at.size(); i++) Enemy(layout.at[i].first, layout.at[i].second);
-        if (std::string(layout.what) == "one far, one dead nearer") enemies[0].life = 0;
+        for (size_t i = 0; i < layout.at.size(); i++)
+            Enemy(layout.at[i].first, layout.at[i].second);
+        if (std::string(layout.what) == "one far, one dead nearer")
+            enemies[0].life = 0;
         SpawnPlayerShot(300, 100, 0, SHOT_NORMAL);
         UpdatePlayerShots();
         EXPECT_EQ(homingCache[9 + GRID_ORIGIN][3 + GRID_ORIGIN], NearestByDefinition(300, 100)) << layout.what;
@@ -397,10 +411,12 @@ TEST_F(HomingTest, NearestTargetMatchesMeasuringEveryEnemy)
         int count = 1 + round * 6;
         for (int i = 0; i < count && i < ENEMY_CAPACITY; i++)
             Enemy(std::floor(next(-300, 1000)) + (i % 3) * 0.5, std::floor(next(-300, 800)));
-        for (int s = 0; s < 40; s++) SpawnPlayerShot(next(-39, 679), next(-39, 519), 0, SHOT_NORMAL);
+        for (int s = 0; s < 40; s++)
+            SpawnPlayerShot(next(-39, 679), next(-39, 519), 0, SHOT_NORMAL);
         UpdatePlayerShots();
         for (const PlayerShot& shot : playerShots) {
-            if (!shot.active) continue;
+            if (!shot.active)
+                continue;
             int cx = ToInt(shot.x / CELL_SIZE), cy = ToInt(shot.y / CELL_SIZE);
             // The cell's target is that of the first shot in it, which stood where the shot was.
             const PlayerShot* first = &shot;
@@ -420,8 +436,9 @@ TEST_F(HomingTest, NearestTargetMatchesMeasuringEveryEnemy)
 TEST_F(HomingTest, TurnsExactlyAsTheExactAngleSaysNearEveryEdge)
 {
     const double strengths[] = {0.5, 100.0, -0.5};
-    const double offsets[] = {0, 1e-9, 1e-6, 1e-5, 2e-5, 1e-3, 0.005, 0.01, 0.3, 3.0, 3.14159, 3.141592, 3.2, 6.283184, 7.0, -1e-9,
-                              -1e-6, -0.005, -0.01, -3.141592, -3.2, -6.283184, -7.0, 900.0, 1e6};
+    const double offsets[] = {0,     1e-9,      1e-6,     1e-5,      2e-5,     1e-3,  0.005, 0.01,  0.3,
+                              3.0,   3.14159,   3.141592, 3.2,       6.283184, 7.0,   -1e-9, -1e-6, -0.005,
+                              -0.01, -3.141592, -3.2,     -6.283184, -7.0,     900.0, 1e6};
     for (double strength : strengths) {
         ResetWorldState();
         homingStrength = strength;
@@ -431,8 +448,10 @@ TEST_F(HomingTest, TurnsExactlyAsTheExactAngleSaysNearEveryEdge)
         double target = std::atan2(230 - 100.0, 400 - 300.0);
         std::vector<double> angles;
         for (double offset : offsets)
-            for (double edge : {0.0, turn, -turn, turn + 1e-12, -turn - 1e-12}) angles.push_back(target + edge + offset);
-        for (size_t i = 0; i < angles.size(); i++) playerShots[i] = {1, 0, SHOT_NORMAL, 300, 100, angles[i]};
+            for (double edge : {0.0, turn, -turn, turn + 1e-12, -turn - 1e-12})
+                angles.push_back(target + edge + offset);
+        for (size_t i = 0; i < angles.size(); i++)
+            playerShots[i] = {1, 0, SHOT_NORMAL, 300, 100, angles[i]};
         UpdatePlayerShots();
         for (size_t i = 0; i < angles.size(); i++) {
             double diff = AngleDiff(angles[i], target);
@@ -448,14 +467,15 @@ TEST(RoughAtan2, StaysWithinItsBoundEverywhere)
 {
     const double tiny = 1e-300, huge = 1e300, inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double points[][2] = {{0.0, 1}, {-0.0, 1}, {0.0, -1}, {-0.0, -1}, {1, 0.0}, {-1, 0.0},
-                                {1, 1},   {-1, 1},   {1, -1},   {-1, -1},   {tiny, -1}, {-tiny, -1},
-                                {huge, tiny}, {tiny, huge}, {huge, -huge}, {3, 1e-20}, {1, 1 + 1e-15},
-                                {inf, 1}, {-inf, -1}, {1, inf}, {-1, -inf}, {0.0, -inf}, {-0.0, -inf}};
+    const double points[][2] = {{0.0, 1},     {-0.0, 1},    {0.0, -1},     {-0.0, -1},  {1, 0.0},       {-1, 0.0},
+                                {1, 1},       {-1, 1},      {1, -1},       {-1, -1},    {tiny, -1},     {-tiny, -1},
+                                {huge, tiny}, {tiny, huge}, {huge, -huge}, {3, 1e-20},  {1, 1 + 1e-15}, {inf, 1},
+                                {-inf, -1},   {1, inf},     {-1, -inf},    {0.0, -inf}, {-0.0, -inf}};
     for (const auto& p : points)
         EXPECT_LE(std::fabs(RoughAtan2(p[0], p[1]) - std::atan2(p[0], p[1])), 1e-7) << p[0] << "," << p[1];
     const double undecided[][2] = {{0.0, 0.0}, {-0.0, -0.0}, {inf, inf}, {-inf, inf}, {nan, 1}, {1, nan}};
-    for (const auto& p : undecided) EXPECT_TRUE(std::isnan(RoughAtan2(p[0], p[1]))) << p[0] << "," << p[1];
+    for (const auto& p : undecided)
+        EXPECT_TRUE(std::isnan(RoughAtan2(p[0], p[1]))) << p[0] << "," << p[1];
     double worst = 0;
     for (int i = 0; i < 200000; i++) {
         double a = i * (6.283185307179586 / 200000) - 3.141592653589793;
@@ -569,7 +589,8 @@ TEST_F(NewGameTest, DemoEndsBackOnTheTitleWithAFreshGame)
     currentImageSet = -10;
     imageSetChoice = 2;
     int frames = 0;
-    while (StepWorld(ReadLiveInput())) frames++;
+    while (StepWorld(ReadLiveInput()))
+        frames++;
     EXPECT_EQ(frames, 2133 + 120);  // 3200 / 1.5 + 120 frames
     EXPECT_EQ(sceneCode, SCENE_TITLE);
     EXPECT_FALSE(demoPlay);

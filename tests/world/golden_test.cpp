@@ -1,11 +1,11 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
-#include "world/World.h"
 #include "game/Controls.h"
 #include "world/Display.h"
-#include "world/WorldDigest.h"
 #include "world/FixtureGame.h"
+#include "world/World.h"
+#include "world/WorldDigest.h"
 #include "world/WorldTestSupport.h"
 
 #include <cstdio>
@@ -29,8 +29,10 @@ struct Milestones {
 
 void Watch(Milestones& m, int startLives)
 {
-    for (const Enemy& e : enemies) m.scriptEnemy |= e.life > 0 && !e.countsForItems;
-    for (const EnemyShot& s : enemyShots) m.enemyShot |= s.active != 0;
+    for (const Enemy& e : enemies)
+        m.scriptEnemy |= e.life > 0 && !e.countsForItems;
+    for (const EnemyShot& s : enemyShots)
+        m.enemyShot |= s.active != 0;
     m.item |= power > 3;
     m.bossFight |= bossTimer >= 180;
     m.bossFell |= bossTimer < 0;
@@ -84,7 +86,8 @@ TEST_F(GoldenRunTest, WorldDigestOfEveryFrameMatchesTheRecording)
     std::vector<uint64_t> expected;
     std::string line;
     while (std::getline(in, line))
-        if (!line.empty()) expected.push_back(std::stoull(line, nullptr, 16));
+        if (!line.empty())
+            expected.push_back(std::stoull(line, nullptr, 16));
     for (size_t f = 0; f < digests.size() && f < expected.size(); f++)
         ASSERT_EQ(digests[f], expected[f]) << "the world first differs after frame " << f + 1;
     EXPECT_EQ(digests.size(), expected.size());

@@ -1,7 +1,7 @@
 #include "content/Difficulty.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -27,7 +27,8 @@ TEST_F(ItemsTest, MeterDropsAnItemEverySevenEnemiesAfterTheEighth)
     for (int n = 1; n <= 22; n++) {
         int before = ActiveItems();
         DropItemFor(MapEnemy());
-        if (ActiveItems() > before) dropsAt.push_back(n);
+        if (ActiveItems() > before)
+            dropsAt.push_back(n);
     }
     EXPECT_EQ(dropsAt, (std::vector<int>{8, 15, 22}));
     EXPECT_EQ(itemMeter, 1.0);
@@ -59,12 +60,14 @@ TEST_F(ItemsTest, DropOrderRepeatsEverySixteenItems)
 TEST_F(ItemsTest, NoItemsWhenTheRateIsZeroOrTheEnemyCameFromTheScript)
 {
     enemiesPerItem = 0;
-    for (int n = 0; n < 20; n++) DropItemFor(MapEnemy());
+    for (int n = 0; n < 20; n++)
+        DropItemFor(MapEnemy());
     EXPECT_EQ(itemMeter, 0.0);
     enemiesPerItem = 1;
     Enemy scripted = MapEnemy();
     scripted.countsForItems = 0;
-    for (int n = 0; n < 20; n++) DropItemFor(scripted);
+    for (int n = 0; n < 20; n++)
+        DropItemFor(scripted);
     EXPECT_EQ(ActiveItems(), 0);
 }
 
@@ -75,13 +78,12 @@ struct PowerScoreCase {
 TEST_F(ItemsTest, PowerItemScore)
 {
     const PowerScoreCase cases[] = {
-        {0, 0, 0, 5, 25},     // (1 / 1) x 5 x 5
-        {0, 9, 0, 3, 90},     // 10 x 3 x 3
-        {0, 9, 0, 0, 250},    // r = 5 outside 1..5
-        {0, 9, 0, 100, 250},
-        {0, 9, 1, 5, 50},     // (10 / 4) = 2, x 25
-        {8, 2, 0, 5, 1},      // negative before AddScore: awards 1
-        {0, 7, -1, 5, 200},   // -1 extras from a damaged file must not divide by zero
+        {0, 0, 0, 5, 25},                       // (1 / 1) x 5 x 5
+        {0, 9, 0, 3, 90},                       // 10 x 3 x 3
+        {0, 9, 0, 0, 250},                      // r = 5 outside 1..5
+        {0, 9, 0, 100, 250}, {0, 9, 1, 5, 50},  // (10 / 4) = 2, x 25
+        {8, 2, 0, 5, 1},                        // negative before AddScore: awards 1
+        {0, 7, -1, 5, 200},                     // -1 extras from a damaged file must not divide by zero
     };
     for (const PowerScoreCase& c : cases) {
         ResetWorldState();
@@ -95,8 +97,8 @@ TEST_F(ItemsTest, PowerItemScore)
         SpawnItem(300, 200, ITEM_POWER);
         UpdateItems();
         EXPECT_EQ(power, c.powerBefore + 1);
-        EXPECT_EQ(score, c.expected) << "start " << c.startPower << " power " << c.powerBefore << " extras "
-                                     << c.extras << " rate " << c.perItem;
+        EXPECT_EQ(score, c.expected) << "start " << c.startPower << " power " << c.powerBefore << " extras " << c.extras
+                                     << " rate " << c.perItem;
         EXPECT_EQ(sound.plays[SOUND_POWER_UP], 1);
     }
 }
@@ -162,13 +164,13 @@ TEST_F(ItemsTest, ItemLeavingAtTheLeftIsStillCollectedInThatFrame)
 struct HiScoreCase {
     int stage;
     bool custom;
-    int entry;  // -1: none
+    int entry;            // -1: none
     bool preset = false;  // the stage's rules with a difficulty preset on them count as custom rules
 };
 
 TEST_F(ItemsTest, ScoreFollowsTheHiScoreOfTheStageAndRuleSet)
 {
-    const HiScoreCase cases[] = {{0, false, 0}, {0, true, 1}, {3, false, 6}, {3, true, 7},
+    const HiScoreCase cases[] = {{0, false, 0},   {0, true, 1},   {3, false, 6}, {3, true, 7},
                                  {-2, false, -1}, {4, false, -1}, {7, true, -1}, {2, false, 5, true}};
     for (const HiScoreCase& c : cases) {
         ResetWorldState();
@@ -184,7 +186,8 @@ TEST_F(ItemsTest, ScoreFollowsTheHiScoreOfTheStageAndRuleSet)
         int32_t* slot = HiScoreSlot();
         if (c.entry < 0) {
             EXPECT_EQ(slot, nullptr) << "stage " << c.stage;
-            for (int32_t v : saveData.hiScores) EXPECT_TRUE(v == 0 || v == 250);
+            for (int32_t v : saveData.hiScores)
+                EXPECT_TRUE(v == 0 || v == 250);
         } else {
             ASSERT_EQ(slot, &saveData.hiScores[c.entry]);
             EXPECT_EQ(*slot, 302);

@@ -1,9 +1,8 @@
-#include "fakes/ScriptFakes.h"
-
 #include "content/Settings.h"
 #include "content/StageErrors.h"
 #include "fakes/LogFile.h"
 #include "fakes/ScratchDirectory.h"
+#include "fakes/ScriptFakes.h"
 #include "world/Script.h"
 #include "world/ScriptWorld.h"
 
@@ -306,9 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RunawayCase{"recursionThroughMetamethods",
                                 "local t = setmetatable({}, {}) getmetatable(t).__index = function(t, k) "
                                 "return t[k] end local x = t.a"},
-                    RunawayCase{"memoryHog",
-                                "local t = {} local s = string.rep('x', 1000000) "
-                                "for i = 1, 1000 do t[i] = s .. i end"},
+                    RunawayCase{"memoryHog", "local t = {} local s = string.rep('x', 1000000) "
+                                             "for i = 1, 1000 do t[i] = s .. i end"},
                     RunawayCase{"hugeString", "local s = string.rep('x', 2000000000)"}),
     [](const testing::TestParamInfo<RunawayCase>& info) { return std::string(info.param.name); });
 
@@ -392,20 +390,21 @@ void KeepStageError(const char* message)
 // budget: a pattern that backtracks for hours in Lua's own matcher ends the call like a loop does.
 TEST_F(ScriptTest, PatternFunctionsWorkWithinTheBudget)
 {
-    StageScript("function Enemy0(id)\n"
-                "  local a, b = ('speed=3'):find('=(%d)')\n"
-                "  local n = 0\n"
-                "  for w in string.gmatch('1 2 3', '%d') do n = n + tonumber(w) end\n"
-                "  SetParam(0, a * 100 + b * 10 + tonumber(('x7'):match('%d')))\n"
-                "  SetParam(1, n * 10 + select(2, ('aXbX'):gsub('X', '')))\n"
-                "end\n"
-                "function Enemy1(id) SetParam(id, 1) string.find(string.rep('a', 40), 'a-a-a-a-a-a-a-a-b') SetParam(id, 2) end\n"
-                "function Enemy2(id) SetParam(id, 1) local s = ('x'):rep(1e5):gsub('.-.-.-y', '') SetParam(id, 2) end\n"
-                "function Enemy3(id)\n"
-                "  SetParam(id, 1)\n"
-                "  for i = 1, 1e9 do pcall(string.find, ('a'):rep(5000), '.-.-.-b') end\n"
-                "  SetParam(id, 2)\n"
-                "end\n");
+    StageScript(
+        "function Enemy0(id)\n"
+        "  local a, b = ('speed=3'):find('=(%d)')\n"
+        "  local n = 0\n"
+        "  for w in string.gmatch('1 2 3', '%d') do n = n + tonumber(w) end\n"
+        "  SetParam(0, a * 100 + b * 10 + tonumber(('x7'):match('%d')))\n"
+        "  SetParam(1, n * 10 + select(2, ('aXbX'):gsub('X', '')))\n"
+        "end\n"
+        "function Enemy1(id) SetParam(id, 1) string.find(string.rep('a', 40), 'a-a-a-a-a-a-a-a-b') SetParam(id, 2) end\n"
+        "function Enemy2(id) SetParam(id, 1) local s = ('x'):rep(1e5):gsub('.-.-.-y', '') SetParam(id, 2) end\n"
+        "function Enemy3(id)\n"
+        "  SetParam(id, 1)\n"
+        "  for i = 1, 1e9 do pcall(string.find, ('a'):rep(5000), '.-.-.-b') end\n"
+        "  SetParam(id, 2)\n"
+        "end\n");
     SetStageErrorHandler(KeepStageError);
     LoadScript(0);
     CallEnemyScript(0, 0, 0);
@@ -515,7 +514,6 @@ TEST_F(ScriptTest, NoScriptAtAllIsHarmless)
     EXPECT_EQ(0, world.enemies[0].param);
 }
 
-
 std::string HostileFile(const char* name)
 {
     return ReadWholeFile((std::string(HJK_HOSTILE_DIR) + "/" + name).c_str());
@@ -558,7 +556,8 @@ TEST_F(ScriptTest, StallingScriptsSpendOnlyTheFramesBudget)
     };
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
-        StageScript(std::string("function Enemy0(id) SetParam(id, GetParam(id) + 1) ") + body + " end\nBoss0 = Enemy0\n");
+        StageScript(std::string("function Enemy0(id) SetParam(id, GetParam(id) + 1) ") + body +
+                    " end\nBoss0 = Enemy0\n");
         LoadScript(0);
         int ran = CallsRunInOneFrame();
         EXPECT_GE(ran, 1);
@@ -570,7 +569,8 @@ TEST_F(ScriptTest, StallingScriptsSpendOnlyTheFramesBudget)
 
 TEST_F(ScriptTest, HostileSetScriptsEndEveryCall)
 {
-    for (const char* name : {"lua-hang-string-rep-empty.lua", "lua-slow-os-clock-busy-call.lua", "lua-slow-rep-4mb-per-call.lua"}) {
+    for (const char* name :
+         {"lua-hang-string-rep-empty.lua", "lua-slow-os-clock-busy-call.lua", "lua-slow-rep-4mb-per-call.lua"}) {
         SCOPED_TRACE(name);
         StageScript(HostileFile(name) + "\nfunction Enemy1(id) SetParam(id, 1) end\n");
         LoadScript(0);
@@ -614,20 +614,21 @@ TEST_F(ScriptTest, CoroutinesShareTheCallsBudget)
 
 TEST_F(ScriptTest, CoroutinesKeepTheirResults)
 {
-    StageScript("function Enemy0(id)\n"
-                "  local gen = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) coroutine.yield(b * 2) end)\n"
-                "  SetParam(0, gen(4) * 100 + gen(5))\n"
-                "  local co = coroutine.create(function(x) error('inner') end)\n"
-                "  local ok, message = coroutine.resume(co, 1)\n"
-                "  local again, dead = coroutine.resume(co)\n"
-                "  SetParam(1, (ok and 1 or 0) + (message:find('inner') and 10 or 0) + (again and 100 or 0)\n"
-                "              + (dead == 'cannot resume dead coroutine' and 1000 or 0))\n"
-                "  local wrapped = coroutine.wrap(function() error('in wrap') end)\n"
-                "  local ok2, m2 = pcall(wrapped)\n"
-                "  SetParam(2, (ok2 and 1 or 0) + (m2:find('in wrap') and 10 or 0))\n"
-                "  SetParam(3, coroutine.status(co) == 'dead' and 1 or 0)\n"
-                "  SetParam(4, select('#', coroutine.resume(coroutine.create(function() return 1, 2, 3 end))))\n"
-                "end\n");
+    StageScript(
+        "function Enemy0(id)\n"
+        "  local gen = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) coroutine.yield(b * 2) end)\n"
+        "  SetParam(0, gen(4) * 100 + gen(5))\n"
+        "  local co = coroutine.create(function(x) error('inner') end)\n"
+        "  local ok, message = coroutine.resume(co, 1)\n"
+        "  local again, dead = coroutine.resume(co)\n"
+        "  SetParam(1, (ok and 1 or 0) + (message:find('inner') and 10 or 0) + (again and 100 or 0)\n"
+        "              + (dead == 'cannot resume dead coroutine' and 1000 or 0))\n"
+        "  local wrapped = coroutine.wrap(function() error('in wrap') end)\n"
+        "  local ok2, m2 = pcall(wrapped)\n"
+        "  SetParam(2, (ok2 and 1 or 0) + (m2:find('in wrap') and 10 or 0))\n"
+        "  SetParam(3, coroutine.status(co) == 'dead' and 1 or 0)\n"
+        "  SetParam(4, select('#', coroutine.resume(coroutine.create(function() return 1, 2, 3 end))))\n"
+        "end\n");
     LoadScript(0);
     CallEnemyScript(0, 0, 0);
     ExpectParams({510, 1010, 10, 1, 4});
@@ -797,18 +798,19 @@ TEST_F(ScriptTest, LibraryFunctionsKeepTheirResults)
 // gives the same draws, and the ranges are Lua's.
 TEST_F(ScriptTest, ScriptsHaveARandomGeneratorOfTheirOwn)
 {
-    StageScript("function Enemy0(id)\n"
-                "  math.randomseed(42)\n"
-                "  local ok = 1\n"
-                "  for i = 1, 1000 do\n"
-                "    local r, m, n = math.random(), math.random(6), math.random(-3, 3)\n"
-                "    if r < 0 or r >= 1 or m < 1 or m > 6 or m % 1 ~= 0 or n < -3 or n > 3 or n % 1 ~= 0 then ok = 0 end\n"
-                "  end\n"
-                "  SetParam(0, ok)\n"
-                "  SetParam(1, pcall(math.random, 0) and 1 or 0)\n"
-                "  SetParam(2, pcall(math.random, 3, 2) and 1 or 0)\n"
-                "end\n"
-                "function Enemy1(id) SetParam(id, math.random(1000000)) end\n");
+    StageScript(
+        "function Enemy0(id)\n"
+        "  math.randomseed(42)\n"
+        "  local ok = 1\n"
+        "  for i = 1, 1000 do\n"
+        "    local r, m, n = math.random(), math.random(6), math.random(-3, 3)\n"
+        "    if r < 0 or r >= 1 or m < 1 or m > 6 or m % 1 ~= 0 or n < -3 or n > 3 or n % 1 ~= 0 then ok = 0 end\n"
+        "  end\n"
+        "  SetParam(0, ok)\n"
+        "  SetParam(1, pcall(math.random, 0) and 1 or 0)\n"
+        "  SetParam(2, pcall(math.random, 3, 2) and 1 or 0)\n"
+        "end\n"
+        "function Enemy1(id) SetParam(id, math.random(1000000)) end\n");
     srand(7);
     int expected = rand();
     srand(7);

@@ -1,6 +1,6 @@
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 

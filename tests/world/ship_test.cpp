@@ -1,7 +1,7 @@
-#include "game/Controls.h"
+#include "content/Game.h"
 #include "content/Settings.h"
 #include "content/Stage.h"
-#include "content/Game.h"
+#include "game/Controls.h"
 #include "world/GameInput.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
@@ -35,7 +35,8 @@ TEST_F(ShipTest, EntryFlightPositions)
         Step();
         xs.push_back(shipX);
     }
-    for (const Point& p : points) EXPECT_NEAR(xs[p.age - 1], p.x, 1e-9) << "age " << p.age;
+    for (const Point& p : points)
+        EXPECT_NEAR(xs[p.age - 1], p.x, 1e-9) << "age " << p.age;
     EXPECT_EQ(shipY, 220.0);
     EXPECT_EQ(ActiveShots(), 0);
     EXPECT_EQ(trailHead, 59);  // the options follow the flight in
@@ -54,10 +55,10 @@ TEST_F(ShipTest, MovementByHeldDirections)
 {
     const double d = 4.0 * 1.41421956 / 2;
     const MoveCase cases[] = {
-        {1, 0, 0, 0, 0, 0, -4, 2},       {0, 1, 0, 0, 0, 0, 4, 1},    {0, 0, 1, 0, 0, -4, 0, 0},
-        {0, 0, 0, 1, 0, 4, 0, 0},        {1, 0, 1, 0, 0, -d, -d, 2},  {1, 0, 0, 1, 0, d, -d, 2},
-        {0, 1, 1, 0, 0, -d, d, 1},       {0, 1, 0, 1, 0, d, d, 1},    {1, 1, 0, 0, 0, 0, -4, 2},  // up wins
-        {0, 0, 1, 1, 0, -4, 0, 0},       {1, 0, 0, 0, 1, 0, -2, 2},   {0, 0, 0, 0, 0, 0, 0, 0},
+        {1, 0, 0, 0, 0, 0, -4, 2},          {0, 1, 0, 0, 0, 0, 4, 1},   {0, 0, 1, 0, 0, -4, 0, 0},
+        {0, 0, 0, 1, 0, 4, 0, 0},           {1, 0, 1, 0, 0, -d, -d, 2}, {1, 0, 0, 1, 0, d, -d, 2},
+        {0, 1, 1, 0, 0, -d, d, 1},          {0, 1, 0, 1, 0, d, d, 1},   {1, 1, 0, 0, 0, 0, -4, 2},  // up wins
+        {0, 0, 1, 1, 0, -4, 0, 0},          {1, 0, 0, 0, 1, 0, -2, 2},  {0, 0, 0, 0, 0, 0, 0, 0},
         {1, 0, 1, 0, 1, -d / 2, -d / 2, 2},
     };
     for (const MoveCase& c : cases) {
@@ -124,7 +125,7 @@ struct VolleyCase {
 
 TEST_F(ShipTest, VolleyGrowsWithPower)
 {
-    const VolleyCase cases[] = {{0, 1},  {3, 1},  {4, 2},  {7, 2},   {8, 3},   {11, 3}, {12, 4},
+    const VolleyCase cases[] = {{0, 1},  {3, 1},  {4, 2},  {7, 2},  {8, 3},   {11, 3}, {12, 4},
                                 {16, 7}, {19, 7}, {20, 8}, {23, 8}, {24, 10}, {99, 10}};
     for (const VolleyCase& c : cases) {
         ResetWorldState();
@@ -141,7 +142,8 @@ TEST_F(ShipTest, VolleyAtFullPowerInTableOrderWithOptions)
     power = 24;
     optionCount = 2;
     optionSpacing = 10;
-    for (int i = 0; i < TRAIL_LENGTH; i++) trail[i] = {double(i), double(-i)};
+    for (int i = 0; i < TRAIL_LENGTH; i++)
+        trail[i] = {double(i), double(-i)};
     trailHead = 100;
     FireVolley();
     struct Expected {
@@ -149,9 +151,9 @@ TEST_F(ShipTest, VolleyAtFullPowerInTableOrderWithOptions)
         int degrees, kind;
     };
     const Expected expected[] = {
-        {316, 204, 0, 2},  {316, 196, 0, 2},   {300, 184, 0, 0},   {300, 216, 0, 0},  {300, 200, 21, 2},
+        {316, 204, 0, 2},   {316, 196, 0, 2},  {300, 184, 0, 0},   {300, 216, 0, 0},   {300, 200, 21, 2},
         {300, 200, 339, 2}, {300, 200, 20, 2}, {300, 200, 340, 2}, {284, 204, 180, 2}, {284, 196, 180, 2},
-        {90, -90, 0, 2},   {80, -80, 0, 2},  // options at trail points 90 and 80
+        {90, -90, 0, 2},    {80, -80, 0, 2},  // options at trail points 90 and 80
     };
     for (int i = 0; i < 12; i++) {
         const PlayerShot& s = playerShots[i];
@@ -200,7 +202,8 @@ TEST_F(ShipTest, ShotIntervalOneFiresEveryFrame)
     shotInterval = 1;
     ShipReady(300, 200);
     input.pad[4] = 3;  // the pad's shot button
-    for (int i = 0; i < 5; i++) Step();
+    for (int i = 0; i < 5; i++)
+        Step();
     EXPECT_EQ(sound.plays[SOUND_SHOT], 5);
 }
 
@@ -209,9 +212,11 @@ TEST_F(ShipTest, ShotIntervalZeroFromADamagedFileFiresEveryFrame)
     shotInterval = 0;
     ShipReady(300, 200);
     input.keys[HJK_KEY_Z] = 2;
-    for (int i = 0; i < 4; i++) Step();
+    for (int i = 0; i < 4; i++)
+        Step();
     input.keys[HJK_KEY_Z] = 0;
-    for (int i = 0; i < 4; i++) Step();
+    for (int i = 0; i < 4; i++)
+        Step();
     EXPECT_EQ(sound.plays[SOUND_SHOT], 4);
     EXPECT_EQ(shotCooldown, 0);
 }
@@ -255,7 +260,8 @@ TEST_F(ShipTest, BombNeedsAFreshPressAndStock)
 
 TEST_F(ShipTest, BombCreatesOnlyWhatFits)
 {
-    for (int i = 0; i < 1300; i++) playerShots[i].active = 1;
+    for (int i = 0; i < 1300; i++)
+        playerShots[i].active = 1;
     ShipReady(300, 200);
     DropBomb();
     EXPECT_EQ(ActiveShots(), 2000);
@@ -265,7 +271,8 @@ TEST_F(ShipTest, BombCreatesOnlyWhatFits)
 
 TEST_F(ShipTest, FullShotTableLeavesTheCursorAlone)
 {
-    for (PlayerShot& s : playerShots) s.active = 1;
+    for (PlayerShot& s : playerShots)
+        s.active = 1;
     playerShotCursor = 1234;
     EXPECT_EQ(SpawnPlayerShot(1, 2, 0, 0), -1);
     FireVolley();
@@ -277,14 +284,15 @@ TEST_F(ShipTest, FullShotTableLeavesTheCursorAlone)
 
 TEST_F(ShipTest, OptionPositionReadsTheTrail)
 {
-    for (int i = 0; i < TRAIL_LENGTH; i++) trail[i] = {double(i), 0};
+    for (int i = 0; i < TRAIL_LENGTH; i++)
+        trail[i] = {double(i), 0};
     struct Case {
         int head, spacing, k, index;
     };
     const Case cases[] = {
-        {50, 10, 0, 40},       {5, 10, 0, 9995},     {50, 100, 99, 50},  // 100 options at 100: the oldest point
-        {0, 100, 99, 0},       {7, 1, 0, 6},
-        {50, 1000, 99, 50},    {50, -30, 0, 80},      // spacings from a damaged settings file stay in the ring
+        {50, 10, 0, 40},         {5, 10, 0, 9995}, {50, 100, 99, 50},  // 100 options at 100: the oldest point
+        {0, 100, 99, 0},         {7, 1, 0, 6},     {50, 1000, 99, 50},
+        {50, -30, 0, 80},  // spacings from a damaged settings file stay in the ring
         {50, 2000000000, 3, 50},
     };
     for (const Case& c : cases) {
@@ -313,7 +321,8 @@ TEST_F(ShipTest, GiveUpEndsTheGame)
 
 TEST_F(ShipTest, GroundHitsOnlyAfterTheSafeTime)
 {
-    for (int c = 0; c < 30; c++) tileMap[6][c] = 5;
+    for (int c = 0; c < 30; c++)
+        tileMap[6][c] = 5;
     shipX = 300;
     shipY = 200;  // row 6
     shipAge = 239;

@@ -1,12 +1,12 @@
 #include "ContentText.h"
 
+#include "app/HJKFile.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include "app/HJKFile.h"
 
 bool ReadContentLines(const char* path, std::vector<ContentLine>* lines)
 {
@@ -28,8 +28,10 @@ bool ReadContentLines(const char* path, std::vector<ContentLine>* lines)
         std::istringstream words(text);
         ContentLine line{number, {}};
         std::string word;
-        while (words >> word) line.words.push_back(word);
-        if (!line.words.empty()) lines->push_back(line);
+        while (words >> word)
+            line.words.push_back(word);
+        if (!line.words.empty())
+            lines->push_back(line);
     }
     return true;
 }

@@ -11,12 +11,13 @@
 
 #include "archive/Tarnwisp.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -188,7 +189,7 @@ int Verify(int argc, char** argv)
     printf("%d entries, %d failed\n", count, failed);
     return failed ? 1 : 0;
 }
-}
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -40,7 +40,8 @@ uint32_t Sample(const uint32_t* source, int x, int y, int size)
         return 0;
     auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
     uint32_t alpha = channel(255.0 * sum[3] / area);
-    return (alpha << 24) | (channel(sum[0] / sum[3]) << 16) | (channel(sum[1] / sum[3]) << 8) | channel(sum[2] / sum[3]);
+    return (alpha << 24) | (channel(sum[0] / sum[3]) << 16) | (channel(sum[1] / sum[3]) << 8) |
+           channel(sum[2] / sum[3]);
 }
 
 }  // namespace
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
         for (int x = 0; x < size; ++x)
             pixels[static_cast<size_t>(y) * size + x] = Sample(GameIconPixels(), x, y, size);
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface || IMG_SavePNG(surface, argv[2]) != 0) {
         fprintf(stderr, "icongen: cannot write %s: %s\n", argv[2], SDL_GetError());
         SDL_FreeSurface(surface);

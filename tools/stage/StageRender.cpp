@@ -3,7 +3,6 @@
 // section lines and a column ruler.
 
 #include "StageTools.h"
-
 #include "app/HJKFile.h"
 #include "content/Stage.h"
 

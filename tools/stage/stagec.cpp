@@ -11,12 +11,11 @@
 //   stagec pack <folder> <id.zip>
 
 #include "StageTools.h"
-
 #include "app/HJKFile.h"
 #include "app/HJKModuleFactory.h"
 #include "content/Game.h"
-#include "content/Settings.h"
 #include "content/RulesText.h"
+#include "content/Settings.h"
 #include "content/StageText.h"
 #include "game/StageDryRun.h"
 #include "stages/StagePackage.h"
@@ -71,8 +70,7 @@ int Dump(const char* datPath, const char* textPath)
     int status = ReadStageMap(in, &header, rows);
     fclose(in);
     if (status != 0) {
-        fprintf(stderr, "%s: not a stage map (length outside 0..2000 or file shorter than its header says)\n",
-                datPath);
+        fprintf(stderr, "%s: not a stage map (length outside 0..2000 or file shorter than its header says)\n", datPath);
         return 1;
     }
 

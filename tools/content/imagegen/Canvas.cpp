@@ -1,9 +1,9 @@
 #include "Canvas.h"
 
+#include "ContentText.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "ContentText.h"
 
 Rgb Mix(Rgb a, Rgb b, double t)
 {
@@ -14,7 +14,8 @@ Rgb Mix(Rgb a, Rgb b, double t)
 
 Rgb Shade(Rgb c, double factor)
 {
-    if (factor <= 1.0) return Mix({0, 0, 0}, c, factor);
+    if (factor <= 1.0)
+        return Mix({0, 0, 0}, c, factor);
     return Mix(c, {255, 255, 255}, factor - 1.0);
 }
 
@@ -25,9 +26,11 @@ Atlas::Atlas(int width, int height, Rgb key)
 
 void Atlas::Set(int x, int y, Rgb c)
 {
-    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
     // Art must never produce the key colour by accident, or it would turn transparent.
-    if (c.r == key.r && c.g == key.g && c.b == key.b) c.r = static_cast<uint8_t>(c.r ^ 1);
+    if (c.r == key.r && c.g == key.g && c.b == key.b)
+        c.r = static_cast<uint8_t>(c.r ^ 1);
     pixels[static_cast<size_t>(y) * width + x] = c;
 }
 
@@ -64,7 +67,8 @@ std::vector<uint8_t> Atlas::EncodeBmp() const
             out.push_back(c.g);
             out.push_back(c.r);
         }
-        for (int pad = width * 3; pad < rowBytes; ++pad) out.push_back(0);
+        for (int pad = width * 3; pad < rowBytes; ++pad)
+            out.push_back(0);
     }
     return out;
 }
@@ -94,7 +98,8 @@ Shape Polygon(std::vector<double> xy)
         size_t n = xy.size() / 2;
         for (size_t i = 0, j = n - 1; i < n; j = i++) {
             double xi = xy[2 * i], yi = xy[2 * i + 1], xj = xy[2 * j], yj = xy[2 * j + 1];
-            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+                inside = !inside;
         }
         return inside;
     };
@@ -180,12 +185,14 @@ void Cell::Fill(const Shape& shape, const Paint& paint)
             } else {
                 int hits = 0;
                 for (int j = 0; j < 4; ++j)
-                    for (int i = 0; i < 4; ++i) hits += Covered(shape, x + (i + 0.5) / 4, y + (j + 0.5) / 4);
+                    for (int i = 0; i < 4; ++i)
+                        hits += Covered(shape, x + (i + 0.5) / 4, y + (j + 0.5) / 4);
                 coverage = hits / 16.0;
                 sx = x + 0.5;
                 sy = y + 0.5;
             }
-            if (coverage <= 0.0) continue;
+            if (coverage <= 0.0)
+                continue;
             Rgb c = paint(sx, sy);
             size_t k = static_cast<size_t>(y) * width + x;
             r[k] += (c.r - r[k]) * coverage;
@@ -204,7 +211,8 @@ void Cell::Outline(double thickness, Rgb colour)
     int reach = static_cast<int>(std::ceil(thickness));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if (covered(x, y)) continue;
+            if (covered(x, y))
+                continue;
             bool edge = false;
             if (pixel > 1) {
                 // Whole blocks, four neighbours: the hard outline of pixel art.
@@ -231,7 +239,8 @@ void Cell::Hatch(double spacing, Rgb colour)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             size_t k = static_cast<size_t>(y) * width + x;
-            if (alpha[k] < 0.5) continue;
+            if (alpha[k] < 0.5)
+                continue;
             if (std::fmod(x + y + 1000.0, spacing) < 1.0) {
                 r[k] = (r[k] + colour.r) / 2;
                 g[k] = (g[k] + colour.g) / 2;
@@ -245,7 +254,8 @@ void Cell::Stamp(Atlas* atlas, int x0, int y0) const
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             size_t k = static_cast<size_t>(y) * width + x;
-            if (alpha[k] < 0.5) continue;
+            if (alpha[k] < 0.5)
+                continue;
             // Edge pixels keep their own colour at full strength: the key has no partial transparency.
             double a = alpha[k];
             atlas->Set(x0 + x, y0 + y,

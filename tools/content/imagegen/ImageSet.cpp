@@ -1,14 +1,15 @@
 #include "ImageSet.h"
 
+#include "ContentText.h"
+
 #include <cstdio>
 #include <vector>
-
-#include "ContentText.h"
 
 Rgb ImageSet::Colour(const std::string& role) const
 {
     auto found = palette.find(role);
-    if (found != palette.end()) return found->second;
+    if (found != palette.end())
+        return found->second;
     std::fprintf(stderr, "imagegen: %s has no colour '%s'\n", title.c_str(), role.c_str());
     return {128, 128, 128};
 }
@@ -27,9 +28,11 @@ bool ReadRgb(const ContentLine& line, size_t first, Rgb* c)
 
 bool ReadInts(const ContentLine& line, std::vector<int*> targets)
 {
-    if (line.words.size() != targets.size() + 1) return false;
+    if (line.words.size() != targets.size() + 1)
+        return false;
     for (size_t i = 0; i < targets.size(); ++i)
-        if (!ParseInt(line.words[i + 1], targets[i])) return false;
+        if (!ParseInt(line.words[i + 1], targets[i]))
+            return false;
     return true;
 }
 
@@ -44,48 +47,84 @@ bool ReadSprite(const ContentLine& line, SpriteDef* d)
 bool LoadImageSet(const char* path, ImageSet* set)
 {
     std::vector<ContentLine> lines;
-    if (!ReadContentLines(path, &lines)) return false;
+    if (!ReadContentLines(path, &lines))
+        return false;
     SetLayout& l = set->layout;
     for (const ContentLine& line : lines) {
         const std::string& key = line.words[0];
         bool ok;
         int flag = 0;
         if (key == "title") {
-            for (size_t i = 1; i < line.words.size(); ++i) set->title += (i > 1 ? " " : "") + line.words[i];
+            for (size_t i = 1; i < line.words.size(); ++i)
+                set->title += (i > 1 ? " " : "") + line.words[i];
             ok = true;
-        } else if (key == "size") ok = ReadInts(line, {&set->width, &set->height});
-        else if (key == "pixel") ok = ReadInts(line, {&set->pixel});
-        else if (key == "variant") ok = ReadInts(line, {&set->variant});
-        else if (key == "seed") ok = ReadInts(line, {&set->seed});
-        else if (key == "fill" && line.words.size() == 2) { set->fill = line.words[1]; ok = true; }
-        else if (key == "backdrop" && line.words.size() == 2) { set->backdrop = line.words[1]; ok = true; }
-        else if (key == "ground" && line.words.size() == 2) { set->ground = line.words[1]; ok = true; }
-        else if (key == "outline" && line.words.size() == 2) ok = ParseDouble(line.words[1], &set->outline);
-        else if (key == "hudIcons") { ok = ReadInts(line, {&flag}); set->hudIcons = flag != 0; }
-        else if (key == "bossBarImage") { ok = ReadInts(line, {&flag}); set->bossBarImage = flag != 0; }
-        else if (key == "rotateEnemyShots") { ok = ReadInts(line, {&flag}); set->rotateEnemyShots = flag != 0; }
-        else if (key == "textColor") ok = ReadRgb(line, 1, &set->textColor);
-        else if (key == "bombShotColor") ok = ReadRgb(line, 1, &set->bombShotColor);
-        else if (key == "backColor") ok = ReadRgb(line, 1, &set->backColor);
-        else if (key == "colour" && line.words.size() == 5) ok = ReadRgb(line, 2, &set->palette[line.words[1]]);
-        else if (key == "ship") ok = ReadSprite(line, &l.ship);
-        else if (key == "enemy") ok = ReadSprite(line, &l.enemy);
-        else if (key == "shot") ok = ReadSprite(line, &l.shot);
-        else if (key == "enemyShot") ok = ReadSprite(line, &l.enemyShot);
-        else if (key == "effect") ok = ReadSprite(line, &l.effect);
-        else if (key == "boss") ok = ReadSprite(line, &l.boss);
-        else if (key == "item") ok = ReadSprite(line, &l.item);
-        else if (key == "tiles") ok = ReadInts(line, {&l.tileX, &l.tileY});
-        else if (key == "icons") ok = ReadInts(line, {&l.iconX, &l.iconY, &l.iconSize});
-        else if (key == "bossBar") ok = ReadInts(line, {&l.barX, &l.barY, &l.barWidth, &l.barHeight});
-        else if (key == "digits") ok = ReadInts(line, {&l.digitX, &l.digitY, &l.digitWidth, &l.digitHeight});
-        else ok = false;
+        } else if (key == "size")
+            ok = ReadInts(line, {&set->width, &set->height});
+        else if (key == "pixel")
+            ok = ReadInts(line, {&set->pixel});
+        else if (key == "variant")
+            ok = ReadInts(line, {&set->variant});
+        else if (key == "seed")
+            ok = ReadInts(line, {&set->seed});
+        else if (key == "fill" && line.words.size() == 2) {
+            set->fill = line.words[1];
+            ok = true;
+        } else if (key == "backdrop" && line.words.size() == 2) {
+            set->backdrop = line.words[1];
+            ok = true;
+        } else if (key == "ground" && line.words.size() == 2) {
+            set->ground = line.words[1];
+            ok = true;
+        } else if (key == "outline" && line.words.size() == 2)
+            ok = ParseDouble(line.words[1], &set->outline);
+        else if (key == "hudIcons") {
+            ok = ReadInts(line, {&flag});
+            set->hudIcons = flag != 0;
+        } else if (key == "bossBarImage") {
+            ok = ReadInts(line, {&flag});
+            set->bossBarImage = flag != 0;
+        } else if (key == "rotateEnemyShots") {
+            ok = ReadInts(line, {&flag});
+            set->rotateEnemyShots = flag != 0;
+        } else if (key == "textColor")
+            ok = ReadRgb(line, 1, &set->textColor);
+        else if (key == "bombShotColor")
+            ok = ReadRgb(line, 1, &set->bombShotColor);
+        else if (key == "backColor")
+            ok = ReadRgb(line, 1, &set->backColor);
+        else if (key == "colour" && line.words.size() == 5)
+            ok = ReadRgb(line, 2, &set->palette[line.words[1]]);
+        else if (key == "ship")
+            ok = ReadSprite(line, &l.ship);
+        else if (key == "enemy")
+            ok = ReadSprite(line, &l.enemy);
+        else if (key == "shot")
+            ok = ReadSprite(line, &l.shot);
+        else if (key == "enemyShot")
+            ok = ReadSprite(line, &l.enemyShot);
+        else if (key == "effect")
+            ok = ReadSprite(line, &l.effect);
+        else if (key == "boss")
+            ok = ReadSprite(line, &l.boss);
+        else if (key == "item")
+            ok = ReadSprite(line, &l.item);
+        else if (key == "tiles")
+            ok = ReadInts(line, {&l.tileX, &l.tileY});
+        else if (key == "icons")
+            ok = ReadInts(line, {&l.iconX, &l.iconY, &l.iconSize});
+        else if (key == "bossBar")
+            ok = ReadInts(line, {&l.barX, &l.barY, &l.barWidth, &l.barHeight});
+        else if (key == "digits")
+            ok = ReadInts(line, {&l.digitX, &l.digitY, &l.digitWidth, &l.digitHeight});
+        else
+            ok = false;
         if (!ok) {
             ReportLineError(path, line.number, "cannot read '" + key + "' line");
             return false;
         }
     }
-    if (!set->palette.count("key")) set->palette["key"] = {255, 0, 255};
+    if (!set->palette.count("key"))
+        set->palette["key"] = {255, 0, 255};
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Canvas.h"
+
 #include <map>
 #include <string>
-
-#include "Canvas.h"
 
 // An image set as its source file describes it: the look (style settings and palette), the flags
 // and colours of the layout file, and where each sprite lives in the atlas.
@@ -35,7 +35,7 @@ struct ImageSet {
     double outline = 1.0;       // outline width in pixels (blocks in pixel art); 0 = none
     std::string backdrop = "space";
     std::string ground = "plates";
-    int variant = 0;            // alternative shapes for the ship, enemies and boss
+    int variant = 0;  // alternative shapes for the ship, enemies and boss
     int seed = 1;
     bool hudIcons = false, bossBarImage = false, rotateEnemyShots = false;
     Rgb textColor{0, 0, 0}, bombShotColor{255, 0, 0}, backColor{128, 255, 128};

@@ -4,13 +4,13 @@
 //
 // The atlas is a 24-bit BMP whose top-left pixel is the transparent colour key; the layout file
 // is the 20-line CSV the game reads (flags, colours, sprite rows, sheet positions).
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "Art.h"
 #include "ContentText.h"
 #include "ImageSet.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         return 2;
     }
     ImageSet set;
-    if (!LoadImageSet(argv[1], &set) || !CheckLayout(set)) return 1;
+    if (!LoadImageSet(argv[1], &set) || !CheckLayout(set))
+        return 1;
     Atlas atlas(set.width, set.height, set.Colour("key"));
     DrawTiles(set, &atlas);
     DrawSprites(set, &atlas);

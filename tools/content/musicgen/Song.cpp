@@ -1,5 +1,7 @@
 #include "Song.h"
 
+#include "ContentText.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -7,40 +9,53 @@
 #include <sstream>
 #include <string>
 
-#include "ContentText.h"
-
 namespace {
 
 // Percussion letters on the General MIDI drum channel.
 int DrumKey(char letter)
 {
     switch (letter) {
-    case 'k': return 36;  // bass drum
-    case 's': return 38;  // snare
-    case 'p': return 39;  // hand clap
-    case 'h': return 42;  // closed hi-hat
-    case 'o': return 46;  // open hi-hat
-    case 't': return 45;  // low tom
-    case 'm': return 48;  // high-mid tom
-    case 'c': return 49;  // crash
-    case 'd': return 51;  // ride
-    default: return -1;
+    case 'k':
+        return 36;  // bass drum
+    case 's':
+        return 38;  // snare
+    case 'p':
+        return 39;  // hand clap
+    case 'h':
+        return 42;  // closed hi-hat
+    case 'o':
+        return 46;  // open hi-hat
+    case 't':
+        return 45;  // low tom
+    case 'm':
+        return 48;  // high-mid tom
+    case 'c':
+        return 49;  // crash
+    case 'd':
+        return 51;  // ride
+    default:
+        return -1;
     }
 }
 
 // "C4" = 60; sharps with '#', flats with 'b'; drum letters on channel 9.
 int ParseKey(const std::string& text, bool drums)
 {
-    if (drums) return text.size() == 1 ? DrumKey(text[0]) : -1;
+    if (drums)
+        return text.size() == 1 ? DrumKey(text[0]) : -1;
     static const int base[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    if (text.empty()) return -1;
+    if (text.empty())
+        return -1;
     char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (letter < 'A' || letter > 'G') return -1;
+    if (letter < 'A' || letter > 'G')
+        return -1;
     int key = base[letter - 'A'];
     size_t pos = 1;
-    while (pos < text.size() && (text[pos] == '#' || text[pos] == 'b')) key += text[pos++] == '#' ? 1 : -1;
+    while (pos < text.size() && (text[pos] == '#' || text[pos] == 'b'))
+        key += text[pos++] == '#' ? 1 : -1;
     int octave = 0;
-    if (pos >= text.size() || !ParseInt(text.substr(pos), &octave)) return -1;
+    if (pos >= text.size() || !ParseInt(text.substr(pos), &octave))
+        return -1;
     key += (octave + 1) * 12;
     return key >= 0 && key <= 127 ? key : -1;
 }
@@ -52,13 +67,16 @@ bool ExpandTokens(const std::vector<std::string>& words, size_t* pos, std::vecto
         std::string word = words[(*pos)++];
         if (word == "(") {
             std::vector<std::string> group;
-            if (!ExpandTokens(words, pos, &group, true)) return false;
+            if (!ExpandTokens(words, pos, &group, true))
+                return false;
             int times = 1;
             if (*pos < words.size() && words[*pos].size() > 1 && words[*pos][0] == '*') {
-                if (!ParseInt(words[*pos].substr(1), &times) || times < 1) return false;
+                if (!ParseInt(words[*pos].substr(1), &times) || times < 1)
+                    return false;
                 ++*pos;
             }
-            for (int i = 0; i < times; ++i) out->insert(out->end(), group.begin(), group.end());
+            for (int i = 0; i < times; ++i)
+                out->insert(out->end(), group.begin(), group.end());
         } else if (word == ")") {
             return inGroup;
         } else {
@@ -80,9 +98,11 @@ std::vector<std::string> SeparateBrackets(const std::vector<std::string>& words,
         }
         size_t close = w.find(')');
         if (close != std::string::npos) {
-            if (close > 0) out.push_back(w.substr(0, close));
+            if (close > 0)
+                out.push_back(w.substr(0, close));
             out.push_back(")");
-            if (close + 1 < w.size()) out.push_back(w.substr(close + 1));
+            if (close + 1 < w.size())
+                out.push_back(w.substr(close + 1));
         } else if (!w.empty()) {
             out.push_back(w);
         }
@@ -153,7 +173,8 @@ int SamplesPerStep(const Song& song)
 bool LoadSong(const char* path, Song* song)
 {
     std::vector<ContentLine> lines;
-    if (!ReadContentLines(path, &lines)) return false;
+    if (!ReadContentLines(path, &lines))
+        return false;
     std::map<std::string, Pattern> patterns;
     Pattern* current = nullptr;
     std::vector<std::string> order;
@@ -163,7 +184,8 @@ bool LoadSong(const char* path, Song* song)
         bool ok = true;
         std::string error;
         if (key == "title") {
-            for (size_t i = 1; i < w.size(); ++i) song->title += (i > 1 ? " " : "") + w[i];
+            for (size_t i = 1; i < w.size(); ++i)
+                song->title += (i > 1 ? " " : "") + w[i];
         } else if (key == "tempo" && w.size() == 2) {
             ok = ParseDouble(w[1], &song->tempo) && song->tempo > 20.0;
         } else if (key == "length" && w.size() == 2) {
@@ -192,7 +214,8 @@ bool LoadSong(const char* path, Song* song)
         } else {
             int track = -1;
             for (size_t i = 0; i < song->tracks.size(); ++i)
-                if (song->tracks[i].name == key) track = static_cast<int>(i);
+                if (song->tracks[i].name == key)
+                    track = static_cast<int>(i);
             if (track < 0 || !current) {
                 error = "unknown line '" + key + "' (tracks must be declared and a pattern begun first)";
                 ok = false;

@@ -23,12 +23,12 @@ struct SongNote {
 
 struct Song {
     std::string title;
-    double tempo = 120.0;     // quarter notes per minute
-    double length = 0.0;      // intended loop length in seconds, checked against the notes
-    double peak = 0.8;        // level the loudest sample is scaled to
-    double quality = 0.4;     // Vorbis VBR quality
-    double room = 0.25;       // reverberation added to the mix, 0 = dry
-    int serial = 1;           // Ogg stream serial number, fixed so builds are identical
+    double tempo = 120.0;  // quarter notes per minute
+    double length = 0.0;   // intended loop length in seconds, checked against the notes
+    double peak = 0.8;     // level the loudest sample is scaled to
+    double quality = 0.4;  // Vorbis VBR quality
+    double room = 0.25;    // reverberation added to the mix, 0 = dry
+    int serial = 1;        // Ogg stream serial number, fixed so builds are identical
     std::vector<SongTrack> tracks;
     std::vector<SongNote> notes;
     int totalSteps = 0;

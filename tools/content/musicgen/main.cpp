@@ -6,6 +6,9 @@
 // The song is played twice in a row and one loop's length of the second pass is kept: its start
 // already carries the reverb and release tails of the end of the first pass, so when the game loops
 // the file, the last sample leads into the first as smoothly as any two neighbouring samples.
+#include "ContentText.h"
+#include "Song.h"
+
 #include <fluidsynth.h>
 #include <vorbis/vorbisenc.h>
 
@@ -13,9 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
-
-#include "ContentText.h"
-#include "Song.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ std::vector<Event> ScheduleTwoPasses(const Song& song)
             events.push_back({on + held, false, note.channel, note.key, 0});
         }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        if (a.sample != b.sample) return a.sample < b.sample;
+        if (a.sample != b.sample)
+            return a.sample < b.sample;
         return !a.on && b.on;  // releases first, so a repeated key starts fresh
     });
     return events;
@@ -55,8 +56,10 @@ public:
     {
         static const int combs[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
         static const int allpasses[4] = {556, 441, 341, 225};
-        for (int d : combs) comb.push_back(Line(d + spread));
-        for (int d : allpasses) allpass.push_back(Line(d + spread));
+        for (int d : combs)
+            comb.push_back(Line(d + spread));
+        for (int d : allpasses)
+            allpass.push_back(Line(d + spread));
     }
     float Process(float in)
     {
@@ -114,7 +117,8 @@ bool Render(const Song& song, const char* soundFont, std::vector<float>* left, s
         std::fprintf(stderr, "musicgen: cannot load the SoundFont %s\n", soundFont);
     } else {
         for (const SongTrack& t : song.tracks) {
-            if (t.channel != 9) fluid_synth_program_change(synth, t.channel, t.program);
+            if (t.channel != 9)
+                fluid_synth_program_change(synth, t.channel, t.program);
             fluid_synth_cc(synth, t.channel, 7, t.volume);
             fluid_synth_cc(synth, t.channel, 10, t.pan);
         }
@@ -126,8 +130,10 @@ bool Render(const Song& song, const char* soundFont, std::vector<float>* left, s
         while (now < 2 * loop) {
             while (next < events.size() && events[next].sample <= now) {
                 const Event& e = events[next++];
-                if (e.on) fluid_synth_noteon(synth, e.channel, e.key, e.velocity);
-                else fluid_synth_noteoff(synth, e.channel, e.key);
+                if (e.on)
+                    fluid_synth_noteon(synth, e.channel, e.key, e.velocity);
+                else
+                    fluid_synth_noteoff(synth, e.channel, e.key);
             }
             long long until = next < events.size() ? std::min(events[next].sample, 2 * loop) : 2 * loop;
             until = std::min(until, now + 4096);
@@ -143,7 +149,8 @@ bool Render(const Song& song, const char* soundFont, std::vector<float>* left, s
         left->assign(bufL.begin() + loop - lead, bufL.begin() + 2 * loop - lead);
         right->assign(bufR.begin() + loop - lead, bufR.begin() + 2 * loop - lead);
     }
-    if (synth) delete_fluid_synth(synth);
+    if (synth)
+        delete_fluid_synth(synth);
     delete_fluid_settings(settings);
     return ok;
 }
@@ -191,7 +198,8 @@ bool EncodeVorbis(const Song& song, const std::vector<float>& left, const std::v
     ogg_stream_packetin(&stream, &headerComment);
     ogg_stream_packetin(&stream, &headerCode);
     ogg_page page;
-    while (ogg_stream_flush(&stream, &page)) AppendPage(page, out);
+    while (ogg_stream_flush(&stream, &page))
+        AppendPage(page, out);
 
     // The encoder is given the loop followed by its own beginning, and the stream is cut at the loop
     // length by the last packet's granule position: the coder then sees the music go on past the
@@ -223,12 +231,15 @@ bool EncodeVorbis(const Song& song, const std::vector<float>& left, const std::v
                     ended = true;
                 }
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page)) AppendPage(page, out);
+                while (ogg_stream_pageout(&stream, &page))
+                    AppendPage(page, out);
             }
         }
-        if (count == 0) ended = true;
+        if (count == 0)
+            ended = true;
     }
-    while (ogg_stream_flush(&stream, &page)) AppendPage(page, out);
+    while (ogg_stream_flush(&stream, &page))
+        AppendPage(page, out);
     ogg_stream_clear(&stream);
     vorbis_block_clear(&block);
     vorbis_dsp_clear(&dsp);
@@ -246,9 +257,11 @@ int main(int argc, char** argv)
         return 2;
     }
     Song song;
-    if (!LoadSong(argv[1], &song)) return 1;
+    if (!LoadSong(argv[1], &song))
+        return 1;
     std::vector<float> left, right;
-    if (!Render(song, argv[2], &left, &right)) return 1;
+    if (!Render(song, argv[2], &left, &right))
+        return 1;
     Normalise(song.peak, &left, &right);
     std::vector<uint8_t> ogg;
     if (!EncodeVorbis(song, left, right, &ogg)) {

@@ -8,14 +8,14 @@
 // The mix then goes through an optional soft saturation ("drive": tanh(d x) / tanh(d), which keeps
 // full scale where it was and lifts the quieter part, so an effect sounds denser without a higher
 // peak) and the effect's gain.
+#include "ContentText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "ContentText.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ struct Effect {
 bool ParseEffect(const char* path, Effect* effect)
 {
     std::vector<ContentLine> lines;
-    if (!ReadContentLines(path, &lines)) return false;
+    if (!ReadContentLines(path, &lines))
+        return false;
     for (const ContentLine& line : lines) {
         const std::string& key = line.words[0];
         if (key == "wave" && line.words.size() == 2 && !effect->layers.empty()) {
@@ -60,7 +61,8 @@ bool ParseEffect(const char* path, Effect* effect)
         std::vector<double> values;
         for (size_t i = 1; i < line.words.size(); ++i) {
             double v;
-            if (line.words[i] == "->") continue;
+            if (line.words[i] == "->")
+                continue;
             if (!ParseDouble(line.words[i], &v)) {
                 ReportLineError(path, line.number, "not a number: " + line.words[i]);
                 return false;
@@ -85,18 +87,32 @@ bool ParseEffect(const char* path, Effect* effect)
         }
         Layer& layer = effect->layers.back();
         bool ok = true;
-        if (key == "start" && values.size() == 1) layer.start = values[0];
-        else if (key == "length" && values.size() == 1) layer.length = values[0];
-        else if (key == "attack" && values.size() == 1) layer.attack = values[0];
-        else if (key == "decay" && values.size() == 1) layer.decay = values[0];
-        else if (key == "freq" && values.size() == 2) { layer.freqFrom = values[0]; layer.freqTo = values[1]; }
-        else if (key == "freq" && values.size() == 1) { layer.freqFrom = layer.freqTo = values[0]; }
-        else if (key == "duty" && values.size() == 1) layer.duty = values[0];
-        else if (key == "vibrato" && values.size() == 2) { layer.vibratoRate = values[0]; layer.vibratoDepth = values[1]; }
-        else if (key == "volume" && values.size() == 1) layer.volume = values[0];
-        else if (key == "lowpass" && values.size() == 1) layer.lowpass = values[0];
-        else if (key == "seed" && values.size() == 1) layer.seed = static_cast<uint32_t>(values[0]);
-        else ok = false;
+        if (key == "start" && values.size() == 1)
+            layer.start = values[0];
+        else if (key == "length" && values.size() == 1)
+            layer.length = values[0];
+        else if (key == "attack" && values.size() == 1)
+            layer.attack = values[0];
+        else if (key == "decay" && values.size() == 1)
+            layer.decay = values[0];
+        else if (key == "freq" && values.size() == 2) {
+            layer.freqFrom = values[0];
+            layer.freqTo = values[1];
+        } else if (key == "freq" && values.size() == 1) {
+            layer.freqFrom = layer.freqTo = values[0];
+        } else if (key == "duty" && values.size() == 1)
+            layer.duty = values[0];
+        else if (key == "vibrato" && values.size() == 2) {
+            layer.vibratoRate = values[0];
+            layer.vibratoDepth = values[1];
+        } else if (key == "volume" && values.size() == 1)
+            layer.volume = values[0];
+        else if (key == "lowpass" && values.size() == 1)
+            layer.lowpass = values[0];
+        else if (key == "seed" && values.size() == 1)
+            layer.seed = static_cast<uint32_t>(values[0]);
+        else
+            ok = false;
         if (!ok) {
             ReportLineError(path, line.number, "unknown setting or wrong count: " + key);
             return false;
@@ -113,9 +129,12 @@ bool ParseEffect(const char* path, Effect* effect)
 // The oscillator's value at a phase of 0..1.
 double Oscillate(const Layer& layer, double phase, double* held, uint32_t* rng, bool wrapped)
 {
-    if (layer.wave == "sine") return std::sin(2.0 * kPi * phase);
-    if (layer.wave == "triangle") return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-    if (layer.wave == "saw") return 2.0 * phase - 1.0;
+    if (layer.wave == "sine")
+        return std::sin(2.0 * kPi * phase);
+    if (layer.wave == "triangle")
+        return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+    if (layer.wave == "saw")
+        return 2.0 * phase - 1.0;
     if (layer.wave == "noise") {
         if (wrapped) {
             *rng = *rng * 1664525u + 1013904223u;
@@ -130,8 +149,10 @@ void RenderLayer(const Layer& layer, std::vector<double>* mix)
 {
     int first = static_cast<int>(layer.start * kSampleRate);
     int count = static_cast<int>(layer.length * kSampleRate);
-    if (count <= 0) return;
-    if (mix->size() < static_cast<size_t>(first + count)) mix->resize(first + count, 0.0);
+    if (count <= 0)
+        return;
+    if (mix->size() < static_cast<size_t>(first + count))
+        mix->resize(first + count, 0.0);
     double phase = 0.0, held = 0.0, filtered = 0.0;
     uint32_t rng = layer.seed * 2654435761u + 12345u;
     double alpha = layer.lowpass > 0.0 ? 1.0 - std::exp(-2.0 * kPi * layer.lowpass / kSampleRate) : 1.0;
@@ -171,7 +192,8 @@ std::vector<uint8_t> EncodeWav(const std::vector<double>& mix, double gain, doub
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     PutLE32(&out, dataBytes);
     for (double v : mix) {
-        if (drive > 0.0) v = std::tanh(drive * v) / std::tanh(drive);
+        if (drive > 0.0)
+            v = std::tanh(drive * v) / std::tanh(drive);
         double clipped = std::max(-1.0, std::min(1.0, v * gain));
         PutLE16(&out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(clipped * 32767.0))));
     }
@@ -187,8 +209,10 @@ int main(int argc, char** argv)
         return 2;
     }
     Effect effect;
-    if (!ParseEffect(argv[1], &effect)) return 1;
+    if (!ParseEffect(argv[1], &effect))
+        return 1;
     std::vector<double> mix;
-    for (const Layer& layer : effect.layers) RenderLayer(layer, &mix);
+    for (const Layer& layer : effect.layers)
+        RenderLayer(layer, &mix);
     return WriteContentFile(argv[2], EncodeWav(mix, effect.gain, effect.drive)) ? 0 : 1;
 }
