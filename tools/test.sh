@@ -17,6 +17,9 @@ case "${1:-}" in
 esac
 
 bash tools/install-deps.sh --tests
+if [ "${1:-}" != "--fast" ]; then
+  bash tools/check-format.sh
+fi
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 
