@@ -568,7 +568,7 @@ TEST_F(ComfortsTest, MenuKeysConfirmAndGoBackInEveryMenu)
         Menu menu;
         int key;
         Outcome outcome;
-        int bindBombTo;  // 0: the default keys
+        int bindBombTo = 0;  // 0: the default keys
     } cases[] = {
         {TITLE, HJK_KEY_Z, CONFIRMED},
         {TITLE, HJK_KEY_RETURN, CONFIRMED},
