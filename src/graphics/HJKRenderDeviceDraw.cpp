@@ -261,12 +261,15 @@ void CHJKRenderDevice::ColourVertex(const HJKVertex& v, const DrawMode& mode, SD
 
 void CHJKRenderDevice::AppendVertices(const DrawCall& call, const DrawMode& mode)
 {
+    bool snap = false;
     for (int i = 0; i < call.count; ++i) {
         const HJKVertex& v = call.vertices[i];
         SDLVertex& out = batchVertex[batchVertices + i];
         ColourVertex(v, mode, out);
         // Pixel centres: integer coordinates here, +0.5 in SDL (see CorrectForSoftware for rectangles).
-        if (call.snapRectangles && AxisAligned(&call.vertices[i & ~3])) {
+        if (i % 4 == 0)
+            snap = call.snapRectangles && AxisAligned(&call.vertices[i]);
+        if (snap) {
             out.x = std::ceil(v.x);
             out.y = std::ceil(v.y);
         } else {

@@ -80,19 +80,20 @@ CHJKRenderDevice::Stretch CHJKRenderDevice::ClipStretch(const HJKVertex* quad, H
     // The rectangle as the back end takes it: whole-pixel edges (see Submit), whole texels.
     const int left = static_cast<int>(std::ceil(quad[0].x)), right = static_cast<int>(std::ceil(quad[3].x));
     const int top = static_cast<int>(std::ceil(quad[0].y)), bottom = static_cast<int>(std::ceil(quad[3].y));
-    const float u0 = quad[0].u * texture->width, u1 = quad[3].u * texture->width;
-    const float v0 = quad[0].v * texture->height, v1 = quad[3].v * texture->height;
-    if (right <= left || bottom <= top || u0 != std::floor(u0) || u1 != std::floor(u1) || v0 != std::floor(v0) ||
-        v1 != std::floor(v1))
-        return Stretch::Unchanged;
     const int targetWidth = target ? target->width : backBufferWidth;
     const int targetHeight = target ? target->height : backBufferHeight;
+    // Most quads lie inside the target: they are settled before the texel coordinates are looked at.
+    if (right <= left || bottom <= top || (left >= 0 && top >= 0 && right <= targetWidth && bottom <= targetHeight))
+        return Stretch::Unchanged;
+    const float u0 = quad[0].u * texture->width, u1 = quad[3].u * texture->width;
+    const float v0 = quad[0].v * texture->height, v1 = quad[3].v * texture->height;
+    if (u0 != std::floor(u0) || u1 != std::floor(u1) || v0 != std::floor(v0) || v1 != std::floor(v1))
+        return Stretch::Unchanged;
     const int dw = right - left, dh = bottom - top;
     const bool mirrorX = u1 < u0, mirrorY = v1 < v0;
     const int sx = static_cast<int>(std::min(u0, u1)), sw = static_cast<int>(std::fabs(u1 - u0));
     const int sy = static_cast<int>(std::min(v0, v1)), sh = static_cast<int>(std::fabs(v1 - v0));
-    const bool inside = left >= 0 && top >= 0 && right <= targetWidth && bottom <= targetHeight;
-    if (inside || (sw == dw && sh == dh) || sw == 0 || sh == 0 || sx < 0 || sy < 0 || sx + sw > texture->width ||
+    if ((sw == dw && sh == dh) || sw == 0 || sh == 0 || sx < 0 || sy < 0 || sx + sw > texture->width ||
         sy + sh > texture->height || dw > 0xFFFF || dh > 0xFFFF)
         return Stretch::Unchanged;
     const int visibleLeft = std::max(left, 0), visibleRight = std::min(right, targetWidth);
