@@ -34,7 +34,7 @@ GameStart FreshStart(int32_t stage, bool record, bool demo);
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
 // Marks the game in play as played with `aids` (REPLAY_AID_* bits; `startColumn` the column it
-// started at, or -1): its replay says so, and the first time an aid is added the log does.
+// started at, or -1): its replay says so, and the log whenever an aid is added.
 void MarkRecordingAids(uint32_t aids, int32_t startColumn);
 
 // The host path of replay file `name` ("replays" beside "save.dat").
