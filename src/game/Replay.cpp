@@ -114,6 +114,11 @@ const char* CheckHeader(const ReplayHeader& h)
             return "a table cursor is out of range";
     if (h.columnArmed > 1)
         return "a flag is neither 0 nor 1";
+    if ((h.aids & ~uint32_t(REPLAY_AIDS_ALL)) != 0)
+        return "an aid is not one this game knows";
+    bool atColumn = (h.aids & (REPLAY_AID_COLUMN | REPLAY_AID_BOSS_JUMP)) != 0;
+    if (atColumn ? h.startColumn < 0 || h.startColumn >= MAP_COLUMNS : h.startColumn != -1)
+        return "the start column is out of range";
     if (h.lives < 0)
         return "the number of ships is negative";
     if (h.frames < 1 || h.frames > REPLAY_MAX_FRAMES)
@@ -161,9 +166,11 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
     Reader in(data + sizeof kMagic, size - sizeof kMagic);
     uint32_t version = 0;
     in.Get(&version);
-    if (version != 1 && version != REPLAY_VERSION)
+    if (version < 1 || version > REPLAY_VERSION_AIDS)
         return Refuse(error, "the replay's format version is not one this game reads");
-    size_t headerSize = version == 1 ? REPLAY_HEADER_SIZE_V1 : REPLAY_HEADER_SIZE;
+    size_t headerSize = version == 1                     ? REPLAY_HEADER_SIZE_V1
+                        : version == REPLAY_VERSION_AIDS ? REPLAY_HEADER_SIZE_AIDS
+                                                         : REPLAY_HEADER_SIZE;
     if (size < headerSize + 8u)
         return Refuse(error, "the file is too short to be a replay");
 
@@ -177,12 +184,15 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
     uint32_t runCount = 0, digestCount = 0;
     memset(&h, 0, sizeof h);
     h.version = version;
+    h.startColumn = -1;
     if (!ReadHeader(in, &h) || !in.Get(&runCount) || !in.Get(&digestCount))
         return Refuse(error, "the file is too short to be a replay");
     if (version >= 2 &&
         !(TakeText(in, h.stageId, REPLAY_STAGE_ID_SIZE) && TakeText(in, h.stageTitle, REPLAY_STAGE_TITLE_SIZE) &&
           TakeText(in, h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE)))
         return Refuse(error, "the stage's name is not zero-padded text");
+    if (version == REPLAY_VERSION_AIDS && !(in.Get(&h.aids) && in.Get(&h.startColumn)))
+        return Refuse(error, "the file is too short to be a replay");
     if (const char* reason = CheckHeader(h))
         return Refuse(error, reason);
     if (runCount < 1 || runCount > uint32_t(h.frames))
@@ -230,12 +240,27 @@ int ReadReplayFile(const char* path, Replay* replay, std::string* error)
     return ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), replay, error);
 }
 
+std::string DescribeReplayAids(const ReplayHeader& h)
+{
+    std::string text;
+    auto add = [&text](const std::string& aid) { text += (text.empty() ? "" : ", ") + aid; };
+    if (h.aids & REPLAY_AID_INVINCIBLE)
+        add("invincibility");
+    if (h.aids & REPLAY_AID_COLUMN)
+        add("a start at column " + std::to_string(h.startColumn));
+    if (h.aids & REPLAY_AID_BOSS_JUMP)
+        add("the boss jump (to column " + std::to_string(h.startColumn) + ")");
+    if (h.aids & REPLAY_AID_SLOW)
+        add("slow motion");
+    return text;
+}
+
 std::string SerialiseReplay(const Replay& replay)
 {
     const ReplayHeader& h = replay.header;
     std::string out;
     PutBytes(out, kMagic, sizeof kMagic);
-    Put<uint32_t>(out, REPLAY_VERSION);
+    Put<uint32_t>(out, h.aids ? REPLAY_VERSION_AIDS : REPLAY_VERSION);
     PutBytes(out, h.gameVersion, sizeof h.gameVersion);
     Put(out, h.startTime);
     Put(out, h.seed);
@@ -268,6 +293,10 @@ std::string SerialiseReplay(const Replay& replay)
     PutText(out, h.stageId, REPLAY_STAGE_ID_SIZE);
     PutText(out, h.stageTitle, REPLAY_STAGE_TITLE_SIZE);
     PutText(out, h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE);
+    if (h.aids) {
+        Put(out, h.aids);
+        Put(out, h.startColumn);
+    }
     out += runs;
     for (int32_t i = 0; i < replay.digestCount; i++)
         Put(out, replay.digests[i]);

@@ -32,14 +32,19 @@
 //   215 32  stage id ("stage00".."stage03", or an installed stage's)
 //   247 64  stage title
 //   311 48  stage author
-//   359 4R  runs (215 in version 1): action bits (uint16), frames (uint16, 1 or more)
+//   version 3, written only for a stage session's game played with aids (version 2 otherwise):
+//   359 4   aids (REPLAY_AID_* bits)
+//   363 4   the map column the game started at (-1: the stage's own start)
+//   359 4R  runs (215 in version 1, 367 in version 3): action bits (uint16), frames (uint16, 1 or more)
 //   ..  8D  world digests after frames interval, 2 interval, ...
 //   ..  8   FNV-1a 64 of every byte before it
 
 enum {
-    REPLAY_VERSION = 2,
+    REPLAY_VERSION = 2,       // written for a game without aids
+    REPLAY_VERSION_AIDS = 3,  // written for a game with aids
     REPLAY_HEADER_SIZE = 359,
     REPLAY_HEADER_SIZE_V1 = 215,  // version 1, which is still read
+    REPLAY_HEADER_SIZE_AIDS = 367,
     REPLAY_STAGE_ID_SIZE = 32,
     REPLAY_STAGE_TITLE_SIZE = 64,
     REPLAY_STAGE_AUTHOR_SIZE = 48,
@@ -50,6 +55,18 @@ enum {
     REPLAY_MAX_DIGESTS = REPLAY_MAX_FRAMES / REPLAY_MIN_INTERVAL,
     REPLAY_VERSION_SIZE = 16,
     REPLAY_CURSOR_COUNT = 5,
+};
+
+// The test-play aids a game was played with. Invincibility and a start at a column change the game
+// in ways its inputs do not hold: such a replay is refused for playback. Slow motion changes only
+// how fast the world was stepped, so its replay plays.
+enum {
+    REPLAY_AID_INVINCIBLE = 1,  // invincible at some point of the game
+    REPLAY_AID_COLUMN = 2,      // started at a map column (--column, F5)
+    REPLAY_AID_BOSS_JUMP = 4,   // started a few columns before the boss (F7)
+    REPLAY_AID_SLOW = 8,        // slow motion or the frame step used
+    REPLAY_AIDS_ALL = 15,
+    REPLAY_AIDS_UNPLAYABLE = REPLAY_AID_INVINCIBLE | REPLAY_AID_COLUMN | REPLAY_AID_BOSS_JUMP,
 };
 
 struct ReplayHeader {
@@ -66,7 +83,9 @@ struct ReplayHeader {
     int32_t lives;
     int32_t frames;
     int32_t digestInterval;
-    uint32_t version;  // of the file read; REPLAY_VERSION when written
+    uint32_t version;     // of the file read (the writer picks it from `aids`)
+    uint32_t aids;        // REPLAY_AID_* bits; 0 before version 3
+    int32_t startColumn;  // with REPLAY_AID_COLUMN or REPLAY_AID_BOSS_JUMP, else -1
     // Zero-terminated; empty in version 1 and for the test stage.
     char stageId[REPLAY_STAGE_ID_SIZE + 1];
     char stageTitle[REPLAY_STAGE_TITLE_SIZE + 1];
@@ -83,7 +102,8 @@ struct Replay {
 };
 
 // The largest file the reader considers: header, one run per frame, a digest per frame, checksum.
-const size_t REPLAY_MAX_FILE_SIZE = size_t(REPLAY_HEADER_SIZE) + 4u * REPLAY_MAX_FRAMES + 8u * REPLAY_MAX_DIGESTS + 8u;
+const size_t REPLAY_MAX_FILE_SIZE =
+    size_t(REPLAY_HEADER_SIZE_AIDS) + 4u * REPLAY_MAX_FRAMES + 8u * REPLAY_MAX_DIGESTS + 8u;
 
 // Decodes `size` bytes into `replay`. 0 on success; -1 with the reason in `error` when the bytes are
 // not a replay this program can play.
@@ -91,7 +111,10 @@ int ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* e
 // Reads and decodes a file; the file must not be larger than a replay can be.
 int ReadReplayFile(const char* path, Replay* replay, std::string* error);
 
-// The file's bytes for `replay` (run-length encoded inputs, checksum).
+// The aids of a header in words ("invincibility, a start at column 120"), "" for none.
+std::string DescribeReplayAids(const ReplayHeader& header);
+
+// The file's bytes for `replay`, version 3 when it has aids, else 2 (run-length encoded inputs, checksum).
 std::string SerialiseReplay(const Replay& replay);
 // Writes the whole file or nothing. 0 or -1.
 int WriteReplayFile(const char* path, const Replay& replay);

@@ -48,6 +48,9 @@ int PrintInfo(const char* path)
     printf("result      %s, score %d, ships left %d\n", h.lives > 0 ? "stage cleared" : "game over", h.score, h.lives);
     printf("frames      %d (%d:%02d at 60 per second), %d checkpoints every %d frames\n", h.frames, h.frames / 3600,
            h.frames / 60 % 60, playbackReplay.digestCount, h.digestInterval);
+    std::string aids = DescribeReplayAids(h);
+    printf("aids        %s%s\n", aids.empty() ? "none" : aids.c_str(),
+           h.aids & REPLAY_AIDS_UNPLAYABLE ? " (not played back)" : "");
     printf("seed        %" PRIu32 "\n", h.seed);
     printf("settings\n");
     ReadSettingsBytes(h.settings);

@@ -210,6 +210,8 @@ void BeginRecording(uint32_t seed)
     for (int i = 0; i < REPLAY_CURSOR_COUNT; i++)
         h.cursors[i] = *kCursors[i];
     h.columnArmed = columnArmed ? 1 : 0;
+    h.aids = 0;
+    h.startColumn = -1;
     h.digestInterval = REPLAY_DIGEST_INTERVAL;
     recordedReplay.digestCount = 0;
     const int32_t* hi = HiScoreSlot();
@@ -273,12 +275,16 @@ void EndReplayGame()
 
 }  // namespace
 
-void AbandonRecording(const char* why)
+void MarkRecordingAids(uint32_t aids, int32_t startColumn)
 {
-    if (mode != MODE_RECORDING)
+    ReplayHeader& h = recordedReplay.header;
+    if (mode != MODE_RECORDING || (h.aids | aids) == h.aids)
         return;
-    mode = MODE_OFF;
-    GameLog(HJK_LOG_INFO, "Replay", "this game is not recorded: %s", why);
+    h.aids |= aids;
+    if (startColumn >= 0)
+        h.startColumn = startColumn;
+    GameLog(HJK_LOG_INFO, "Replay", "this game is recorded with aids (%s) and not scored",
+            DescribeReplayAids(h).c_str());
 }
 
 bool AdvanceGame()
@@ -341,6 +347,10 @@ int LoadPlayback(const char* path, bool force, std::string* error)
     if (ReadReplayFile(path, &playbackReplay, error) != 0)
         return -1;
     const ReplayHeader& h = playbackReplay.header;
+    if (h.aids & REPLAY_AIDS_UNPLAYABLE) {
+        *error = "the game was played with aids (" + DescribeReplayAids(h) + "), which a replay does not play back";
+        return -1;
+    }
     if (UseReplayStage(h, error) != 0)
         return -1;
     if (StageContentHash(h.stage) != h.contentHash) {

@@ -33,9 +33,9 @@ GameStart FreshStart(int32_t stage, bool record, bool demo);
 // Records the game just started with `seed` from here on: what it starts with goes into the
 // replay's header, then every frame's bits and checkpoint.
 void BeginRecording(uint32_t seed);
-// Stops recording the game in play, which then writes no replay (`why` goes to the log): for what a
-// replay cannot hold.
-void AbandonRecording(const char* why);
+// Marks the game in play as played with `aids` (REPLAY_AID_* bits; `startColumn` the column it
+// started at, or -1): its replay says so, and the log whenever an aid is added.
+void MarkRecordingAids(uint32_t aids, int32_t startColumn);
 
 // The host path of replay file `name` ("replays" beside "save.dat").
 std::string ReplayPath(const char* name);

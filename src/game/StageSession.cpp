@@ -51,9 +51,17 @@ int32_t slowFrames = 0;
 // Where the game in play started (a retry starts there again), and how long the help line stays.
 int32_t lastStartPoint = 0;
 int32_t lastStartColumn = -1;
+uint32_t lastStartAid = 0;
 int32_t helpFrames = 0;
 enum { HELP_FRAMES = 300 };
 char help[160];
+
+// The aids on now go into the replay of the game in play.
+void MarkAidsOn()
+{
+    bool slow = slowDivisor > 1 || stopped;
+    MarkRecordingAids((shipInvincible ? REPLAY_AID_INVINCIBLE : 0) | (slow ? REPLAY_AID_SLOW : 0), -1);
+}
 
 // The stage checker's report of the folder as it is now.
 std::string CheckFolder()
@@ -72,9 +80,10 @@ std::string CheckFolder()
 
 // Starts the stage as the title menu does, with the choices of the session, recorded into
 // "last.rpl" (no game is counted and no score kept). The image set is loaded first: its layout
-// takes part in the game, so the recording starts with it. A replay holds neither a start column
-// nor invincibility, so a game started at a column or with invincibility on is not recorded.
-void PlayStage(int32_t startPoint, int32_t startColumn)
+// takes part in the game, so the recording starts with it. The replay names the aids the game was
+// played with: `startAid` is how it came to start at `startColumn` (REPLAY_AID_COLUMN or
+// REPLAY_AID_BOSS_JUMP).
+void PlayStage(int32_t startPoint, int32_t startColumn, uint32_t startAid)
 {
     if (session.imageSetChoice >= 0)
         imageSetChoice = session.imageSetChoice;
@@ -86,6 +95,7 @@ void PlayStage(int32_t startPoint, int32_t startColumn)
     SetTestStageColumn(startColumn);
     lastStartPoint = startPoint;
     lastStartColumn = startColumn;
+    lastStartAid = startAid;
     // The loaders' own reports would repeat the check's findings: the check alone says them, on the
     // overlay and in the log.
     std::string findings = CheckFolder();
@@ -93,9 +103,8 @@ void PlayStage(int32_t startPoint, int32_t startColumn)
     LoadImageSet();
     StartGame(FreshStart(-2, true, false));
     if (startColumn >= 0)
-        AbandonRecording("it started at a column of the map (F5, F7, --column)");
-    else if (shipInvincible)
-        AbandonRecording("the ship is invincible (F6)");
+        MarkRecordingAids(startAid, startColumn);
+    MarkAidsOn();
     StartErrorOverlay(session.folder);
     SetErrorOverlayFindings(findings.c_str());
     helpFrames = HELP_FRAMES;
@@ -115,16 +124,13 @@ void JumpToBoss()
         return;
     }
     // A few columns before the boss's enters the screen's edge.
-    PlayStage(session.startPoint, column > 8 ? column - 8 : 0);
+    PlayStage(session.startPoint, column > 8 ? column - 8 : 0, REPLAY_AID_BOSS_JUMP);
 }
 
 void ReadAidKeys()
 {
-    if (inputModule->GetKey(HJK_KEY_F6) == 1) {
+    if (inputModule->GetKey(HJK_KEY_F6) == 1)
         shipInvincible = !shipInvincible;
-        if (shipInvincible)
-            AbandonRecording("the ship is invincible (F6)");
-    }
     if (inputModule->GetKey(HJK_KEY_F7) == 1)
         JumpToBoss();
     if (inputModule->GetKey(HJK_KEY_F8) == 1) {
@@ -254,7 +260,7 @@ void StartStageSession()
     // Random is drawn once: every reload shows the same set.
     if (!session.imageFolder && session.imageSetChoice < 0)
         session.imageSetChoice = imageSetChoice >= 0 ? imageSetChoice : rand() % 10;
-    PlayStage(session.startPoint, session.startColumn);
+    PlayStage(session.startPoint, session.startColumn, REPLAY_AID_COLUMN);
     if (session.watch && folderWatch.Watch(session.folder) != 0)
         ReportStageError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());
 }
@@ -264,11 +270,11 @@ void ReloadStage()
     // The column on screen, and the section in play for a map without it; outside a game the
     // session's own start.
     if (sceneCode != SCENE_IN_GAME) {
-        PlayStage(session.startPoint, session.startColumn);
+        PlayStage(session.startPoint, session.startColumn, REPLAY_AID_COLUMN);
         return;
     }
     int32_t section = StageSection();
-    PlayStage(section == 0 ? 1 : section + 1, ColumnOnScreen());
+    PlayStage(section == 0 ? 1 : section + 1, ColumnOnScreen(), REPLAY_AID_COLUMN);
 }
 
 const char* StageSessionHelp()
@@ -294,7 +300,7 @@ bool StageSessionRetries()
 {
     if (!StageSessionActive() || !ActionIs(ACTION_SHOT, CONTROL_PRESSED))
         return false;
-    PlayStage(lastStartPoint, lastStartColumn);
+    PlayStage(lastStartPoint, lastStartColumn, lastStartAid);
     return true;
 }
 
@@ -308,6 +314,7 @@ void StageSessionFrame()
     ReadAidKeys();
     if (helpFrames > 0)
         helpFrames -= 1;
+    MarkAidsOn();
     bool aidOn = shipInvincible || slowDivisor > 1 || stopped;
     DrawErrorOverlay(StageSessionHelp(), helpFrames > 0 || aidOn);
 }

@@ -1,8 +1,10 @@
 // Replay files: players share them, so the reader meets anything. The input's last eight bytes are
 // overwritten with the checksum of the rest, so that fuzzing reaches the decoding behind that check.
 // An accepted file must hold what the game relies on (counts in range, terminated texts, a stage
-// name that is an id and one line of UTF-8, empty before version 2) and read back the same once
-// written again as the current version.
+// name that is an id and one line of UTF-8, empty before version 2; known aids and a start column in
+// the map, none before version 3) and read back the same once written again (version 3 with aids,
+// else 2).
+#include "content/Stage.h"
 #include "game/Replay.h"
 #include "stages/StageFiles.h"
 #include "stages/StageInfo.h"
@@ -31,7 +33,7 @@ bool SameHeader(const ReplayHeader& a, const ReplayHeader& b)
            memcmp(a.cursors, b.cursors, sizeof a.cursors) == 0 && a.columnArmed == b.columnArmed &&
            a.score == b.score && a.lives == b.lives && a.frames == b.frames && a.digestInterval == b.digestInterval &&
            strcmp(a.stageId, b.stageId) == 0 && strcmp(a.stageTitle, b.stageTitle) == 0 &&
-           strcmp(a.stageAuthor, b.stageAuthor) == 0;
+           strcmp(a.stageAuthor, b.stageAuthor) == 0 && a.aids == b.aids && a.startColumn == b.startColumn;
 }
 
 }  // namespace
@@ -55,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (memchr(h.gameVersion, 0, REPLAY_VERSION_SIZE) == nullptr)
         abort();
-    if (h.version != 1 && h.version != REPLAY_VERSION)
+    if (h.version < 1 || h.version > REPLAY_VERSION_AIDS)
+        abort();
+    if ((h.aids & ~uint32_t(REPLAY_AIDS_ALL)) != 0 || (h.version < REPLAY_VERSION_AIDS && h.aids != 0))
+        abort();
+    bool atColumn = (h.aids & (REPLAY_AID_COLUMN | REPLAY_AID_BOSS_JUMP)) != 0;
+    if (atColumn ? h.startColumn < 0 || h.startColumn >= MAP_COLUMNS : h.startColumn != -1)
         abort();
     if (!Terminated(h.stageId, REPLAY_STAGE_ID_SIZE) || !Terminated(h.stageTitle, REPLAY_STAGE_TITLE_SIZE) ||
         !Terminated(h.stageAuthor, REPLAY_STAGE_AUTHOR_SIZE))
@@ -70,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string written = SerialiseReplay(replay);
     if (ParseReplay(reinterpret_cast<const uint8_t*>(written.data()), written.size(), &again, &error) != 0)
         abort();
-    if (again.header.version != REPLAY_VERSION || !SameHeader(h, again.header))
+    if (again.header.version != uint32_t(h.aids ? REPLAY_VERSION_AIDS : REPLAY_VERSION) || !SameHeader(h, again.header))
         abort();
     if (memcmp(replay.inputs, again.inputs, sizeof replay.inputs[0] * h.frames) != 0)
         abort();

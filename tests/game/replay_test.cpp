@@ -557,7 +557,8 @@ TEST_F(ReplayReaderTest, DamagedTruncatedAndHostileFilesAreRefused)
         {"cut in the runs", [](std::string& b) { b.resize(REPLAY_HEADER_SIZE + 10); }, true},
         {"one byte more", [](std::string& b) { b.push_back(0); }, true},
         {"not a replay", [](std::string& b) { b[0] = 'X'; }, true},
-        {"newer format", [](std::string& b) { PutAt<uint32_t>(b, 8, 3); }, true},
+        {"newer format", [](std::string& b) { PutAt<uint32_t>(b, 8, 4); }, true},
+        {"version 3 without the aids", [](std::string& b) { PutAt<uint32_t>(b, 8, 3); }, true},
         {"version 1 with the stage's name", [](std::string& b) { PutAt<uint32_t>(b, 8, 1); }, true},
         {"stage id no stage id", [](std::string& b) { memcpy(&b[215], "Bad Id", 6); }, true},
         {"stage id not zero-padded", [](std::string& b) { memcpy(&b[215], "a\0b", 3); }, true},
@@ -629,6 +630,90 @@ TEST_F(ReplayReaderTest, VersionOneFilesStillRead)
     EXPECT_STREQ("\xE6\x98\x9F Star Run", again->header.stageTitle);
     EXPECT_STREQ("Kai", again->header.stageAuthor);
     delete again;
+}
+
+// A game with aids is written as version 3: the aids and the start column after the stage's name.
+// The reader refuses aids it does not know and a start column outside the map or without its aid.
+TEST_F(ReplayReaderTest, AidsAreWrittenAsVersionThreeAndChecked)
+{
+    std::string error;
+    ASSERT_EQ(0, Parse(valid, &error)) << error;
+    EXPECT_EQ(0u, decoded.header.aids);
+    EXPECT_EQ(-1, decoded.header.startColumn);
+    const struct {
+        uint32_t aids;
+        int32_t startColumn;
+        bool read;
+        const char* described;
+    } cases[] = {
+        {REPLAY_AID_SLOW, -1, true, "slow motion"},
+        {REPLAY_AID_INVINCIBLE | REPLAY_AID_SLOW, -1, true, "invincibility, slow motion"},
+        {REPLAY_AID_COLUMN, 120, true, "a start at column 120"},
+        {REPLAY_AID_BOSS_JUMP | REPLAY_AID_INVINCIBLE, 0, true, "invincibility, the boss jump (to column 0)"},
+        {REPLAY_AID_COLUMN, MAP_COLUMNS, false, nullptr},
+        {REPLAY_AID_COLUMN, -1, false, nullptr},
+        {REPLAY_AID_SLOW, 5, false, nullptr},
+        {16, -1, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        Replay* aided = new Replay(decoded);
+        aided->header.aids = c.aids;
+        aided->header.startColumn = c.startColumn;
+        std::string bytes = SerialiseReplay(*aided);
+        delete aided;
+        EXPECT_EQ(valid.size() + REPLAY_HEADER_SIZE_AIDS - REPLAY_HEADER_SIZE, bytes.size());
+        EXPECT_EQ(3u, uint8_t(bytes[8])) << c.aids;
+        if (!c.read) {
+            EXPECT_EQ(-1, Parse(bytes, &error)) << c.aids << " " << c.startColumn;
+            continue;
+        }
+        ASSERT_EQ(0, Parse(bytes, &error)) << error;
+        EXPECT_EQ(3u, decoded.header.version);
+        EXPECT_EQ(c.aids, decoded.header.aids);
+        EXPECT_EQ(c.startColumn, decoded.header.startColumn);
+        EXPECT_EQ(c.described, DescribeReplayAids(decoded.header));
+        EXPECT_EQ(bytes, SerialiseReplay(decoded));
+    }
+    // Without aids the same header is version 2 again.
+    decoded.header.aids = 0;
+    decoded.header.startColumn = -1;
+    EXPECT_EQ(valid, SerialiseReplay(decoded));
+}
+
+// --replay-info names the aids; --verify-replay and --replay refuse a game that playback cannot
+// reproduce, naming them, --force or not.
+TEST_F(ReplayReaderTest, AidedReplaysArePrintedAndRefusedByName)
+{
+    std::string error;
+    ASSERT_EQ(0, Parse(valid, &error)) << error;
+    decoded.header.aids = REPLAY_AID_INVINCIBLE | REPLAY_AID_COLUMN;
+    decoded.header.startColumn = 12;
+    ASSERT_EQ(0, WriteReplayFile("aided.rpl", decoded));
+    const struct {
+        const char* option;
+        const char* printed;  // on stdout, or null
+        const char* refusal;  // on stderr, or null
+    } cases[] = {
+        {"--replay-info", "aids        invincibility, a start at column 12 (not played back)", nullptr},
+        {"--verify-replay", nullptr,
+         "aided.rpl: the game was played with aids (invincibility, a start at column 12), which a replay does not "
+         "play back"},
+        {"--replay", nullptr, "which a replay does not play back"},
+    };
+    for (const auto& c : cases) {
+        char program[] = "veltorix", file[] = "aided.rpl", force[] = "--force";
+        char* argv[] = {program, const_cast<char*>(c.option), file, force};
+        ASSERT_EQ(-1, ParseProgramOptions(c.printed ? 3 : 4, argv));
+        int status = -1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ReplayCommand(nullptr, &status));
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.printed ? 0 : 1, status) << c.option;
+        EXPECT_TRUE(!c.printed || out.find(c.printed) != std::string::npos) << out;
+        EXPECT_TRUE(!c.refusal || err.find(c.refusal) != std::string::npos) << err;
+    }
 }
 
 TEST_F(ReplayReaderTest, FileLargerThanAnyReplayIsRefusedWithoutReadingItAll)

@@ -356,25 +356,46 @@ TEST_F(StageSessionTest, GamesAreRecordedNamingTheFolderAndPlayBackOnIt)
     SetReplayStageFolder(nullptr);
 }
 
-// A replay holds neither a start column nor invincibility: a game started at a column, or played
-// invincible from its start or from the press of F6 on, writes none; slow motion changes nothing.
-TEST_F(StageSessionTest, GamesWithAidsAReplayCannotHoldAreNotRecorded)
+// A map with the boss's marker at column 34 of 40.
+std::string BossMapText()
 {
+    std::string text = MapText('5');
+    size_t row7 = text.find("row ", 0);
+    for (int r = 0; r < 7; ++r)
+        row7 = text.find("row ", row7 + 1);
+    text[row7 + 4 + 34] = 'c';
+    return text;
+}
+
+// Every session game is recorded; one played with aids says which in a version 3 header (one
+// without them keeps version 2). Slow motion leaves the world as the inputs make it, so its replay
+// plays; invincibility and a start at a column do not, so playback refuses theirs by name.
+TEST_F(StageSessionTest, GamesWithAidsAreRecordedNamingTheAids)
+{
+    // A folder of its own: a stage's check is logged once a run, outside sessions too.
+    scratch.Write("aided\\enemy.lua", kScriptV1);
     const struct {
-        int32_t startColumn;
-        int pressAtFrame;  // F6 or F8 at this frame; -1 none
+        int32_t startColumn;  // --column; -1 none
+        int pressAtFrame;     // the key at this frame; -1 none
         int key;
-        bool written;
+        uint32_t version;
+        uint32_t aids;
+        int32_t recordedColumn;
+        const char* refusal;  // of playback; null: it plays to its end
     } cases[] = {
-        {-1, -1, 0, true},
-        {20, -1, 0, false},
-        {-1, 30, HJK_KEY_F6, false},
-        {-1, 30, HJK_KEY_F8, true},
+        {-1, -1, 0, 2, 0, -1, nullptr},
+        {20, -1, 0, 3, REPLAY_AID_COLUMN, 20, "a start at column 20"},
+        {-1, 30, HJK_KEY_F6, 3, REPLAY_AID_INVINCIBLE, -1, "invincibility"},
+        {-1, 30, HJK_KEY_F7, 3, REPLAY_AID_BOSS_JUMP, 26, "the boss jump (to column 26)"},
+        {20, 30, HJK_KEY_F6, 3, REPLAY_AID_COLUMN | REPLAY_AID_INVINCIBLE, 20, "invincibility, a start at column 20"},
+        {-1, 30, HJK_KEY_F8, 3, REPLAY_AID_SLOW, -1, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.startColumn << ", key " << c.key);
         remove("replays/last.rpl");
+        scratch.Write("aided\\stage.txt", c.key == HJK_KEY_F7 ? BossMapText() : MapText('5'));
         StageSessionOptions options;
-        options.folder = "play";
+        options.folder = "aided";
         options.startColumn = c.startColumn;
         SetStageSession(options);
         StartStageSession();
@@ -384,10 +405,38 @@ TEST_F(StageSessionTest, GamesWithAidsAReplayCannotHoldAreNotRecorded)
                 StageSessionFrame();
                 input.keys[c.key] = 0;
             }
+            // The boss of the boss map stays: the ship is lost instead, so that the game ends.
+            if (c.key == HJK_KEY_F7 && frame > c.pressAtFrame && lives > 0)
+                HitShip();
             AdvanceGame();
         }
-        EXPECT_EQ(c.written, access("replays/last.rpl", F_OK) == 0) << c.startColumn << " " << c.key;
+        EXPECT_EQ(nullptr, HiScoreSlot()) << "no game of a session is scored";
         EndStageSession();
+        std::string error;
+        ASSERT_EQ(0, ReadReplayFile("replays/last.rpl", &sessionReplay, &error)) << error;
+        const ReplayHeader& h = sessionReplay.header;
+        EXPECT_EQ(c.version, h.version);
+        EXPECT_EQ(c.aids, h.aids);
+        EXPECT_EQ(c.recordedColumn, h.startColumn);
+
+        SetStageSession(StageSessionOptions());
+        SetTestStageFolder(nullptr);
+        SetTestStageStart(0);
+        ResetSettings(true);
+        SetReplayStageFolder("aided");
+        if (c.refusal) {
+            EXPECT_EQ(-1, LoadPlayback("replays/last.rpl", true, &error));
+            EXPECT_EQ(std::string("the game was played with aids (") + c.refusal +
+                          "), which a replay does not play back",
+                      error);
+        } else {
+            ASSERT_EQ(0, LoadPlayback("replays/last.rpl", false, &error)) << error;
+            StartPlayback();
+            for (int guard = 0; guard < 100000 && AdvancePlayback(); guard++) {
+            }
+            EXPECT_TRUE(PlaybackVerified());
+        }
+        SetReplayStageFolder(nullptr);
     }
 }
 
@@ -624,17 +673,6 @@ TEST_F(StageSessionTest, DryRunFindsRuntimeErrorsOfTheFunctionsTheMapUses)
     EXPECT_EQ(std::string::npos, text.find("Enemy3")) << "the map places no such enemy";
     EXPECT_EQ(nullptr, TestStageFolder());
     EXPECT_FALSE(shipInvincible);
-}
-
-// A map with the boss's marker at column 34 of 40.
-std::string BossMapText()
-{
-    std::string text = MapText('5');
-    size_t row7 = text.find("row ", 0);
-    for (int r = 0; r < 7; ++r)
-        row7 = text.find("row ", row7 + 1);
-    text[row7 + 4 + 34] = 'c';
-    return text;
 }
 
 // The aids, driven by the session's keys: invincibility, the start column, the boss jump, slow
