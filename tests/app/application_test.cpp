@@ -220,6 +220,27 @@ TEST_F(AppTest, CloseRequestEndsTheLoopAfterTheFrame)
     EXPECT_EQ("GameShutdown", calls.back());
 }
 
+int closeAsked = 0;
+
+// A close handler that answers false keeps the loop running: the game ends it by its frame's answer.
+TEST_F(AppTest, CloseHandlerThatDeclinesLeavesTheEndToTheGame)
+{
+    framesBeforeQuit = 5;
+    closeAsked = 0;
+    app->SetCloseHandler([] {
+        closeAsked += 1;
+        return false;
+    });
+    SDL_Event close;
+    SDL_zero(close);
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+    EXPECT_EQ(0, Start("hjk_close_handler_test"));
+    EXPECT_EQ(5, framesRun);
+    EXPECT_EQ(1, closeAsked);
+    EXPECT_EQ("GameShutdown", calls.back());
+}
+
 std::vector<std::string> droppedFiles;
 
 // Files dropped onto the window reach the handler by their path, in the frame they arrive; other
