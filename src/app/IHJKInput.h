@@ -11,7 +11,6 @@ enum HJKKeyCode {
     HJK_KEY_ESCAPE = 1,
     HJK_KEY_BACK = 14,  // Backspace
     HJK_KEY_RETURN = 28,
-    HJK_KEY_E = 18,
     HJK_KEY_R = 19,
     HJK_KEY_P = 25,
     HJK_KEY_H = 35,
