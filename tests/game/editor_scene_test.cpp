@@ -1,0 +1,308 @@
+#include "content/Game.h"
+#include "content/Settings.h"
+#include "content/Stage.h"
+#include "content/StageFile.h"
+#include "editor/Editor.h"
+#include "game/EditorScene.h"
+#include "game/ErrorOverlay.h"
+#include "game/StageCheck.h"
+#include "game/StageSession.h"
+#include "world/Script.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// The stage editor as a scene of stage sessions, driven through the program's frame callback with
+// the keyboard and the mouse of a scripted mouse.
+
+int GameFrame();
+
+namespace {
+
+// A 120-column map: ground along the bottom row, an enemy of kind 0 at row 7, column 60, no boss.
+std::string LongMapText()
+{
+    std::string text = "section1 50\nsection2 90\n";
+    for (int r = 0; r < MAP_ROWS; ++r) {
+        std::string row(120, r == MAP_ROWS - 1 ? '5' : '.');
+        if (r == 7)
+            row[60] = '8';
+        text += "row " + row + "\n";
+    }
+    return text;
+}
+
+// The editor's picture at 1x: 32-pixel cells below a 16-pixel ruler.
+enum { CELL = 32, MAP_Y = 16 };
+
+// The scripted keys with a mouse: its position in picture pixels and the counters of buttons 0
+// left, 1 right, 2 middle.
+class MouseInput : public ScriptedInput {
+public:
+    int mouseX = 0, mouseY = 0;
+    int mouseButtons[3] = {};
+
+    int GetMousePos(int* x, int* y, int* wheel) override
+    {
+        *x = mouseX;
+        *y = mouseY;
+        *wheel = 0;
+        return 0;
+    }
+    int GetMouseX() override { return mouseX; }
+    int GetMouseY() override { return mouseY; }
+    int GetMouseButton(int button) override { return button >= 0 && button < 3 ? mouseButtons[button] : 0; }
+};
+
+std::string ReadFile(const char* path)
+{
+    std::string text;
+    if (FILE* file = fopen(path, "rb")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
+        fclose(file);
+    }
+    return text;
+}
+
+class EditorSceneTest : public WorldTest {
+protected:
+    ScratchDirectory scratch;
+    MouseInput mouse;
+    std::string mapText = LongMapText();
+
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        inputModule = &mouse;
+        ResetSettings(true);
+        scratch.Write("play\\stage.txt", mapText);
+        scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\nend\n");
+        quitGame = false;
+    }
+    void TearDown() override
+    {
+        EndEditorScene();
+        EndStageSession();
+        SetStageSession(StageSessionOptions());
+        SetTestStageFolder(nullptr);
+        SetTestStageStart(0);
+        SetTestStageColumn(-1);
+        CloseScript();
+        quitGame = false;
+    }
+
+    void StartSession(bool edit, int32_t column)
+    {
+        StageSessionOptions options;
+        options.folder = "play";
+        options.edit = edit;
+        options.startColumn = column;
+        options.watch = false;
+        SetStageSession(options);
+        StartStageSession();
+    }
+    // One frame of the program with `key` pressed in it.
+    void Press(int key)
+    {
+        mouse.keys[key] = 1;
+        GameFrame();
+        mouse.keys[key] = 0;
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            GameFrame();
+    }
+    void PointAt(int x, int y)
+    {
+        mouse.mouseX = x;
+        mouse.mouseY = y;
+    }
+    // A left click (pressed, then released) where the pointer is.
+    void Click()
+    {
+        mouse.mouseButtons[0] = 1;
+        GameFrame();
+        mouse.mouseButtons[0] = -1;
+        GameFrame();
+        mouse.mouseButtons[0] = 0;
+    }
+    // Ground (tile 5, the palette's sixth entry) painted at the pointer.
+    void PaintGround()
+    {
+        Press(HJK_KEY_1 + 5);
+        Click();
+    }
+    std::string FileOnDisk() { return ReadFile("play/stage.txt"); }
+    // The world's map is the editor's, every cell of every row.
+    void ExpectWorldMapIsTheEditors()
+    {
+        const StageMapHeader& header = EditorMapHeader();
+        ASSERT_EQ(header.length, stageLength);
+        EXPECT_EQ(header.section1Column, section1Column);
+        EXPECT_EQ(header.section2Column, section2Column);
+        const int32_t(*rows)[MAP_COLUMNS] = EditorMapRows();
+        for (int r = 0; r < MAP_ROWS; ++r)
+            for (int c = 0; c < header.length; ++c)
+                ASSERT_EQ(rows[r][c], tileMap[r][c]) << "row " << r << " column " << c;
+    }
+};
+
+// F5 plays the map as edited, unsaved, from the column under the pointer; the files stay as they
+// were. Escape or E in that game returns to the editor with the column where play stopped under
+// the pointer, and F5 in the game restarts it from the same start on the same edited map.
+TEST_F(EditorSceneTest, F5PlaysTheUnsavedMapAndEscapeOrEReturnsWherePlayStopped)
+{
+    for (int back : {HJK_KEY_ESCAPE, HJK_KEY_E}) {
+        StartSession(true, 30);
+        ASSERT_TRUE(EditorSceneShown()) << back;
+        PointAt(5 * CELL + 16, MAP_Y + 5 * CELL + 16);  // column 35 with the view at 30
+        PaintGround();
+        ASSERT_TRUE(EditorUnsaved());
+        fprintf(stderr, "DBG before F5 shown=%d mouse %d %d\n", EditorSceneShown(), mouse.mouseX, mouse.mouseY);
+        Press(HJK_KEY_F5);
+        fprintf(stderr, "DBG after F5 col=%d\n", EditorPlayColumn());
+        ASSERT_TRUE(EditorTestPlaying());
+        EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+        EXPECT_EQ(35, EditorPlayColumn());
+        EXPECT_EQ((35 - 15) * CELL_SIZE, scrollX) << "the pointer's column where a start column shows";
+        ExpectWorldMapIsTheEditors();
+        EXPECT_EQ(mapText, FileOnDisk());
+
+        Frames(90);
+        EXPECT_GT(scrollX, (35 - 15) * CELL_SIZE);
+        Press(HJK_KEY_F5);
+        EXPECT_EQ((35 - 15) * CELL_SIZE, scrollX) << "the restart starts where the test play started";
+        ASSERT_TRUE(EditorTestPlaying());
+        ExpectWorldMapIsTheEditors();
+
+        Frames(120);
+        int32_t stopped = SessionColumnOnScreen();
+        ASSERT_GT(stopped, 35);
+        Press(back);
+        ASSERT_TRUE(EditorSceneShown()) << back;
+        GameFrame();
+        Press(HJK_KEY_F5);
+        EXPECT_EQ(stopped, EditorPlayColumn()) << "the column where play stopped is under the pointer";
+        EXPECT_EQ(mapText, FileOnDisk());
+        EndEditorScene();
+        EndStageSession();
+    }
+}
+
+// E in a --stage session's play opens the editor on the stretch of the map that was on screen;
+// leaving it without changes plays the folder again.
+TEST_F(EditorSceneTest, EInPlayOpensTheEditorAtTheColumnOnScreen)
+{
+    StartSession(false, 40);
+    ASSERT_EQ(SCENE_IN_GAME, sceneCode);
+    ASSERT_FALSE(EditorSceneShown());
+    Frames(60);
+    int32_t left = static_cast<int32_t>(scrollX / CELL_SIZE);
+    ASSERT_GT(left, 40 - 15);
+    Press(HJK_KEY_E);
+    ASSERT_TRUE(EditorSceneShown());
+    PointAt(16, MAP_Y + 16);
+    GameFrame();
+    Press(HJK_KEY_F5);
+    EXPECT_EQ(left, EditorPlayColumn()) << "the first column shown is the one at the screen's left";
+
+    Press(HJK_KEY_ESCAPE);
+    ASSERT_TRUE(EditorSceneShown());
+    GameFrame();
+    Press(HJK_KEY_ESCAPE);
+    EXPECT_FALSE(EditorSceneShown()) << "nothing unsaved: the editor is left at once";
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_FALSE(quitGame) << "a --stage session goes back to play";
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+    EXPECT_EQ(120, stageLength) << "the folder's own map again";
+}
+
+// Ctrl+S writes the file and runs the stage check at once: its findings reach the overlay.
+TEST_F(EditorSceneTest, SavingRunsTheCheckAndShowsItsFindings)
+{
+    StartSession(true, 0);
+    SetErrorOverlayFindings("");
+    PointAt(2 * CELL + 16, MAP_Y + 2 * CELL + 16);
+    PaintGround();
+    mouse.keys[HJK_KEY_LCONTROL] = 2;
+    Press(HJK_KEY_S);
+    mouse.keys[HJK_KEY_LCONTROL] = 0;
+    EXPECT_NE(mapText, FileOnDisk());
+    EXPECT_FALSE(EditorUnsaved());
+    bool boss = false;
+    for (int i = 0; i < ErrorOverlayFindingCount(); ++i)
+        boss = boss || std::string(ErrorOverlayFinding(i)).find("no boss marker") != std::string::npos;
+    EXPECT_TRUE(boss) << "the check's warning of the map without a boss";
+    // The same lines as the check of the folder says them.
+    char report[4096] = {};
+    FILE* out = fmemopen(report, sizeof report - 1, "w");
+    ASSERT_NE(nullptr, out);
+    CheckStageFolder("play", out);
+    fclose(out);
+    EXPECT_NE(nullptr, strstr(report, ErrorOverlayFinding(0)));
+}
+
+// Closing the window with unsaved edits asks first, also from a game the editor started; the
+// program ends when the author agrees. Without edits it ends at once.
+TEST_F(EditorSceneTest, ClosingWithUnsavedEditsAsksFirst)
+{
+    StartSession(true, 0);
+    EXPECT_TRUE(EditorAllowsClose()) << "nothing unsaved";
+    PointAt(2 * CELL + 16, MAP_Y + 2 * CELL + 16);
+    PaintGround();
+    Press(HJK_KEY_F5);
+    ASSERT_TRUE(EditorTestPlaying());
+    EXPECT_FALSE(EditorAllowsClose());
+    Frames(2);
+    EXPECT_TRUE(EditorSceneShown()) << "the question is the editor's";
+    EXPECT_FALSE(quitGame);
+    Press(HJK_KEY_Y);
+    GameFrame();
+    EXPECT_TRUE(quitGame);
+    EXPECT_EQ(mapText, FileOnDisk()) << "left without saving";
+}
+
+// --edit DIR: a missing folder is made from the template (a stage the check accepts), a file is
+// refused with the status of a folder that cannot be played, and --edit goes without --stage.
+TEST(EditOptionTest, MakesAMissingFolderAndRefusesAFile)
+{
+    ScratchDirectory scratch;
+    scratch.Write("a file", "not a folder");
+    StageSessionOptions options;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, ReadStageOptions({nullptr, nullptr, nullptr, nullptr, nullptr, false, "new stage"}, &options));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(options.edit);
+    EXPECT_NE(std::string::npos, std::string(options.folder).find("/new stage"));
+    FILE* out = fopen("/dev/null", "w");
+    EXPECT_EQ(0, CheckStageFolder("new stage", out)) << "the template passes the check";
+    fclose(out);
+
+    const struct {
+        StageCommandLine given;
+        int status;
+        const char* said;
+    } refused[] = {
+        {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "a file"}, -2, "--edit a file: not a folder"},
+        {{"new stage", nullptr, nullptr, nullptr, nullptr, false, "new stage"}, -1, "exclude each other"},
+        {{nullptr, nullptr, "9", nullptr, nullptr, false, "new stage"}, -1, "--music"},
+    };
+    for (const auto& c : refused) {
+        StageSessionOptions ignored;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.status, ReadStageOptions(c.given, &ignored)) << c.said;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, said.find(c.said)) << said;
+    }
+}
+
+}  // namespace
