@@ -30,7 +30,8 @@ int panX = 0, panColumn = 0;  // where a middle-button drag started
 bool leaveAsked = false;
 int32_t playColumn = 0;
 int playOffset = 0;
-int messageFrames = 0;  // the status line's message goes when this reaches 0  // the column F5 was pressed on, counted from the view's first
+int messageFrames = 0;  // the status line's message goes when this reaches 0  // the column F5 was pressed on, counted
+                        // from the view's first
 
 bool Held(int code)
 {
@@ -90,9 +91,9 @@ void UseTool(int row, int column)
 void ChangeGroupSize(int by)
 {
     view.groupSize += by;
-    view.groupSize = view.groupSize < EDIT_GROUP_SMALLEST   ? EDIT_GROUP_LARGEST
+    view.groupSize = view.groupSize < EDIT_GROUP_SMALLEST  ? EDIT_GROUP_LARGEST
                      : view.groupSize > EDIT_GROUP_LARGEST ? EDIT_GROUP_SMALLEST
-                                                            : view.groupSize;
+                                                           : view.groupSize;
     view.tool = PALETTE_GROUP;
 }
 

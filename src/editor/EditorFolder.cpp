@@ -49,7 +49,8 @@ int ReadMap(const std::string& folder, FILE* errors, StageMapHeader* header)
     std::string binaryPath = folder + "/stage.dat";
     FILE* file = HJKOpenHostFile(binaryPath.c_str(), "rb");
     if (!file) {
-        fprintf(errors, "%s: %s\n", binaryPath.c_str(), errno == ENOENT ? "missing (and no stage.txt)" : strerror(errno));
+        fprintf(errors, "%s: %s\n", binaryPath.c_str(),
+                errno == ENOENT ? "missing (and no stage.txt)" : strerror(errno));
         return -1;
     }
     int status = ReadStageMap(file, header, readRows);

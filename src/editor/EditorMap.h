@@ -11,9 +11,9 @@
 // BeginEditStep and EndEditStep are one step: one drag, one fill, one key.
 
 enum {
-    EDIT_UNDO_STEPS = 128,       // the most steps held for undo and redo
-    EDIT_CHANGES = 1 << 17,      // the most single changes they may hold together
-    EDIT_GROUP_SMALLEST = 2,     // group markers: code = size + 11
+    EDIT_UNDO_STEPS = 128,    // the most steps held for undo and redo
+    EDIT_CHANGES = 1 << 17,   // the most single changes they may hold together
+    EDIT_GROUP_SMALLEST = 2,  // group markers: code = size + 11
     EDIT_GROUP_LARGEST = 50,
 };
 

@@ -220,8 +220,8 @@ void DrawStatus(IHJKDraw* draw, const EditorView& view)
     Text(draw, 4, STATUS_TOP + 1, text, kText);
     snprintf(text, sizeof text, "%s%s %d/%d", EditorMapChanged() ? "* " : "", view.half ? "x1/2" : "x1",
              EditedHeader().length, MAP_COLUMNS);
-    Text(draw, SCREEN_WIDTH - 4 - SMALL_ADVANCE * static_cast<int>(snprintf(nullptr, 0, "%s", text)),
-         STATUS_TOP + 1, text, kDimText);
+    Text(draw, SCREEN_WIDTH - 4 - SMALL_ADVANCE * static_cast<int>(snprintf(nullptr, 0, "%s", text)), STATUS_TOP + 1,
+         text, kDimText);
 
     int y = STATUS_TOP + 1 + STATUS_LINE;
     if (view.message[0] != '\0') {

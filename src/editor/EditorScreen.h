@@ -36,15 +36,15 @@ enum PaletteItem {
 };
 
 struct EditorView {
-    bool half;       // 1/2x: 16-pixel cells
-    int column;      // the first column shown
-    int row;         // the first row shown (1x shows 12 of the 15)
+    bool half;   // 1/2x: 16-pixel cells
+    int column;  // the first column shown
+    int row;     // the first row shown (1x shows 12 of the 15)
     int pointerX, pointerY;
-    int tool;        // PaletteItem
-    int groupSize;   // of the group marker tool
-    bool filling;    // a shift-drag: the rectangle from (fillRow, fillColumn) to the pointer's cell
+    int tool;       // PaletteItem
+    int groupSize;  // of the group marker tool
+    bool filling;   // a shift-drag: the rectangle from (fillRow, fillColumn) to the pointer's cell
     int fillRow, fillColumn;
-    bool asking;     // the question whether to leave without saving is shown
+    bool asking;  // the question whether to leave without saving is shown
     char message[160];
     bool messageIsError;
 };

@@ -1,15 +1,15 @@
 // A new stage folder made from the editor's template: a short open map with a floor, one enemy and
 // the boss, the default enemy values and rules, and a script that steers every kind and the boss.
-#include "editor/Editor.h"
-
 #include "app/HJKFile.h"
+#include "editor/Editor.h"
 #include "editor/EditorText.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +35,8 @@ const char kEditCsv[] = "row,life,speed,shotSpeed,shotInterval,itemWeight,unused
                         "section 1,100,100,100,100,100,0,0,0\n"
                         "section 2,100,100,100,100,100,0,0,0\n";
 
-const char kRules[] = "# Stage rules: the game's defaults. One \"key = value\" line each changes one (docs/stages.md).\n";
+const char kRules[] =
+    "# Stage rules: the game's defaults. One \"key = value\" line each changes one (docs/stages.md).\n";
 
 const char kScript[] = R"(-- Enemy behaviour of a new stage.
 -- The game calls EnemyN(id, age) for every enemy of kind N each frame and BossN(id, age) for the
@@ -149,8 +150,11 @@ int MakeStageFromTemplate(const char* folder, FILE* errors)
     std::string title = TitleOf(base);
     std::string info = "title = " + title + "\nauthor = \ndescription = A new stage.\nversion = 1\n";
     const std::string files[][2] = {
-        {"stage.txt", TemplateMapText(title)}, {"edit.csv", kEditCsv}, {"rules.txt", kRules},
-        {"info.txt", info},                    {"enemy.lua", kScript},
+        {"stage.txt", TemplateMapText(title)},
+        {"edit.csv", kEditCsv},
+        {"rules.txt", kRules},
+        {"info.txt", info},
+        {"enemy.lua", kScript},
     };
     int made = 0;
     for (const auto& file : files) {

@@ -9,8 +9,14 @@
 namespace {
 
 // Where an author line goes: before the heading, before a directive of the saved form, or at the end.
-enum Anchor { ANCHOR_TOP, ANCHOR_SECTION1, ANCHOR_SECTION2, ANCHOR_ROW0, ANCHOR_TILES = ANCHOR_ROW0 + MAP_ROWS,
-              ANCHOR_END };
+enum Anchor {
+    ANCHOR_TOP,
+    ANCHOR_SECTION1,
+    ANCHOR_SECTION2,
+    ANCHOR_ROW0,
+    ANCHOR_TILES = ANCHOR_ROW0 + MAP_ROWS,
+    ANCHOR_END
+};
 
 struct AuthorLine {
     int anchor;

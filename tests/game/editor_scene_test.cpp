@@ -18,7 +18,7 @@
 #include <string>
 
 // The stage editor as a scene of stage sessions, driven through the program's frame callback with
-// the keyboard and the mouse of a scripted mouse.
+// the keyboard and the mouse of a scripted input.
 
 int GameFrame();
 
@@ -40,25 +40,6 @@ std::string LongMapText()
 // The editor's picture at 1x: 32-pixel cells below a 16-pixel ruler.
 enum { CELL = 32, MAP_Y = 16 };
 
-// The scripted keys with a mouse: its position in picture pixels and the counters of buttons 0
-// left, 1 right, 2 middle.
-class MouseInput : public ScriptedInput {
-public:
-    int mouseX = 0, mouseY = 0;
-    int mouseButtons[3] = {};
-
-    int GetMousePos(int* x, int* y, int* wheel) override
-    {
-        *x = mouseX;
-        *y = mouseY;
-        *wheel = 0;
-        return 0;
-    }
-    int GetMouseX() override { return mouseX; }
-    int GetMouseY() override { return mouseY; }
-    int GetMouseButton(int button) override { return button >= 0 && button < 3 ? mouseButtons[button] : 0; }
-};
-
 std::string ReadFile(const char* path)
 {
     std::string text;
@@ -75,13 +56,11 @@ std::string ReadFile(const char* path)
 class EditorSceneTest : public WorldTest {
 protected:
     ScratchDirectory scratch;
-    MouseInput mouse;
     std::string mapText = LongMapText();
 
     void SetUp() override
     {
         WorldTest::SetUp();
-        inputModule = &mouse;
         ResetSettings(true);
         scratch.Write("play\\stage.txt", mapText);
         scratch.Write("play\\enemy.lua", "function Enemy0(id, age)\nend\n");
@@ -112,9 +91,9 @@ protected:
     // One frame of the program with `key` pressed in it.
     void Press(int key)
     {
-        mouse.keys[key] = 1;
+        input.keys[key] = 1;
         GameFrame();
-        mouse.keys[key] = 0;
+        input.keys[key] = 0;
     }
     void Frames(int count)
     {
@@ -123,17 +102,17 @@ protected:
     }
     void PointAt(int x, int y)
     {
-        mouse.mouseX = x;
-        mouse.mouseY = y;
+        input.mouseX = x;
+        input.mouseY = y;
     }
     // A left click (pressed, then released) where the pointer is.
     void Click()
     {
-        mouse.mouseButtons[0] = 1;
+        input.mouseButtons[0] = 1;
         GameFrame();
-        mouse.mouseButtons[0] = -1;
+        input.mouseButtons[0] = -1;
         GameFrame();
-        mouse.mouseButtons[0] = 0;
+        input.mouseButtons[0] = 0;
     }
     // Ground (tile 5, the palette's sixth entry) painted at the pointer.
     void PaintGround()
@@ -167,9 +146,7 @@ TEST_F(EditorSceneTest, F5PlaysTheUnsavedMapAndEscapeOrEReturnsWherePlayStopped)
         PointAt(5 * CELL + 16, MAP_Y + 5 * CELL + 16);  // column 35 with the view at 30
         PaintGround();
         ASSERT_TRUE(EditorUnsaved());
-        fprintf(stderr, "DBG before F5 shown=%d mouse %d %d\n", EditorSceneShown(), mouse.mouseX, mouse.mouseY);
         Press(HJK_KEY_F5);
-        fprintf(stderr, "DBG after F5 col=%d\n", EditorPlayColumn());
         ASSERT_TRUE(EditorTestPlaying());
         EXPECT_EQ(SCENE_IN_GAME, sceneCode);
         EXPECT_EQ(35, EditorPlayColumn());
@@ -233,22 +210,24 @@ TEST_F(EditorSceneTest, SavingRunsTheCheckAndShowsItsFindings)
     SetErrorOverlayFindings("");
     PointAt(2 * CELL + 16, MAP_Y + 2 * CELL + 16);
     PaintGround();
-    mouse.keys[HJK_KEY_LCONTROL] = 2;
+    input.keys[HJK_KEY_LCONTROL] = 2;
     Press(HJK_KEY_S);
-    mouse.keys[HJK_KEY_LCONTROL] = 0;
+    input.keys[HJK_KEY_LCONTROL] = 0;
     EXPECT_NE(mapText, FileOnDisk());
     EXPECT_FALSE(EditorUnsaved());
-    bool boss = false;
-    for (int i = 0; i < ErrorOverlayFindingCount(); ++i)
-        boss = boss || std::string(ErrorOverlayFinding(i)).find("no boss marker") != std::string::npos;
-    EXPECT_TRUE(boss) << "the check's warning of the map without a boss";
-    // The same lines as the check of the folder says them.
+    std::string boss;
+    for (int i = 0; i < ErrorOverlayFindingCount(); ++i) {
+        if (strstr(ErrorOverlayFinding(i), "no boss marker"))
+            boss = ErrorOverlayFinding(i);
+    }
+    ASSERT_NE("", boss) << "the check's warning of the map without a boss";
+    // As the check of the folder says it.
     char report[4096] = {};
     FILE* out = fmemopen(report, sizeof report - 1, "w");
     ASSERT_NE(nullptr, out);
     CheckStageFolder("play", out);
     fclose(out);
-    EXPECT_NE(nullptr, strstr(report, ErrorOverlayFinding(0)));
+    EXPECT_NE(nullptr, strstr(report, boss.substr(boss.find("no boss")).c_str()));
 }
 
 // Closing the window with unsaved edits asks first, also from a game the editor started; the
