@@ -8,6 +8,7 @@
 #include "game/ErrorOverlay.h"
 #include "game/StageSession.h"
 #include "world/Display.h"
+#include "world/World.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,7 +121,9 @@ bool SwitchToEditor()
     bool escape = mode == MODE_TEST_PLAY && inputModule->GetKey(HJK_KEY_ESCAPE) == 1;
     if (!escape && inputModule->GetKey(HJK_KEY_E) != 1)
         return false;
-    int32_t column = SessionColumnOnScreen();
+    // Back from its own test play the editor puts the column where play stopped where F5 took its
+    // start from; from the session's play it shows the stretch of the map that was on screen.
+    int32_t column = mode == MODE_TEST_PLAY ? SessionColumnOnScreen() : static_cast<int32_t>(scrollX / CELL_SIZE);
     if (!ShowEditor(column))
         return false;
     // The key that switched is not the editor's: its first frame is the next; this one shows play

@@ -140,67 +140,68 @@ protected:
 // the pointer, and F5 in the game restarts it from the same start on the same edited map.
 TEST_F(EditorSceneTest, F5PlaysTheUnsavedMapAndEscapeOrEReturnsWherePlayStopped)
 {
+    StartSession(true, 30);
+    ASSERT_TRUE(EditorSceneShown());
+    PointAt(5 * CELL + 16, MAP_Y + 5 * CELL + 16);  // column 35 with the view at 30
+    PaintGround();
+    ASSERT_TRUE(EditorUnsaved());
+    int32_t start = 35;
     for (int back : {HJK_KEY_ESCAPE, HJK_KEY_E}) {
-        StartSession(true, 30);
-        ASSERT_TRUE(EditorSceneShown()) << back;
-        PointAt(5 * CELL + 16, MAP_Y + 5 * CELL + 16);  // column 35 with the view at 30
-        PaintGround();
-        ASSERT_TRUE(EditorUnsaved());
         Press(HJK_KEY_F5);
-        ASSERT_TRUE(EditorTestPlaying());
+        ASSERT_TRUE(EditorTestPlaying()) << back;
         EXPECT_EQ(SCENE_IN_GAME, sceneCode);
-        EXPECT_EQ(35, EditorPlayColumn());
-        EXPECT_EQ((35 - 15) * CELL_SIZE, scrollX) << "the pointer's column where a start column shows";
+        EXPECT_EQ(start, EditorPlayColumn()) << "the column under the pointer";
+        EXPECT_EQ((start - 15) * CELL_SIZE, scrollX) << "the pointer's column where a start column shows";
         ExpectWorldMapIsTheEditors();
         EXPECT_EQ(mapText, FileOnDisk());
 
         Frames(90);
-        EXPECT_GT(scrollX, (35 - 15) * CELL_SIZE);
+        EXPECT_GT(scrollX, (start - 15) * CELL_SIZE);
         Press(HJK_KEY_F5);
-        EXPECT_EQ((35 - 15) * CELL_SIZE, scrollX) << "the restart starts where the test play started";
+        EXPECT_EQ((start - 15) * CELL_SIZE, scrollX) << "the restart starts where the test play started";
         ASSERT_TRUE(EditorTestPlaying());
         ExpectWorldMapIsTheEditors();
 
         Frames(120);
         int32_t stopped = SessionColumnOnScreen();
-        ASSERT_GT(stopped, 35);
+        ASSERT_GT(stopped, start);
         Press(back);
         ASSERT_TRUE(EditorSceneShown()) << back;
+        EXPECT_TRUE(EditorUnsaved()) << "the edits stay in the editor";
+        // The next F5 starts from the column under the pointer: the one where play stopped.
         GameFrame();
-        Press(HJK_KEY_F5);
-        EXPECT_EQ(stopped, EditorPlayColumn()) << "the column where play stopped is under the pointer";
-        EXPECT_EQ(mapText, FileOnDisk());
-        EndEditorScene();
-        EndStageSession();
+        start = stopped;
     }
+    EXPECT_EQ(mapText, FileOnDisk());
 }
 
-// E in a --stage session's play opens the editor on the stretch of the map that was on screen;
-// leaving it without changes plays the folder again.
+// E in a --stage session's play opens the editor on the stretch of the map that was on screen,
+// every time; leaving it without changes plays the folder again.
 TEST_F(EditorSceneTest, EInPlayOpensTheEditorAtTheColumnOnScreen)
 {
     StartSession(false, 40);
     ASSERT_EQ(SCENE_IN_GAME, sceneCode);
     ASSERT_FALSE(EditorSceneShown());
-    Frames(60);
-    int32_t left = static_cast<int32_t>(scrollX / CELL_SIZE);
-    ASSERT_GT(left, 40 - 15);
-    Press(HJK_KEY_E);
-    ASSERT_TRUE(EditorSceneShown());
-    PointAt(16, MAP_Y + 16);
-    GameFrame();
-    Press(HJK_KEY_F5);
-    EXPECT_EQ(left, EditorPlayColumn()) << "the first column shown is the one at the screen's left";
+    PointAt(5 * CELL + 16, MAP_Y + 16);
+    for (int round = 0; round < 2; ++round) {
+        Frames(60);
+        int32_t left = static_cast<int32_t>(scrollX / CELL_SIZE);
+        Press(HJK_KEY_E);
+        ASSERT_TRUE(EditorSceneShown());
+        GameFrame();
+        Press(HJK_KEY_F5);
+        EXPECT_EQ(left + 5, EditorPlayColumn()) << "round " << round << ": the view starts at the screen's left";
 
-    Press(HJK_KEY_ESCAPE);
-    ASSERT_TRUE(EditorSceneShown());
-    GameFrame();
-    Press(HJK_KEY_ESCAPE);
-    EXPECT_FALSE(EditorSceneShown()) << "nothing unsaved: the editor is left at once";
-    EXPECT_FALSE(EditorOpen());
-    EXPECT_FALSE(quitGame) << "a --stage session goes back to play";
-    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
-    EXPECT_EQ(120, stageLength) << "the folder's own map again";
+        Press(HJK_KEY_ESCAPE);
+        ASSERT_TRUE(EditorSceneShown());
+        GameFrame();
+        Press(HJK_KEY_ESCAPE);
+        EXPECT_FALSE(EditorSceneShown()) << "nothing unsaved: the editor is left at once";
+        EXPECT_FALSE(EditorOpen());
+        EXPECT_FALSE(quitGame) << "a --stage session goes back to play";
+        EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+        EXPECT_EQ(120, stageLength) << "the folder's own map again";
+    }
 }
 
 // Ctrl+S writes the file and runs the stage check at once: its findings reach the overlay.
