@@ -24,8 +24,8 @@ const uint32_t kKindColors[4] = {0xC0E08020, 0xC020A0E0, 0xC0A060E0, 0xC040C060}
 const uint32_t kBossColor = 0xD0E02020;
 const uint32_t kGroupColor = 0xC0E0E020;
 
-// The small font's advance: 7 pixels for a character of ASCII (a Japanese one takes two).
-enum { SMALL_ADVANCE = 7, SMALL_HEIGHT = 14 };
+// The small font's advance for a character of ASCII (a Japanese one takes 15 pixels).
+enum { SMALL_ADVANCE = 8, SMALL_HEIGHT = 14 };
 
 enum { QUESTION_X = 120, QUESTION_Y = 180, QUESTION_W = 400, QUESTION_H = 100, ANSWER_W = 120, ANSWER_H = 24 };
 

@@ -38,70 +38,60 @@ const char kEditCsv[] = "row,life,speed,shotSpeed,shotInterval,itemWeight,unused
 const char kRules[] =
     "# Stage rules: the game's defaults. One \"key = value\" line each changes one (docs/stages.md).\n";
 
-const char kScript[] = R"(-- Enemy behaviour of a new stage.
+const char kScript[] = R"(-- Enemy behaviour of a new stage: a starting point to change.
 -- The game calls EnemyN(id, age) for every enemy of kind N each frame and BossN(id, age) for the
 -- boss met in stage section N; it moves each enemy by its speed after the call.
 -- Only locals and functions are defined at load time: the game's functions exist from the first call.
 
 local PI = math.pi
 
--- True once every `times` shot intervals of this enemy (shorter intervals under harder rules).
-local function Every(id, age, times)
+-- An aimed bullet every `times` shot intervals of this enemy (shorter under harder rules).
+local function AimEvery(id, age, times, factor)
   local period = math.max(1, math.floor(GetShotInterval(id) * times))
-  return age % period == 0
+  if age % period == 0 then SetShot(id, GetHomingDegree(id), factor) end
 end
 
-local function Aimed(id, factor)
-  SetShot(id, GetHomingDegree(id), factor)
-end
-
--- Drone: a gentle wave, one aimed shot from section 1 on.
+-- Kind 0, drone: a slow wave; it shoots from section 1 on.
 function Enemy0(id, age)
-  SetSpeedY(id, math.sin(age / 25))
-  if GetStage() >= 1 and age == 70 then Aimed(id, 1) end
+  SetSpeedY(id, math.sin(age / 30) * 0.8)
+  if GetStage() >= 1 then AimEvery(id, age, 12, 1) end
 end
 
--- Dart: straight and fast, one aimed shot.
+-- Kind 1, dart: straight on, one shot when it has come in.
 function Enemy1(id, age)
-  if age == 40 then Aimed(id, 1) end
+  if age == 30 then SetShot(id, GetHomingDegree(id), 1.2) end
 end
 
--- Turret: settles on the ground and fires now and then.
+-- Kind 2, turret: falls until it stands on ground, then rides along with the map.
 function Enemy2(id, age)
   SetSpeedX(id, -GetStageSpeed())
-  if GetParam(id) == 0 then
-    if CheckGroundHit(id) == 1 then
-      SetEnemyY(id, math.floor(GetEnemyY(id) / 32) * 32 - 15)
-      SetSpeedY(id, 0)
-      SetParam(id, 1)
-    else
-      SetSpeedY(id, 3)
-    end
-  elseif Every(id, age, 10) and GetEnemyX(id) < 620 then
-    Aimed(id, 0.9)
+  if GetParam(id) == 1 then
+    AimEvery(id, age, 8, 0.9)
+  elseif CheckGroundHit(id) == 1 then
+    SetSpeedY(id, 0)
+    SetParam(id, 1)
+  else
+    SetSpeedY(id, 2)
   end
 end
 
--- Carrier: slow, launches two drones.
+-- Kind 3, carrier: slow; drops one drone on its way.
 function Enemy3(id, age)
-  if age % 80 == 40 and GetParam(id) < 2 then
-    SetEnemy(GetEnemyX(id) - 20, GetEnemyY(id), 0)
-    SetParam(id, GetParam(id) + 1)
+  if age == 60 then SetEnemy(GetEnemyX(id), GetEnemyY(id) + 20, 0) end
+end
+
+-- The boss: sways up and down and aims; in section 2 it adds a ring of eight bullets.
+local function Boss(id, age, ring)
+  SetSpeedY(id, math.cos(age / 50))
+  AimEvery(id, age, 5, 1)
+  if ring and age % 90 == 0 then
+    for k = 0, 7 do SetShot(id, k * PI / 4, 0.7) end
   end
 end
 
--- Boss: sways, aims, and adds rings of bullets in the later sections.
-local function BossPattern(id, age, rings)
-  SetSpeedY(id, math.sin(age / 60) * 1.2)
-  if Every(id, age, 4) then Aimed(id, 1.1) end
-  if rings and Every(id, age, 10) then
-    for k = 0, 9 do SetShot(id, age / 30 + k * PI / 5, 0.8) end
-  end
-end
-
-function Boss0(id, age) BossPattern(id, age, false) end
-function Boss1(id, age) BossPattern(id, age, GetLife(id) < 50) end
-function Boss2(id, age) BossPattern(id, age, true) end
+function Boss0(id, age) Boss(id, age, false) end
+function Boss1(id, age) Boss(id, age, false) end
+function Boss2(id, age) Boss(id, age, true) end
 )";
 
 int32_t templateRows[MAP_ROWS][MAP_COLUMNS];

@@ -436,10 +436,10 @@ TEST_F(EditorScreen, TheLayoutHoldsInThePicture)
             int font, x, y, prefix = 0;
             ASSERT_EQ(3, sscanf(call.c_str(), "DrawText(%d,%d,%d,\"%n", &font, &x, &y, &prefix)) << call;
             std::string text = call.substr(prefix, call.rfind('"') - prefix);
-            // 7 pixels a character of ASCII, 14 one of three UTF-8 bytes.
+            // 8 pixels a character of ASCII, 15 one of three UTF-8 bytes (the game's small font).
             int width = 0;
             for (unsigned char c : text)
-                width += c < 0x80 ? 7 : (c & 0xC0) == 0xC0 ? 14 : 0;
+                width += c < 0x80 ? 8 : (c & 0xC0) == 0xC0 ? 15 : 0;
             EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= 640 && y + 14 <= 480) << call;
         }
     }
