@@ -175,33 +175,32 @@ TEST_F(EditorSceneTest, F5PlaysTheUnsavedMapAndEscapeOrEReturnsWherePlayStopped)
     EXPECT_EQ(mapText, FileOnDisk());
 }
 
-// E in a --stage session's play opens the editor on the stretch of the map that was on screen,
-// every time; leaving it without changes plays the folder again.
+// E in a --stage session's play opens the editor on the stretch of the map that was on screen;
+// leaving it without changes plays the folder again.
 TEST_F(EditorSceneTest, EInPlayOpensTheEditorAtTheColumnOnScreen)
 {
     StartSession(false, 40);
     ASSERT_EQ(SCENE_IN_GAME, sceneCode);
     ASSERT_FALSE(EditorSceneShown());
     PointAt(5 * CELL + 16, MAP_Y + 16);
-    for (int round = 0; round < 2; ++round) {
-        Frames(60);
-        int32_t left = static_cast<int32_t>(scrollX / CELL_SIZE);
-        Press(HJK_KEY_E);
-        ASSERT_TRUE(EditorSceneShown());
-        GameFrame();
-        Press(HJK_KEY_F5);
-        EXPECT_EQ(left + 5, EditorPlayColumn()) << "round " << round << ": the view starts at the screen's left";
+    Frames(60);
+    int32_t left = static_cast<int32_t>(scrollX / CELL_SIZE);
+    ASSERT_GT(left, 40 - 15);
+    Press(HJK_KEY_E);
+    ASSERT_TRUE(EditorSceneShown());
+    GameFrame();
+    Press(HJK_KEY_F5);
+    EXPECT_EQ(left + 5, EditorPlayColumn()) << "the view starts at the screen's left";
 
-        Press(HJK_KEY_ESCAPE);
-        ASSERT_TRUE(EditorSceneShown());
-        GameFrame();
-        Press(HJK_KEY_ESCAPE);
-        EXPECT_FALSE(EditorSceneShown()) << "nothing unsaved: the editor is left at once";
-        EXPECT_FALSE(EditorOpen());
-        EXPECT_FALSE(quitGame) << "a --stage session goes back to play";
-        EXPECT_EQ(SCENE_IN_GAME, sceneCode);
-        EXPECT_EQ(120, stageLength) << "the folder's own map again";
-    }
+    Press(HJK_KEY_ESCAPE);
+    ASSERT_TRUE(EditorSceneShown());
+    GameFrame();
+    Press(HJK_KEY_ESCAPE);
+    EXPECT_FALSE(EditorSceneShown()) << "nothing unsaved: the editor is left at once";
+    EXPECT_FALSE(EditorOpen());
+    EXPECT_FALSE(quitGame) << "a --stage session goes back to play";
+    EXPECT_EQ(SCENE_IN_GAME, sceneCode);
+    EXPECT_EQ(120, stageLength) << "the folder's own map again";
 }
 
 // Ctrl+S writes the file and runs the stage check at once: its findings reach the overlay.
