@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The stage editor (src/editor) as a scene of stage sessions: --edit opens the session in it, E
-// switches from play to it at the column on screen, and its F5 test-plays the map as edited
+// switches from play to it at the column on screen, and its F5 (or E) test-plays the map as edited
 // through the session's one game start; Escape or E in that game returns to the editor at the
 // column where play stopped. A save runs the stage check and shows its findings on the session's
 // error overlay. The game's rules know nothing of it.

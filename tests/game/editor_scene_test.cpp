@@ -135,8 +135,8 @@ protected:
     }
 };
 
-// F5 plays the map as edited, unsaved, from the column under the pointer; the files stay as they
-// were. Escape or E in that game returns to the editor with the column where play stopped under
+// F5 (or E) plays the map as edited, unsaved, from the column under the pointer; the files stay
+// as they were. Escape or E in that game returns to the editor with the column where play stopped under
 // the pointer, and F5 in the game restarts it from the same start on the same edited map.
 TEST_F(EditorSceneTest, F5PlaysTheUnsavedMapAndEscapeOrEReturnsWherePlayStopped)
 {
@@ -146,8 +146,12 @@ TEST_F(EditorSceneTest, F5PlaysTheUnsavedMapAndEscapeOrEReturnsWherePlayStopped)
     PaintGround();
     ASSERT_TRUE(EditorUnsaved());
     int32_t start = 35;
-    for (int back : {HJK_KEY_ESCAPE, HJK_KEY_E}) {
-        Press(HJK_KEY_F5);
+    const struct {
+        int play, back;
+    } keys[] = {{HJK_KEY_F5, HJK_KEY_ESCAPE}, {HJK_KEY_E, HJK_KEY_E}};
+    for (const auto& key : keys) {
+        int back = key.back;
+        Press(key.play);
         ASSERT_TRUE(EditorTestPlaying()) << back;
         EXPECT_EQ(SCENE_IN_GAME, sceneCode);
         EXPECT_EQ(start, EditorPlayColumn()) << "the column under the pointer";
@@ -176,7 +180,7 @@ TEST_F(EditorSceneTest, F5PlaysTheUnsavedMapAndEscapeOrEReturnsWherePlayStopped)
 }
 
 // E in a --stage session's play opens the editor on the stretch of the map that was on screen;
-// leaving it without changes plays the folder again.
+// leaving it without changes plays the folder again, from where play was.
 TEST_F(EditorSceneTest, EInPlayOpensTheEditorAtTheColumnOnScreen)
 {
     StartSession(false, 40);
@@ -201,6 +205,8 @@ TEST_F(EditorSceneTest, EInPlayOpensTheEditorAtTheColumnOnScreen)
     EXPECT_FALSE(quitGame) << "a --stage session goes back to play";
     EXPECT_EQ(SCENE_IN_GAME, sceneCode);
     EXPECT_EQ(120, stageLength) << "the folder's own map again";
+    EXPECT_EQ(left + 5, SessionColumnOnScreen()) << "from where the last test play stopped";
+    EXPECT_FALSE(EditorTestPlaying());
 }
 
 // Ctrl+S writes the file and runs the stage check at once: its findings reach the overlay.
