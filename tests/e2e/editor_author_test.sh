@@ -2,7 +2,7 @@
 # The author's run of the stage editor with the real program in a virtual X display: --edit on a
 # copy of a shipped stage's folder, a few clicks of ground into the map and Ctrl+S give a changed
 # stage.txt that "veltorix-stagec check" accepts; undoing every change and Ctrl+S give back the
-# original file byte for byte. Escape then ends the run.
+# original file byte for byte. Escape then ends the run. --edit on a path that is a file is refused.
 # Usage: editor_author_test.sh VELTORIX GAME_DIR STAGEC DRIVER STAGE_FOLDER
 set -u
 veltorix=$1 game=$2 stagec=$3 driver=$4 stage=$5
@@ -32,6 +32,13 @@ status=$?
 [ $status -eq 0 ] || { echo "the run failed ($status)"; exit 1; }
 
 fail=0
+# A path that is a file is refused before any window opens.
+echo "not a stage" > "$scratch/a-file"
+said=$("$veltorix" --data "$game" --user-dir "$scratch/user" --edit "$scratch/a-file" 2>&1)
+refused=$?
+if [ $refused -ne 1 ] || [[ "$said" != *"not a folder"* ]]; then
+    echo "--edit on a file: status $refused, said: $said"; fail=1
+fi
 if cmp -s "$stage/stage.txt" "$scratch/changed.txt"; then
     echo "the clicks and Ctrl+S did not change stage.txt"; fail=1
 fi
