@@ -107,8 +107,9 @@ TEST(EditorPicture, TextsFitAndThePicturesAreWritten)
                 // The status line's two texts on its first line stay apart.
                 for (size_t j = 0; j < texts.size(); ++j) {
                     const DrawnText& u = texts[j];
-                    if (j != i && u.y == t.y && t.y >= 444 && u.x > t.x)
+                    if (j != i && u.y == t.y && t.y >= 444 && u.x > t.x) {
                         EXPECT_LT(t.x + width, u.x) << t.text << " / " << u.text;
+                    }
                 }
             }
         }

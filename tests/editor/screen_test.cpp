@@ -7,6 +7,7 @@
 #include "fakes/ScriptedInput.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -290,14 +291,32 @@ TEST_F(EditorScreen, AFailedSaveIsSaidAndNotReportedAsSaved)
 {
     Key(HJK_KEY_1 + 4);
     Click(0, 3, 3);
-    // A folder where "stage.txt" cannot be replaced: it is a folder itself (whoever runs the test).
-    std::filesystem::remove(folder + "/stage.txt");
-    std::filesystem::create_directory(folder + "/stage.txt");
-    EXPECT_EQ(EDITOR_STAY, Key(HJK_KEY_S, HJK_KEY_LCONTROL));
-    EXPECT_TRUE(EditorUnsaved());
-    EXPECT_TRUE(Drawn("保存できませんでした"));
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        EXPECT_TRUE(entry.path().filename() == "stage.txt" || entry.path().filename() == "edit.csv") << entry.path();
+    std::string original = Slurp(folder + "/stage.txt");
+    // A read-only folder (which binds all but the superuser), then one where "stage.txt" cannot be
+    // replaced because it is a folder itself (which binds everyone).
+    for (bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only folder" : "stage.txt a folder");
+        if (readOnly && geteuid() == 0)
+            continue;
+        if (readOnly) {
+            std::filesystem::permissions(folder,
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        } else {
+            std::filesystem::remove(folder + "/stage.txt");
+            std::filesystem::create_directory(folder + "/stage.txt");
+        }
+        EXPECT_EQ(EDITOR_STAY, Key(HJK_KEY_S, HJK_KEY_LCONTROL));
+        EXPECT_TRUE(EditorUnsaved());
+        EXPECT_TRUE(Drawn("保存できませんでした"));
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            EXPECT_TRUE(entry.path().filename() == "stage.txt" || entry.path().filename() == "edit.csv")
+                << entry.path();
+        }
+        if (readOnly) {
+            EXPECT_EQ(original, Slurp(folder + "/stage.txt"));
+        }
+    }
 }
 
 TEST_F(EditorScreen, TestPlayStartsAtThePointersColumn)
