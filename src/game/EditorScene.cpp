@@ -24,49 +24,13 @@ bool closeAsked = false;
 // plays on from there when the editor is left.
 int32_t playedColumn = -1;
 
-// The game's input as the editor reads it: E, the key that switches between play and the editor,
-// counts as the editor's F5 (test play from the pointer's column) too.
-class EditorInput : public IHJKInput {
-public:
-    bool Initialize(IHJKApp*) override { return true; }
-    bool Finalize() override { return true; }
-    int GetPadButton(int pad, int element) override { return inputModule->GetPadButton(pad, element); }
-    int GetPadButtonState(int pad, int element) override { return inputModule->GetPadButtonState(pad, element); }
-    int GetPadCount() override { return inputModule->GetPadCount(); }
-    int FindPadButton(int pad, int* element, int downOnly, uint32_t mask) override
-    {
-        return inputModule->FindPadButton(pad, element, downOnly, mask);
-    }
-    int FindAnyPadButton(int* pad, int* element, int downOnly, uint32_t mask) override
-    {
-        return inputModule->FindAnyPadButton(pad, element, downOnly, mask);
-    }
-    int GetKey(int code) override
-    {
-        int counter = inputModule->GetKey(code);
-        return code == HJK_KEY_F5 && counter == 0 ? inputModule->GetKey(HJK_KEY_E) : counter;
-    }
-    int GetKeyState(int code) override { return inputModule->GetKeyState(code); }
-    char GetKeyChar(int code) override { return inputModule->GetKeyChar(code); }
-    int GetKeyName(char* buffer, int code) override { return inputModule->GetKeyName(buffer, code); }
-    int GetPressedKey() override { return inputModule->GetPressedKey(); }
-    int GetMousePos(int* x, int* y, int* wheel) override { return inputModule->GetMousePos(x, y, wheel); }
-    int GetMouseX() override { return inputModule->GetMouseX(); }
-    int GetMouseY() override { return inputModule->GetMouseY(); }
-    int GetMouseButton(int button) override { return inputModule->GetMouseButton(button); }
-    int GetMouseButtonState(int button) override { return inputModule->GetMouseButtonState(button); }
-    int SetMousePos(int x, int y, int ignored) override { return inputModule->SetMousePos(x, y, ignored); }
-    int ShowMouseCursor(int show) override { return inputModule->ShowMouseCursor(show); }
-};
-EditorInput editorInput;
-
 bool ShowEditor(int32_t column)
 {
     if (!EditorOpen()) {
         char* report = nullptr;
         size_t size = 0;
         FILE* errors = open_memstream(&report, &size);
-        int status = OpenEditor(drawModule, &editorInput, StageSessionSettings().folder, errors ? errors : stderr);
+        int status = OpenEditor(drawModule, inputModule, StageSessionSettings().folder, errors ? errors : stderr);
         if (errors)
             fclose(errors);
         std::string text = report ? report : "";

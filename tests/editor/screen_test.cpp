@@ -328,7 +328,7 @@ TEST_F(EditorScreen, TestPlayStartsAtThePointersColumn)
     EXPECT_EQ(9, EditorPlayColumn());
     // Back from play at column 50: the view puts it under the pointer where column 9 was.
     ReturnToEditor(50);
-    EXPECT_EQ(EDITOR_TEST_PLAY, Key(HJK_KEY_F5));
+    EXPECT_EQ(EDITOR_TEST_PLAY, Key(HJK_KEY_E)) << "E, the key between play and the editor, too";
     EXPECT_EQ(50, EditorPlayColumn());
     // Off the map: the view's first column.
     input.mouseY = 460;

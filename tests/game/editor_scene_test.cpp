@@ -207,6 +207,15 @@ TEST_F(EditorSceneTest, EInPlayOpensTheEditorAtTheColumnOnScreen)
     EXPECT_EQ(120, stageLength) << "the folder's own map again";
     EXPECT_EQ(left + 5, SessionColumnOnScreen()) << "from where the last test play stopped";
     EXPECT_FALSE(EditorTestPlaying());
+
+    // A second round opens on the screen's left again, not shifted by the first round's pointer.
+    Frames(30);
+    int32_t later = static_cast<int32_t>(scrollX / CELL_SIZE);
+    Press(HJK_KEY_E);
+    ASSERT_TRUE(EditorSceneShown());
+    GameFrame();
+    Press(HJK_KEY_F5);
+    EXPECT_EQ(later + 5, EditorPlayColumn());
 }
 
 // Ctrl+S writes the file and runs the stage check at once: its findings reach the overlay.
