@@ -12,7 +12,8 @@ namespace {
 
 const uint32_t kBackground = 0xFF202028;
 const uint32_t kBeyondMap = 0xFF101014;
-const uint32_t kGrid = 0x40FFFFFF;
+// Above the game's alpha test (102), which the editor draws under as well.
+const uint32_t kGrid = 0x70FFFFFF;
 const uint32_t kText = 0xFFFFFFFF;
 const uint32_t kDimText = 0xFFB0B0C0;
 const uint32_t kErrorText = 0xFFFF6060;
