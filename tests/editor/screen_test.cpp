@@ -161,7 +161,7 @@ TEST_F(EditorScreen, AShiftDragFillsTheRectangleItShows)
     input.mouseButtons[0] = 2;
     Frame();
     // Shown while dragging, not yet painted.
-    EXPECT_EQ(1u, draw.CallsStartingWith("FillRect(256,80,96,128,40ffff00)").size());
+    EXPECT_EQ(1u, draw.CallsStartingWith("FillRect(256,80,96,128,70ffff00)").size());
     EXPECT_EQ(0, Cell(3, 9));
     input.mouseButtons[0] = -1;
     Frame();
