@@ -289,13 +289,15 @@ void Mouse()
     }
 }
 
-// The question's frame: Y, Return or "yes" leave, N, Escape or "no" go back to the map.
+// The question's frame: Y, Return or "yes" leave, N, Escape or "no" go back to the map. Alt+Return
+// is the window's full-screen key, not an answer.
 EditorRequest Answer()
 {
     int wheel = 0;
     input->GetMousePos(&view.pointerX, &view.pointerY, &wheel);
     int clicked = input->GetMouseButton(0) == 1 ? AnswerAt(view.pointerX, view.pointerY) : -1;
-    if (Pressed(HJK_KEY_Y) || Pressed(HJK_KEY_RETURN) || clicked == 1) {
+    bool alt = Held(HJK_KEY_LMENU) || Held(HJK_KEY_RMENU);
+    if (Pressed(HJK_KEY_Y) || (Pressed(HJK_KEY_RETURN) && !alt) || clicked == 1) {
         view.asking = false;
         return EDITOR_LEAVE;
     }

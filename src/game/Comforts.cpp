@@ -107,6 +107,7 @@ int optionsCursor = 0;
 Capture capture = CAPTURE_NONE;
 bool waitForRelease = false;
 uint32_t seenFocusLosses = 0;
+bool focusLostThisFrame = false;
 bool escapeTap = false;  // Escape went down in play and has not been held long enough to give up
 
 void PlayCursor()
@@ -485,9 +486,8 @@ bool EscapeTapped(bool inGame)
 // Opens an overlay when one is asked for; false when the scene runs as usual.
 bool OverlayWanted()
 {
-    uint32_t losses = theApp ? theApp->GetFocusLossCount() : 0;
-    bool lostFocus = losses > seenFocusLosses;
-    seenFocusLosses = losses;
+    bool lostFocus = focusLostThisFrame;
+    focusLostThisFrame = false;
     if (overlay != OVERLAY_NONE)
         return true;
     bool inGame = sceneCode == SCENE_IN_GAME && !demoPlay;
@@ -527,10 +527,17 @@ void SetUpComforts()
     ApplyVolumes();
 }
 
-bool ComfortsFrame()
+void WindowKeysFrame()
 {
     if (FullScreenKeyPressed())
         ToggleFullScreen();
+    uint32_t losses = theApp ? theApp->GetFocusLossCount() : 0;
+    focusLostThisFrame = losses > seenFocusLosses;
+    seenFocusLosses = losses;
+}
+
+bool ComfortsFrame()
+{
     bool wasOpen = overlay != OVERLAY_NONE;
     if (!OverlayWanted())
         return false;

@@ -142,7 +142,9 @@ int GameFrame()
         ScreenshotFrame();
         return quitGame ? 1 : 0;
     }
-    // The stage editor takes the whole frame, before the pause and options overlays of play.
+    // The stage editor takes the whole frame, before the pause and options overlays of play; the
+    // window's keys work under it too.
+    WindowKeysFrame();
     if (EditorSceneFrame() || ComfortsFrame() || SwitchToEditor()) {
         ScreenshotFrame();
         return quitGame ? 1 : 0;

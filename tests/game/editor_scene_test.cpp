@@ -3,6 +3,7 @@
 #include "content/Stage.h"
 #include "content/StageFile.h"
 #include "editor/Editor.h"
+#include "fakes/FakeApp.h"
 #include "game/EditorScene.h"
 #include "game/ErrorOverlay.h"
 #include "game/StageCheck.h"
@@ -76,6 +77,7 @@ protected:
         SetTestStageColumn(-1);
         CloseScript();
         quitGame = false;
+        theApp = nullptr;
     }
 
     void StartSession(bool edit, int32_t column)
@@ -263,6 +265,84 @@ TEST_F(EditorSceneTest, ClosingWithUnsavedEditsAsksFirst)
     GameFrame();
     EXPECT_TRUE(quitGame);
     EXPECT_EQ(mapText, FileOnDisk()) << "left without saving";
+}
+
+class FocusApp : public FakeApp {
+public:
+    uint32_t GetFocusLossCount() override { return losses; }
+    uint32_t losses = 0;
+};
+
+// The window's keys work while the editor shows, also under its leave question, and take none of
+// the editor's: F11 and Alt+Return switch full screen; Alt+Return is no answer, a bare Return is.
+TEST_F(EditorSceneTest, TheWindowKeysWorkInTheEditor)
+{
+    StartSession(true, 0);
+    PointAt(2 * CELL + 16, MAP_Y + 2 * CELL + 16);
+    PaintGround();
+    ASSERT_TRUE(EditorUnsaved());
+    uint8_t before = fullScreen;
+    auto switches = [this]() { return draw.CallsStartingWith("SwitchFullScreen").size(); };
+    draw.Forget();
+    Press(HJK_KEY_F11);
+    EXPECT_EQ(1u, switches());
+    EXPECT_NE(before, fullScreen);
+    EXPECT_TRUE(EditorSceneShown());
+
+    Press(HJK_KEY_ESCAPE);  // the leave question
+    GameFrame();
+    draw.Forget();
+    input.keys[HJK_KEY_LMENU] = 2;
+    Press(HJK_KEY_RETURN);
+    input.keys[HJK_KEY_LMENU] = 0;
+    GameFrame();
+    EXPECT_EQ(1u, switches());
+    EXPECT_EQ(before, fullScreen);
+    EXPECT_FALSE(quitGame) << "Alt+Return answered the question";
+    EXPECT_TRUE(EditorSceneShown());
+    EXPECT_TRUE(EditorUnsaved());
+    Press(HJK_KEY_RETURN);
+    EXPECT_TRUE(quitGame) << "Return alone leaves";
+    EXPECT_EQ(mapText, FileOnDisk());
+}
+
+// A focus loss while the editor shows pauses neither its test play nor the session's play after
+// it; one during the test play pauses that game.
+TEST_F(EditorSceneTest, AFocusLossInTheEditorPausesNoLaterGame)
+{
+    FocusApp app;
+    theApp = &app;
+    StartSession(false, 40);
+    Press(HJK_KEY_E);
+    ASSERT_TRUE(EditorSceneShown());
+    GameFrame();
+    app.losses = 1;
+    Frames(3);
+    Press(HJK_KEY_F5);
+    ASSERT_TRUE(EditorTestPlaying());
+    GameFrame();
+    int32_t frame = gameFrame;
+    Frames(10);
+    EXPECT_EQ(frame + 10, gameFrame) << "the test play runs";
+
+    app.losses = 2;
+    Frames(10);
+    EXPECT_EQ(frame + 10, gameFrame) << "a loss in play pauses it";
+    Press(HJK_KEY_P);
+    GameFrame();
+    EXPECT_EQ(frame + 11, gameFrame);
+
+    Press(HJK_KEY_ESCAPE);
+    ASSERT_TRUE(EditorSceneShown());
+    app.losses = 3;
+    Frames(3);
+    Press(HJK_KEY_ESCAPE);  // nothing unsaved: back to the session's play
+    ASSERT_FALSE(EditorSceneShown());
+    ASSERT_EQ(SCENE_IN_GAME, sceneCode);
+    GameFrame();
+    frame = gameFrame;
+    Frames(10);
+    EXPECT_EQ(frame + 10, gameFrame) << "the session's play runs";
 }
 
 // --edit DIR: a missing folder is made from the template (a stage the check accepts), a file is
