@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -109,12 +110,25 @@ void SetZoom(bool half)
     ClampView();
 }
 
+// The folder as the status line has room for it: a long one by its end, where its name is.
+std::string ShownFolder()
+{
+    const size_t kRoom = 48;
+    const std::string& folder = EditorFolder();
+    if (folder.size() <= kRoom)
+        return folder;
+    size_t from = folder.size() - (kRoom - 3);
+    while (from < folder.size() && (static_cast<unsigned char>(folder[from]) & 0xC0) == 0x80)
+        ++from;
+    return "..." + folder.substr(from);
+}
+
 void Save()
 {
     if (SaveEditorFolder(stderr) == 0)
-        Say(false, Tr("保存しました：%s/stage.txt"), EditorFolder().c_str());
+        Say(false, Tr("保存しました：%s/stage.txt"), ShownFolder().c_str());
     else
-        Say(true, Tr("保存できませんでした：%s/stage.txt"), EditorFolder().c_str());
+        Say(true, Tr("保存できませんでした：%s/stage.txt"), ShownFolder().c_str());
 }
 
 void Ask()

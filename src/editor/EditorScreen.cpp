@@ -18,7 +18,6 @@ const uint32_t kText = 0xFFFFFFFF;
 const uint32_t kDimText = 0xFFB0B0C0;
 const uint32_t kErrorText = 0xFFFF6060;
 const uint32_t kPointer = 0xFFFFFF00;
-const uint32_t kFillPreview = 0x70FFFF00;
 const uint32_t kSection1 = 0xFF40FF40;
 const uint32_t kSection2 = 0xFF40C0FF;
 const uint32_t kBossColumn = 0xFFFF4040;
@@ -253,8 +252,17 @@ void DrawPointer(IHJKDraw* draw, const EditorView& view)
         right = view.fillColumn < column ? column : view.fillColumn;
         left = left < view.column ? view.column : left;
         top = top < view.row ? view.row : top;
-        draw->Renderer2d->FillRect((left - view.column) * size, MAP_TOP + (top - view.row) * size,
-                                   (right - left + 1) * size, (bottom - top + 1) * size, kFillPreview);
+        // The rectangle as the fill will leave it, so that what stays around it can be seen.
+        int32_t code = ToolCode(view.tool, view.groupSize);
+        for (int r = top; r <= bottom; ++r) {
+            for (int c = left; c <= right; ++c) {
+                int x = (c - view.column) * size, y = MAP_TOP + (r - view.row) * size;
+                DrawTile(draw, code, x, y, size);
+                DrawMarker(draw, code, x, y, size);
+            }
+        }
+        Frame(draw, (left - view.column) * size + 1, MAP_TOP + (top - view.row) * size + 1,
+              (right - left + 1) * size - 3, (bottom - top + 1) * size - 3, kPointer);
     }
     Frame(draw, (left - view.column) * size, MAP_TOP + (top - view.row) * size, (right - left + 1) * size - 1,
           (bottom - top + 1) * size - 1, kPointer);
@@ -263,7 +271,10 @@ void DrawPointer(IHJKDraw* draw, const EditorView& view)
 void DrawQuestion(IHJKDraw* draw)
 {
     IHJKDraw2d* r = draw->Renderer2d;
-    r->FillRect(0, 0, SCREEN_WIDTH, 480, 0x80000000);
+    // The map dimmed behind the question: the game draws without blending, the shade needs it.
+    r->SetBlendMode(1);
+    r->FillRect(0, 0, SCREEN_WIDTH, 480, 0x90000000);
+    r->SetBlendMode(0);
     r->FillRect(QUESTION_X, QUESTION_Y, QUESTION_W, QUESTION_H, 0xFF303048);
     Frame(draw, QUESTION_X, QUESTION_Y, QUESTION_W, QUESTION_H, kText);
     Text(draw, QUESTION_X + 16, QUESTION_Y + 16, Tr("保存していない変更があります。"), kText);

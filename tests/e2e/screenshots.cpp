@@ -15,6 +15,9 @@
 #include "content/Game.h"
 #include "content/Settings.h"
 #include "e2e/GameRun.h"
+#include "editor/Editor.h"
+#include "editor/EditorScreen.h"
+#include "fakes/ScriptedInput.h"
 #include "game/Scenes.h"
 #include "game/StageSession.h"
 #include "world/ScriptWorld.h"
@@ -398,7 +401,11 @@ private:
     int slowestFrame = 0, slowestScene = 0;
 };
 
-// The stage editor on the first shipped stage (as --edit shows it), a little way into the map.
+// The stage editor on the first shipped stage (as --edit shows it), driven as an author would through
+// an input of its own: "editor" at 1/2x with section 1's mark in view and the pointer on an enemy
+// marker (its edit.csv values in the status line), then "editor_boss" (the boss column and the
+// map's end), "editor_fill" (a shift-drag's rectangle), "editor_leave" (the question after an edit)
+// "editor_full" (1x) and "editor_saved" (Ctrl+S: the message and the check's findings).
 class EditorShots : public Shots {
 public:
     EditorShots() : Shots("") {}
@@ -406,14 +413,96 @@ public:
 protected:
     bool Moment(CHJKWinApp&, VirtualPad&) override
     {
-        if (++frames < 30)
-            return false;
-        Save("editor");
-        return true;
+        // Counters age as the input module ages them: pressed to held, released to up.
+        for (int& key : input.keys)
+            key = key == 1 ? 2 : key == -1 ? 0 : key;
+        for (int& button : input.mouseButtons)
+            button = button == 1 ? 2 : button == -1 ? 0 : button;
+        switch (++frames) {
+        case 30:
+            OpenEditor(drawModule, &input, StageSessionSettings().folder, stderr);
+            ReturnToEditor(kFirst);
+            input.keys[HJK_KEY_TAB] = 1;
+            break;
+        case 32:
+            PointAtMarker(kFirst, 16, MAP_ROWS);
+            break;
+        case 34:
+            Save("editor");
+            ReturnToEditor(EditorMapHeader().length - 40);
+            input.mouseX = input.mouseY = 0;
+            break;
+        case 36:
+            Save("editor_boss");
+            ReturnToEditor(kFirst);
+            input.keys[HJK_KEY_1 + 5] = 1;  // the floor tile
+            input.keys[HJK_KEY_LSHIFT] = 2;
+            PointAt(4, 9);
+            input.mouseButtons[0] = 1;
+            break;
+        case 38:
+            PointAt(12, 12);
+            break;
+        case 40:
+            Save("editor_fill");
+            input.mouseButtons[0] = -1;
+            input.keys[HJK_KEY_LSHIFT] = 0;
+            break;
+        case 42:
+            input.keys[HJK_KEY_ESCAPE] = 1;
+            break;
+        case 44:
+            Save("editor_leave");
+            input.keys[HJK_KEY_N] = 1;
+            break;
+        case 46:
+            input.keys[HJK_KEY_TAB] = 1;
+            break;
+        case 48:
+            ReturnToEditor(kFirst);
+            PointAtMarker(kFirst, 32, 12);
+            break;
+        case 50:
+            Save("editor_full");
+            input.keys[HJK_KEY_LCONTROL] = 2;
+            input.keys[HJK_KEY_S] = 1;
+            break;
+        case 53:
+            Save("editor_saved");
+            return true;
+        default:
+            break;
+        }
+        return false;
     }
 
 private:
+    // The view's first column: a few columns before section 1 of the stage.
+    static const int kFirst = 150;
+    ScriptedInput input;
     int frames = 0;
+
+    // The pointer in the middle of a cell of the view at 1/2x (16-pixel cells under a 16-pixel ruler).
+    void PointAt(int column, int row)
+    {
+        input.mouseX = column * 16 + 8;
+        input.mouseY = 16 + row * 16 + 8;
+    }
+    // On the first enemy marker (codes 8..11) of the view whose first column is `first`, with cells
+    // of `cell` pixels and `rows` rows shown from the top.
+    void PointAtMarker(int first, int cell, int rows)
+    {
+        for (int c = first; c < first + SCREEN_WIDTH / cell; ++c) {
+            for (int r = 0; r < rows; ++r) {
+                int32_t code = EditorMapRows()[r][c];
+                if (code >= 8 && code <= 11) {
+                    input.mouseX = (c - first) * cell + cell / 2;
+                    input.mouseY = RULER_HEIGHT + r * cell + cell / 2;
+                    return;
+                }
+            }
+        }
+    }
 };
 
 // The ship survives long enough for everything to be seen.

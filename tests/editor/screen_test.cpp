@@ -160,8 +160,16 @@ TEST_F(EditorScreen, AShiftDragFillsTheRectangleItShows)
     PointAt(2, 10);
     input.mouseButtons[0] = 2;
     Frame();
-    // Shown while dragging, not yet painted.
-    EXPECT_EQ(1u, draw.CallsStartingWith("FillRect(256,80,96,128,70ffff00)").size());
+    // Shown while dragging as it will be, each cell of columns 8..10 and rows 2..5 drawn again with
+    // the tool's tile over the map's; not yet painted.
+    const struct {
+        int x, y;
+        size_t draws;
+    } cells[] = {{256, 80, 2}, {320, 176, 2}, {288, 112, 2}, {224, 80, 1}, {352, 80, 1}, {256, 48, 1}, {256, 208, 1}};
+    for (const auto& cell : cells) {
+        std::string at = "CopyRender(0," + std::to_string(cell.x) + "," + std::to_string(cell.y) + ",";
+        EXPECT_EQ(cell.draws, draw.CallsStartingWith(at).size()) << at;
+    }
     EXPECT_EQ(0, Cell(3, 9));
     input.mouseButtons[0] = -1;
     Frame();
@@ -381,6 +389,9 @@ TEST_F(EditorScreen, LeavingWithUnsavedChangesAsksFirst)
     Click(0, 3, 3);
     EXPECT_EQ(EDITOR_STAY, Key(HJK_KEY_ESCAPE));
     EXPECT_TRUE(Drawn("保存していない変更があります"));
+    // The map shows dimmed behind it: its shade blends, and the game's unblended drawing comes back.
+    std::vector<std::string> modes = draw.CallsStartingWith("SetBlendMode");
+    EXPECT_EQ((std::vector<std::string>{"SetBlendMode(1)", "SetBlendMode(0)"}), modes);
     EXPECT_EQ(EDITOR_STAY, Key(HJK_KEY_N));
     EXPECT_FALSE(Drawn("保存していない変更があります"));
     EXPECT_EQ(EDITOR_STAY, Key(HJK_KEY_ESCAPE));
