@@ -84,7 +84,13 @@ struct Compiler {
             int code = CharacterCode(cells[c]);
             if (code == -2) {
                 char message[64];
-                snprintf(message, sizeof message, "column %d: '%c' is not a tile character", c, cells[c]);
+                unsigned char byte = static_cast<unsigned char>(cells[c]);
+                // A control byte (a NUL, a CR inside the row) is named by its value: printed, it
+                // would cut or garble the message.
+                if (byte >= 0x20 && byte < 0x7F)
+                    snprintf(message, sizeof message, "column %d: '%c' is not a tile character", c, cells[c]);
+                else
+                    snprintf(message, sizeof message, "column %d: byte 0x%02X is not a tile character", c, byte);
                 return Fail(message);
             }
             rows[rowCount][c] = code < 0 ? 0 : code;

@@ -355,6 +355,13 @@ bool EditorOpen()
     return open;
 }
 
+int CheckEditorFolder(const char* folder, FILE* errors)
+{
+    if (open)
+        return 0;
+    return folder ? ReadEditorFolder(folder, errors) : -1;
+}
+
 EditorRequest EditorFrame()
 {
     if (!open)

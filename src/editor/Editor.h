@@ -32,6 +32,9 @@ int MakeStageFromTemplate(const char* folder, FILE* errors);
 int OpenEditor(IHJKDraw* draw, IHJKInput* input, const char* folder, FILE* errors);
 void CloseEditor();
 bool EditorOpen();
+// Reads the folder as OpenEditor does, without opening the editor (whose map it replaces while it
+// is closed): whether it can be opened, before a window is. 0, or -1 after writing why to `errors`.
+int CheckEditorFolder(const char* folder, FILE* errors);
 
 // One frame: reads the input, applies it, draws the whole picture.
 EditorRequest EditorFrame();

@@ -36,6 +36,20 @@ int ReadWhole(const std::string& path, std::string* bytes)
     return 0;
 }
 
+// Why a file the opener refused (errno as it left it) is not read.
+void SayUnread(FILE* errors, const std::string& path)
+{
+    if (errno == EINVAL)
+        fprintf(errors, "%s: not a regular file\n", path.c_str());
+    else if (errno == EFBIG)
+        fprintf(errors, "%s: larger than the %llu bytes a file of its kind may hold\n", path.c_str(),
+                static_cast<unsigned long long>(HJKFileLimit(path.c_str())));
+    else
+        fprintf(errors, "%s: %s\n", path.c_str(), strerror(errno));
+}
+
+// A "stage.txt" that is there but cannot be read is not passed over for "stage.dat": saving would
+// replace it.
 int ReadMap(const std::string& folder, FILE* errors, StageMapHeader* header)
 {
     std::string textPath = folder + "/stage.txt";
@@ -43,20 +57,23 @@ int ReadMap(const std::string& folder, FILE* errors, StageMapHeader* header)
     if (ReadWhole(textPath, &text) == 0)
         return ReadEditorText(text.data(), text.size(), textPath.c_str(), errors, header, readRows);
     if (errno != ENOENT) {
-        fprintf(errors, "%s: %s\n", textPath.c_str(), strerror(errno));
+        SayUnread(errors, textPath);
         return -1;
     }
     std::string binaryPath = folder + "/stage.dat";
     FILE* file = HJKOpenHostFile(binaryPath.c_str(), "rb");
     if (!file) {
-        fprintf(errors, "%s: %s\n", binaryPath.c_str(),
-                errno == ENOENT ? "missing (and no stage.txt)" : strerror(errno));
+        if (errno == ENOENT)
+            fprintf(errors, "%s: missing (and no stage.txt)\n", binaryPath.c_str());
+        else
+            SayUnread(errors, binaryPath);
         return -1;
     }
     int status = ReadStageMap(file, header, readRows);
     fclose(file);
     if (status != 0) {
-        fprintf(errors, "%s: not a stage map\n", binaryPath.c_str());
+        fprintf(errors, "%s: not a stage map (a length outside 0..%d, or shorter than its length says)\n",
+                binaryPath.c_str(), MAP_COLUMNS);
         return -1;
     }
     ForgetAuthorLines();

@@ -100,16 +100,26 @@ int ReadEditorText(const char* text, size_t size, const char* name, FILE* errors
     if (status != 0)
         return -1;
 
-    std::vector<std::string> lines = Lines(text, size);
-    // Text after the last line feed is a line of its own; a final line feed ends the last line.
-    if (lines.back().empty())
-        lines.pop_back();
-    authorLines.clear();
+    std::vector<AuthorLine> kept;
     std::vector<std::string> pending;
-    int rowsSeen = 0;
+    int rowsSeen = 0, authorLineCount = 0;
     bool headingSeen = false, directiveSeen = false;
-    for (const std::string& line : lines) {
+    // Line by line: text after the last line feed is a line of its own; a final line feed ends the
+    // last line.
+    for (size_t start = 0; start < size;) {
+        const char* end = static_cast<const char*>(memchr(text + start, '\n', size - start));
+        size_t length = end ? static_cast<size_t>(end - (text + start)) : size - start;
+        std::string line(text + start, length);
+        start += length + 1;
         if (IsAuthorLine(line)) {
+            if (++authorLineCount > EDITOR_AUTHOR_LINES) {
+                fprintf(errors, "%s: more than %d comment and blank lines, the most the editor keeps\n", name,
+                        EDITOR_AUTHOR_LINES);
+                return -1;
+            }
+            // Saved with the compiler's line feeds: a CR LF file's comments lose their CR.
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
             pending.push_back(line);
             continue;
         }
@@ -126,12 +136,13 @@ int ReadEditorText(const char* text, size_t size, const char* name, FILE* errors
                 anchor = ANCHOR_TOP;
             directiveSeen = true;
         }
-        for (std::string& kept : pending)
-            authorLines.push_back({anchor, kept});
+        for (std::string& line : pending)
+            kept.push_back({anchor, line});
         pending.clear();
     }
-    for (std::string& kept : pending)
-        authorLines.push_back({ANCHOR_END, kept});
+    for (std::string& line : pending)
+        kept.push_back({ANCHOR_END, line});
+    authorLines.swap(kept);
     return 0;
 }
 

@@ -13,9 +13,13 @@
 // "# stage map: N columns" heading and its column ruler (a comment of only digits and spaces), are
 // not kept but written afresh, so they always fit the map.
 
+// The most author lines a text may hold for the editor; the map's own lines are far fewer.
+enum { EDITOR_AUTHOR_LINES = 20000 };
+
 // Compiles `text` (the bytes of a "stage.txt" named `name`) into the map and keeps its author lines
-// in place of those kept before. 0, or -1 after writing the compiler's message to `errors` (the
-// lines kept before then stay).
+// (without a CR before their line feed) in place of those kept before. 0, or -1 after writing the
+// compiler's message to `errors`, or that it has more than EDITOR_AUTHOR_LINES of them (the lines
+// kept before then stay).
 int ReadEditorText(const char* text, size_t size, const char* name, FILE* errors, StageMapHeader* header,
                    int32_t (*rows)[MAP_COLUMNS]);
 // Forgets the author lines (a map read from "stage.dat" or made afresh).

@@ -33,7 +33,7 @@ const char* ErrorOverlayFinding(int index);
 // The heading, the findings and the lines as drawn, each cut into rows of at most OVERLAY_ROW_SIZE bytes (at a
 // space where one is near), so that a long message and its repeat count stay on the screen; the
 // oldest rows go when more than fit. ErrorOverlayRow reads the rows the last count made.
-enum { OVERLAY_ROW_SIZE = 88 };
+enum { OVERLAY_ROW_SIZE = 78 };  // what the small font (8 pixels an ASCII character) fits in 640
 int ErrorOverlayRowCount(const char* heading);
 const char* ErrorOverlayRow(int index);
 // Draws the heading and the lines at the bottom of the screen: when there are lines, or `always`.

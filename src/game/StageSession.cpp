@@ -151,7 +151,22 @@ void ReadAidKeys()
         stopped = true;
 }
 
-// A folder that can be played: there, a folder, with a map in it. 0, or -2 after saying why not
+// A folder the editor can open: its map read as the editor reads it. 0, or -2 after saying why not.
+int EditableFolder(const char* given, const char* folder)
+{
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* errors = open_memstream(&report, &size);
+    int status = CheckEditorFolder(folder, errors ? errors : stderr);
+    if (errors)
+        fclose(errors);
+    if (status != 0)
+        fprintf(stderr, "--edit %s: the editor cannot open it: %s", given, report && report[0] ? report : "\n");
+    free(report);
+    return status == 0 ? 0 : -2;
+}
+
+// A folder that can be played (or edited, for --edit): there, a folder, with a map in it. 0, or -2 after saying why not
 // (`option` names the option that gave it).
 int PlayableFolder(const char* option, const char* given, const char* folder)
 {
@@ -164,6 +179,8 @@ int PlayableFolder(const char* option, const char* given, const char* folder)
         fprintf(stderr, "%s %s: not a folder\n", option, given);
         return -2;
     }
+    if (strcmp(option, "--edit") == 0)
+        return EditableFolder(given, folder);
     for (const char* map : {"stage.txt", "stage.dat"}) {
         if (stat((std::string(folder) + "/" + map).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             return 0;
@@ -309,7 +326,10 @@ void StartStageSession()
         ChooseSessionSets();
         LoadImageSet();
         StartErrorOverlay(session.folder);
-        OpenEditorScene(session.startColumn);
+        // Read before the window opened, the folder may have changed since: an --edit run without
+        // its editor has nothing to show (the reason is in the log).
+        if (!OpenEditorScene(session.startColumn))
+            quitGame = true;
     } else {
         PlayStage(session.startPoint, session.startColumn, REPLAY_AID_COLUMN);
     }

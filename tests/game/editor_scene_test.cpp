@@ -267,6 +267,18 @@ TEST_F(EditorSceneTest, ClosingWithUnsavedEditsAsksFirst)
     EXPECT_EQ(mapText, FileOnDisk()) << "left without saving";
 }
 
+// An --edit session whose folder the editor can no longer read when the window opens ends there,
+// the reason on the error overlay and in the log.
+TEST_F(EditorSceneTest, AnEditSessionWhoseEditorCannotOpenEnds)
+{
+    scratch.Write("play\\stage.txt", "row ..\nrow ...\n");
+    StartSession(true, 0);
+    EXPECT_FALSE(EditorSceneShown());
+    EXPECT_TRUE(quitGame);
+    ASSERT_EQ(1, ErrorOverlayLineCount());
+    EXPECT_NE(nullptr, strstr(ErrorOverlayLine(0), "every row must have as many columns")) << ErrorOverlayLine(0);
+}
+
 class FocusApp : public FakeApp {
 public:
     uint32_t GetFocusLossCount() override { return losses; }
@@ -361,12 +373,18 @@ TEST(EditOptionTest, MakesAMissingFolderAndRefusesAFile)
     EXPECT_EQ(0, CheckStageFolder("new stage", out)) << "the template passes the check";
     fclose(out);
 
+    // A map the editor cannot read is refused before the window opens, with its reason.
+    scratch.Write("wide\\stage.txt", "row " + std::string(MAP_COLUMNS + 1, '.') + "\n");
     const struct {
         StageCommandLine given;
         int status;
         const char* said;
     } refused[] = {
         {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "a file"}, -2, "--edit a file: not a folder"},
+        {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "wide"},
+         -2,
+         "--edit wide: the editor cannot open it: "},
+        {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "wide"}, -2, "a row has more than 2000 columns"},
         {{"new stage", nullptr, nullptr, nullptr, nullptr, false, "new stage"}, -1, "exclude each other"},
         {{nullptr, nullptr, "9", nullptr, nullptr, false, "new stage"}, -1, "--music"},
     };
