@@ -136,7 +136,8 @@ TEST_F(EditorFolderTest, HostileFilesOpenWithWhatCanBeReadOrAreRefusedWithTheRea
             size_t size = 0;
             FILE* errors = open_memstream(&said, &size);
             ASSERT_NE(nullptr, errors);
-            int status = open ? OpenEditor(&draw, &input, folder.c_str(), errors) : CheckEditorFolder(folder.c_str(), errors);
+            int status =
+                open ? OpenEditor(&draw, &input, folder.c_str(), errors) : CheckEditorFolder(folder.c_str(), errors);
             fclose(errors);
             std::string text = said ? said : "";
             free(said);

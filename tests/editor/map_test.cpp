@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -160,6 +161,81 @@ TEST(EditorMap, InsertedAndDeletedColumnsMoveTheSections)
         EXPECT_EQ(k.section1, EditedHeader().section1Column);
         EXPECT_EQ(k.section2, EditedHeader().section2Column);
         EXPECT_FALSE(EditorMapChanged());
+    }
+}
+
+// The map and its header as they are, to compare whole states.
+struct Snapshot {
+    StageMapHeader header;
+    std::vector<int32_t> cells;
+    bool operator==(const Snapshot& o) const
+    {
+        return header.length == o.header.length && header.section1Column == o.header.section1Column &&
+               header.section2Column == o.header.section2Column && cells == o.cells;
+    }
+};
+
+Snapshot Take()
+{
+    Snapshot s{EditedHeader(), {}};
+    for (int r = 0; r < MAP_ROWS; ++r)
+        s.cells.insert(s.cells.end(), EditedRows()[r], EditedRows()[r] + s.header.length);
+    return s;
+}
+
+// Cells painted where columns were inserted and deleted before and after them, and sections moved
+// by hand and by the cuts: every undo gives back the state before its step, every redo the one
+// after, whatever kind of edit came between; and any kind of new edit drops what could be redone.
+TEST(EditorMap, MixedStepsUndoAndRedoToEveryStateBetween)
+{
+    LoadNumbered(60, 10, 30);
+    const std::vector<std::function<int()>> steps = {
+        [] { return InsertEditedColumn(5); },  // sections to 11 and 31
+        [] { return SetEditedCell(4, 5, 12); },  // in the inserted column
+        [] { return SetSectionColumn(1, 20); },
+        [] { return DeleteEditedColumn(20); },  // section 1's own column
+        [] { return FillEditedCells(0, 0, 14, 8, 6); },
+        [] { return DeleteEditedColumn(0); },
+        [] { return InsertEditedColumn(59); },  // at the end
+        [] { return SetSectionColumn(2, 59); },
+        [] { return SetEditedCell(14, 59, 13); },
+    };
+    std::vector<Snapshot> states = {Take()};
+    for (const auto& step : steps) {
+        ASSERT_EQ(0, step()) << "step " << states.size();
+        states.push_back(Take());
+        ASSERT_FALSE(states.back() == states[states.size() - 2]) << "step " << states.size() - 1 << " changed nothing";
+    }
+    EXPECT_EQ(11, states[1].header.section1Column);
+    EXPECT_EQ(20, states[4].header.section1Column) << "the column after the cut starts it";
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(UndoEditStep());
+        EXPECT_TRUE(Take() == states[i - 1]) << "undo of step " << i;
+    }
+    EXPECT_FALSE(EditorMapChanged());
+    for (size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(RedoEditStep());
+        EXPECT_TRUE(Take() == states[i]) << "redo of step " << i;
+    }
+    EXPECT_FALSE(RedoEditStep());
+
+    const std::vector<std::function<int()>> newEdits = {
+        [] { return InsertEditedColumn(3); },
+        [] { return DeleteEditedColumn(3); },
+        [] { return SetSectionColumn(2, 40); },
+        [] { return FillEditedCells(1, 1, 2, 2, 7); },
+    };
+    for (const auto& edit : newEdits) {
+        ASSERT_TRUE(UndoEditStep());
+        ASSERT_TRUE(UndoEditStep());
+        ASSERT_EQ(2, RedoStepsHeld());
+        ASSERT_EQ(0, edit());
+        EXPECT_EQ(0, RedoStepsHeld());
+        EXPECT_FALSE(RedoEditStep());
+        Snapshot after = Take();
+        ASSERT_TRUE(UndoEditStep());
+        ASSERT_TRUE(RedoEditStep());
+        EXPECT_TRUE(Take() == after);
     }
 }
 

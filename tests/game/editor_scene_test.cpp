@@ -381,9 +381,7 @@ TEST(EditOptionTest, MakesAMissingFolderAndRefusesAFile)
         const char* said;
     } refused[] = {
         {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "a file"}, -2, "--edit a file: not a folder"},
-        {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "wide"},
-         -2,
-         "--edit wide: the editor cannot open it: "},
+        {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "wide"}, -2, "--edit wide: the editor cannot open it: "},
         {{nullptr, nullptr, nullptr, nullptr, nullptr, false, "wide"}, -2, "a row has more than 2000 columns"},
         {{"new stage", nullptr, nullptr, nullptr, nullptr, false, "new stage"}, -1, "exclude each other"},
         {{nullptr, nullptr, "9", nullptr, nullptr, false, "new stage"}, -1, "--music"},
