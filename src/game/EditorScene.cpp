@@ -112,7 +112,10 @@ bool EditorSceneFrame()
     }
     // The editor's own saves are not the folder watch's reloads.
     ForgetSessionFileChanges();
-    DrawErrorOverlay(Tr("保存したステージの検査"), false);
+    // Over the editor's status lines: shown while the map is the one the findings are about, so
+    // that the next edit gives the lines back.
+    if (mode == MODE_SHOWN && !EditorUnsaved())
+        DrawErrorOverlay(Tr("保存したステージの検査"), false);
     return true;
 }
 

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // The stage editor as a scene of stage sessions, driven through the program's frame callback with
 // the keyboard and the mouse of a scripted input.
@@ -245,6 +247,22 @@ TEST_F(EditorSceneTest, SavingRunsTheCheckAndShowsItsFindings)
     CheckStageFolder("play", out);
     fclose(out);
     EXPECT_NE(nullptr, strstr(report, boss.substr(boss.find("no boss")).c_str()));
+
+    // Shown over the editor's status lines until the next edit, back with an undo to the saved map.
+    auto shown = [this]() {
+        draw.Forget();
+        GameFrame();
+        std::vector<std::string> texts = draw.Texts();
+        return std::find(texts.begin(), texts.end(), "保存したステージの検査") != texts.end();
+    };
+    EXPECT_TRUE(shown());
+    PointAt(3 * CELL + 16, MAP_Y + 2 * CELL + 16);
+    Click();
+    EXPECT_FALSE(shown());
+    input.keys[HJK_KEY_LCONTROL] = 2;
+    Press(HJK_KEY_Z);
+    input.keys[HJK_KEY_LCONTROL] = 0;
+    EXPECT_TRUE(shown());
 }
 
 // Closing the window with unsaved edits asks first, also from a game the editor started; the
