@@ -102,6 +102,8 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
 
 void CHJKRenderDevice::Destroy()
 {
+    // The window surface gets its own pixels back before the segment goes.
+    EndDirect(false);
     ReleaseBackBuffer();
     presenter.reset();
     if (clipTexture)
@@ -365,7 +367,7 @@ void CHJKRenderDevice::BindTarget()
 {
     if (targetBound || !renderer)
         return;
-    SDL_SetRenderTarget(renderer, target ? target->texture : backBuffer);
+    SDL_SetRenderTarget(renderer, target ? target->texture : PictureTarget());
     targetBound = true;
 }
 
@@ -383,7 +385,7 @@ int CHJKRenderDevice::ReadBackBuffer(std::vector<uint32_t>& pixels, int* width, 
     *width = backBufferWidth;
     *height = backBufferHeight;
     pixels.resize(static_cast<size_t>(backBufferWidth) * backBufferHeight);
-    SDL_SetRenderTarget(renderer, backBuffer);
+    SDL_SetRenderTarget(renderer, PictureTarget());
     int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), backBufferWidth * 4);
     targetBound = false;
     return read == 0 ? 0 : -1;
