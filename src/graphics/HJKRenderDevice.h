@@ -205,8 +205,8 @@ private:
     SDL_Texture* Prescaled(int factor);
     bool PresentIntoFrame(SDL_Window* window);
     // What the picture is drawn into: the back-buffer texture, or null (the window) while it is
-    // drawn straight into the presenter's segment.
-    SDL_Texture* PictureTarget() const { return directSurface ? nullptr : backBuffer; }
+    // drawn straight into the presenter's segment, which ends when the window was resized.
+    SDL_Texture* PictureTarget();
     void StartDirect(SDL_Window* window, uint32_t* frame, int pitch);
     // keepPicture copies what was drawn into the segment into the back buffer.
     void EndDirect(bool keepPicture);

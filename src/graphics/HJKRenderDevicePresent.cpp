@@ -65,9 +65,13 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
     targetBound = false;
     if (presenter && backBuffer && !customPicture) {
         SDL_Window* window = SDL_RenderGetWindow(renderer);
-        // SDL shows nothing in a hidden or minimised window either.
-        if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+        // SDL shows nothing in a hidden or minimised window either. Draws into the segment are
+        // done now, before a resize can take the window surface away.
+        if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
+            if (directSurface)
+                SDL_RenderFlush(renderer);
             return;
+        }
         if (PresentIntoFrame(window))
             return;
     }
@@ -187,12 +191,11 @@ void ClearBorders(uint32_t* frame, int stride, int width, int height, const SDL_
 bool CHJKRenderDevice::PresentIntoFrame(SDL_Window* window)
 {
     if (directSurface) {
-        // A resize gave the window a new surface, which SDL's renderer has drawn this frame into at
-        // its logical scale: SDL shows that one, and the next frame goes to the back buffer again.
+        // PictureTarget ended it at the frame's first draw if the window was resized since; a
+        // surface gone now leaves nothing to put.
         if (!DirectSurfaceCurrent(window)) {
             directSurface = nullptr;
-            SDL_RenderPresent(renderer);
-            return true;
+            return false;
         }
         SDL_RenderFlush(renderer);
         int pitch = 0;
@@ -254,6 +257,19 @@ void CHJKRenderDevice::StartDirect(SDL_Window* window, uint32_t* frame, int pitc
     directPitch = pitch;
     shown->pixels = frame;
     targetBound = false;
+}
+
+SDL_Texture* CHJKRenderDevice::PictureTarget()
+{
+    if (!directSurface)
+        return backBuffer;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (window && DirectSurfaceCurrent(window))
+        return nullptr;
+    // Resized: SDL would draw into the new surface at its logical scale, so the back buffer takes
+    // the frame (the old surface and the picture in the segment are gone).
+    directSurface = nullptr;
+    return backBuffer;
 }
 
 // True while the window's surface is still the one lent the segment. After a resize SDL makes a new
