@@ -66,6 +66,17 @@ enum HJKTransformKind {
     HJK_TRANSFORM_PROJECTION = 2,
 };
 
+// How the device picks its renderer, from the player's choice (HJKRenderer, HJKRendererSource),
+// SDL_RENDER_DRIVER (driverHint, null or empty when unset) and the OpenGL implementation SDL's own
+// pick draws with (glRenderer, "" when that is not OpenGL or not made yet). renderer: what to make,
+// HJK_RENDERER_AUTO leaving it to SDL (accelerated first, the hint's driver when set); reason: the
+// log line's words after the renderer's name.
+struct HJKRendererDecision {
+    int renderer;
+    char reason[160];
+};
+HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driverHint, const char* glRenderer);
+
 // Why a texture could not be created, named after the loaders' log lines.
 enum HJKTextureError {
     HJK_TEXERR_NONE = 0,
@@ -118,10 +129,12 @@ public:
     CHJKRenderDevice();
     ~CHJKRenderDevice() override;
 
-    // Creates the renderer: accelerated unless software is asked for, no accelerated one exists, or the
-    // OpenGL one would draw on the processor (llvmpipe, softpipe, swrast) and SDL_RENDER_DRIVER does
-    // not choose.
+    // Creates the renderer HJKChooseRenderer picks: accelerated unless software is asked for (by
+    // accelerated false or the player), no accelerated one exists, or the OpenGL one would draw on
+    // the processor (llvmpipe, softpipe, swrast) and neither the player nor SDL_RENDER_DRIVER chose.
     int Create(SDL_Window* window, bool accelerated);
+    // The player's renderer for Create; 0, or -1 for an unknown renderer or source.
+    int SetRendererChoice(int renderer, int source);
     // Which renderer Create made and why, for the log.
     const char* RendererChoice() const { return choice; }
     // Back buffer of width x height shown in the window; with customPicture, only the picture's
@@ -215,6 +228,8 @@ private:
     SDL_Renderer* renderer = nullptr;
     bool software = false;
     char choice[200] = "";
+    int playerRenderer = HJK_RENDERER_AUTO;
+    int playerSource = HJK_RENDERER_FROM_OPTIONS;
     std::unique_ptr<IHJKSurfacePresenter> presenter;
     bool inverseColourSupported = false;
     bool loggedInverseColour = false;
