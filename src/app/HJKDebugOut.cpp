@@ -53,6 +53,8 @@ struct LastEntry {
 };
 LastEntry lastEntry;
 
+bool echoInfoEntries = true;
+
 // Writes length characters of text (or up to its end); both log columns go through here.
 void WriteWithCrLf(FILE* file, const char* text, size_t length = static_cast<size_t>(-1))
 {
@@ -155,10 +157,13 @@ int AppendEntry(const char* fileName, int level, const char* text)
     // The debugger channel here is standard error; it gets the entry also when the file is gone.
     const char* bar = strchr(text, '|');
     int headLength = bar ? static_cast<int>(bar - text) : 0;
-    if (bar)
-        fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
-    else
-        fprintf(stderr, "%s\n", text);
+    bool info = level == HJK_LOG_LIB_INFO || level == HJK_LOG_INFO;
+    if (echoInfoEntries || !info) {
+        if (bar)
+            fprintf(stderr, "%.*s | %s\n", headLength, text, bar + 1);
+        else
+            fprintf(stderr, "%s\n", text);
+    }
     if (level == HJK_LOG_LIB_ERROR || level == HJK_LOG_LIB_EMERG)
         HJKTellPlayer(HJKPlayerSentence(text));
 
@@ -185,6 +190,18 @@ int AppendEntry(const char* fileName, int level, const char* text)
 }
 
 }  // namespace
+
+void HJKEchoInfoEntries(bool on)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    echoInfoEntries = on;
+}
+
+bool HJKInfoEntriesEchoed()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return echoInfoEntries;
+}
 
 int CHJKDebugOut::WriteLog(int level, const char* text)
 {

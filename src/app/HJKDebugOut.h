@@ -36,6 +36,13 @@ private:
     char* logFileName;
 };
 
+// Whether info entries (levels HJK_LOG_LIB_INFO and HJK_LOG_INFO) are copied to standard error as
+// well as to the file; on by default. Command-line tools that print their own results turn it off,
+// so that what they print is not buried under the modules' start and end entries. Failures are
+// always copied. The developers' debugger lines (HJKDebugString) follow the same switch.
+void HJKEchoInfoEntries(bool on);
+bool HJKInfoEntriesEchoed();
+
 class CHJKBase : public CHJKDebugOut {
 public:
     ~CHJKBase() override = default;

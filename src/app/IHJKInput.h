@@ -35,6 +35,27 @@ enum HJKKeyCode {
     HJK_KEY_RIGHT = 205,
     HJK_KEY_DOWN = 208,
     HJK_KEY_DELETE = 211,
+    HJK_KEY_1 = 2,  // the number row: 1..9 are 2..10, 0 is 11
+    HJK_KEY_0 = 11,
+    HJK_KEY_MINUS = 12,
+    HJK_KEY_EQUALS = 13,
+    HJK_KEY_TAB = 15,
+    HJK_KEY_E = 18,
+    HJK_KEY_Y = 21,
+    HJK_KEY_LBRACKET = 26,
+    HJK_KEY_RBRACKET = 27,
+    HJK_KEY_LCONTROL = 29,
+    HJK_KEY_S = 31,
+    HJK_KEY_G = 34,
+    HJK_KEY_LSHIFT = 42,
+    HJK_KEY_N = 49,
+    HJK_KEY_RSHIFT = 54,
+    HJK_KEY_RCONTROL = 157,
+    HJK_KEY_HOME = 199,
+    HJK_KEY_PRIOR = 201,  // Page Up
+    HJK_KEY_END = 207,
+    HJK_KEY_NEXT = 209,  // Page Down
+    HJK_KEY_INSERT = 210,
 };
 
 class IHJKInput : public IHJKModule {

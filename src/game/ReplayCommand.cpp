@@ -1,5 +1,6 @@
 #include "game/ReplayCommand.h"
 
+#include "app/HJKDebugOut.h"
 #include "app/IHJKModule.h"
 #include "content/Game.h"
 #include "content/Settings.h"
@@ -123,6 +124,9 @@ bool ReplayCommand(IHJKModule* (*makeModule)(unsigned kind), int* status)
         SetTestImageFolder(given.imageFolder);
         SetStageSession(StageSessionOptions());
     }
+    // These print their results and end: the modules' own entries stay in the log.
+    if (OptionGiven("replay-info") || OptionGiven("verify-replay"))
+        HJKEchoInfoEntries(false);
     if (const char* info = OptionArgument("replay-info")) {
         *status = PrintInfo(info);
         return false;

@@ -6,6 +6,19 @@ void ScriptedInput::Clear()
 {
     memset(keys, 0, sizeof keys);
     memset(pad, 0, sizeof pad);
+    mouseX = mouseY = wheel = 0;
+    memset(mouseButtons, 0, sizeof mouseButtons);
+}
+
+int ScriptedInput::GetMousePos(int* x, int* y, int* wheelDirection)
+{
+    if (x)
+        *x = mouseX;
+    if (y)
+        *y = mouseY;
+    if (wheelDirection)
+        *wheelDirection = wheel;
+    return 0;
 }
 
 int ScriptedInput::GetPadButton(int padIndex, int element)

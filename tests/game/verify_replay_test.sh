@@ -33,6 +33,8 @@ count=0
 for replay in "$fixtures"/stage0*.rpl; do
     expect 0 "$(basename "$replay") plays to its end" --verify-replay "$replay"
     grep -q "every checkpoint matches" "$scratch/out" || { echo "FAILED: no verdict for $replay"; failed=1; }
+    # The modules' start and end entries go to the log only: a passing run says nothing on stderr.
+    [ ! -s "$scratch/err" ] || { echo "FAILED: $replay printed on stderr:"; cat "$scratch/err"; failed=1; }
     count=$((count + 1))
 done
 [ "$count" -eq 4 ] || { echo "FAILED: $count fixture replays, not one per shipped stage"; failed=1; }

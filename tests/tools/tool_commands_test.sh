@@ -79,8 +79,10 @@ check)
   stagec=$2 assets=$3 scratch=$4
   rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
   cp -r "$assets/stage/stage00" "$scratch/s" || exit 1
-  out=$("$stagec" check "$scratch/s" 2>/dev/null); status=$?
+  out=$("$stagec" check "$scratch/s" 2>"$scratch/err"); status=$?
   [ "$status" -eq 0 ] || fail "check of the shipped stage ended with $status: $out"
+  # The modules of the dry run log their start and end to the log file only.
+  [ ! -s "$scratch/err" ] || fail "a clean check printed on stderr: $(cat "$scratch/err")"
   printf 'function Enemy2(id, age)\n  if age > 60 then error("fell off") end\nend\n' >>"$scratch/s/enemy.lua"
   line=$(wc -l <"$scratch/s/enemy.lua")
   out=$("$stagec" check "$scratch/s" 2>/dev/null); status=$?

@@ -11,6 +11,7 @@
 //   stagec pack <folder> <id.zip>
 
 #include "StageTools.h"
+#include "app/HJKDebugOut.h"
 #include "app/HJKFile.h"
 #include "app/HJKModuleFactory.h"
 #include "content/Game.h"
@@ -298,6 +299,7 @@ int main(int argc, char** argv)
         const char* slash = strrchr(argv[0], '/');
         programName = slash ? slash + 1 : argv[0];
     }
+    HJKEchoInfoEntries(false);
     if (argc == 4 && strcmp(argv[1], "compile") == 0)
         return Compile(argv[2], argv[3]);
     if ((argc == 3 || argc == 4) && strcmp(argv[1], "dump") == 0)
