@@ -551,8 +551,9 @@ TEST_F(ComfortsTest, StartHandsTheChosenRendererToTheDrawModule)
         ASSERT_EQ(GameInit(modules, &app), 0);
         EXPECT_EQ(draw.CallsStartingWith("SetRenderer("), std::vector<std::string>{c.expected});
         ASSERT_EQ(SavePlayerOptions("options.txt"), 0);
-        if (*c.options)
+        if (*c.options) {
             EXPECT_NE(ReadWholeFile("options.txt").find(c.options), std::string::npos);
+        }
     }
     EXPECT_NE(ReadWholeFile(app.GetLogFileName()).find("bad renderer = Vulkan"), std::string::npos);
     std::string program = "veltorix";

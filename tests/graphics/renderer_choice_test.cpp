@@ -44,10 +44,11 @@ TEST(RendererChoice, PlayerHintAndRasteriserDecideInThatOrder)
         const HJKRendererDecision decision = HJKChooseRenderer(c.choice, c.source, c.hint, c.gl);
         EXPECT_EQ(c.renderer, decision.renderer);
         const std::string reason = decision.reason;
-        if (*c.reason)
+        if (*c.reason) {
             EXPECT_NE(std::string::npos, reason.find(c.reason)) << reason;
-        else
+        } else {
             EXPECT_EQ("", reason);
+        }
     }
 }
 
