@@ -229,14 +229,14 @@ int CHJKWinApp::GetCmdShow()
 int CHJKWinApp::WindowProc(SDL_Window* eventWindow, const SDL_Event& event)
 {
     if (event.type == SDL_QUIT) {
-        quitRequested = true;
+        quitRequested = quitRequested || !closeHandler || closeHandler();
         return 0;
     }
     if (event.type != SDL_WINDOWEVENT)
         return 0;
     switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        quitRequested = true;
+        quitRequested = quitRequested || !closeHandler || closeHandler();
         return 0;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         if (!keepActive)

@@ -36,6 +36,7 @@ public:
     int SetIconImage(const uint32_t* argbPixels, int width, int height) override;
     IHJKModule* GetModule(int kind) override;
     void SetFileDropHandler(HJKFileDropHandler handler) override { fileDropHandler = handler; }
+    void SetCloseHandler(HJKCloseHandler handler) override { closeHandler = handler; }
     virtual void* GetInstanceHandle();
     virtual void* GetPrevInstanceHandle();
     virtual char* GetCmdLine();
@@ -77,4 +78,5 @@ private:
     CHJKFramePacer pacer{HJKMonotonicClock()};
     int lockFd = -1;
     HJKFileDropHandler fileDropHandler = nullptr;
+    HJKCloseHandler closeHandler = nullptr;
 };

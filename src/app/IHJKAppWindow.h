@@ -15,6 +15,10 @@ class IHJKModule;
 // Called with the host path (UTF-8) of a file dropped onto the window, once per file, in the frame
 // the drop arrives.
 using HJKFileDropHandler = void (*)(const char* path);
+// Called when the window's close button or a quit request (SIGINT, SIGTERM) asks the program to end:
+// true ends it now; false leaves the program running, to end later by its frame callback's answer
+// (a question about unsaved work first).
+using HJKCloseHandler = bool (*)();
 
 class IHJKAppWindow {
 public:
@@ -29,6 +33,8 @@ public:
     virtual IHJKModule* GetModule(int kind) = 0;
     // Who is told of files dropped onto the window; null (the start) ignores them.
     virtual void SetFileDropHandler(HJKFileDropHandler handler) = 0;
+    // Who decides on close requests; null (the start) ends the program at once.
+    virtual void SetCloseHandler(HJKCloseHandler handler) = 0;
 };
 
 // The platform window of an application object; nullptr for none or one without a window.

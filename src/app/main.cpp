@@ -41,7 +41,8 @@ int main(int argc, char** argv)
         return status;
     StageSessionOptions stage;
     StageCommandLine stageOptions = {OptionArgument("stage"),   OptionArgument("image"),  OptionArgument("music"),
-                                     OptionArgument("section"), OptionArgument("column"), OptionGiven("no-watch")};
+                                     OptionArgument("section"), OptionArgument("column"), OptionGiven("no-watch"),
+                                     OptionArgument("edit")};
     int stageStatus = ReadStageOptions(stageOptions, &stage);
     if (stageStatus != 0)
         return stageStatus == -2 ? 1 : 2;

@@ -55,6 +55,11 @@ enum { PATH_SIZE = 64 };  // the data folder's own names
 std::string testStageFolder;
 int32_t testStageStart = 0;
 int32_t testStageColumn = -1;
+// The map given for the test stage (SetTestStageMap); its own copy, so that loading it allocates
+// nothing.
+bool testMapGiven = false;
+StageMapHeader testMapHeader;
+int32_t testMapRows[MAP_ROWS][MAP_COLUMNS];
 // The folder given for the test image set; empty for the working directory.
 std::string testImageFolder;
 // The folder given for the test tunes; empty for the working directory.
@@ -108,6 +113,12 @@ bool LoadMapText(int stage)
 // folder given for the test stage may hold the text form instead.
 void LoadMap(int stage)
 {
+    if (stage < 0 && testMapGiven) {
+        SetMapHeader(testMapHeader);
+        for (int r = 0; r < MAP_ROWS; ++r)
+            std::copy(testMapRows[r], testMapRows[r] + testMapHeader.length, tileMap[r]);
+        return;
+    }
     if (stage < 0 && !testStageFolder.empty() && LoadMapText(stage))
         return;
     FILE* file = HJKOpenFile(StageFilePath(stage, "stage.dat").c_str(), "rb");
@@ -285,6 +296,16 @@ void SetTestStageStart(int32_t startPoint)
 void SetTestStageColumn(int32_t column)
 {
     testStageColumn = column;
+}
+
+void SetTestStageMap(const StageMapHeader* header, const int32_t (*rows)[MAP_COLUMNS])
+{
+    testMapGiven = header && rows && header->length >= 0 && header->length <= MAP_COLUMNS;
+    if (!testMapGiven)
+        return;
+    testMapHeader = *header;
+    for (int r = 0; r < MAP_ROWS; ++r)
+        std::copy(rows[r], rows[r] + header->length, testMapRows[r]);
 }
 
 int32_t TestStageColumn()

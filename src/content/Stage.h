@@ -96,6 +96,11 @@ void SetTestStageStart(int32_t startPoint);
 // section's column), -1 for none; a column the map does not have leaves the start point to decide.
 void SetTestStageColumn(int32_t column);
 int32_t TestStageColumn();
+// A map held in memory that the test stage plays in place of its folder's "stage.txt" and
+// "stage.dat" (the stage editor's map as edited, saved or not); it is copied here, so the caller's
+// rows may change afterwards. Null goes back to the files.
+struct StageMapHeader;
+void SetTestStageMap(const StageMapHeader* header, const int32_t (*rows)[MAP_COLUMNS]);
 
 // The data path of file `name` of a stage: the test stage's folder for any negative stage, else
 // "data\stage\stage%02d\". The folder is the player's, of any length.

@@ -29,9 +29,8 @@ Drag drag = DRAG_NONE;
 int panX = 0, panColumn = 0;  // where a middle-button drag started
 bool leaveAsked = false;
 int32_t playColumn = 0;
-int playOffset = 0;
-int messageFrames = 0;  // the status line's message goes when this reaches 0  // the column F5 was pressed on, counted
-                        // from the view's first
+int playOffset = 0;     // the column test play was asked on, counted from the view's first
+int messageFrames = 0;  // the status line's message goes when this reaches 0
 
 bool Held(int code)
 {
@@ -186,7 +185,8 @@ bool Keys(EditorRequest* request)
         *request = EDITOR_LEAVE;
         return false;
     }
-    if (Pressed(HJK_KEY_F5)) {
+    // E is the key that switches between play and the editor, so it test-plays as F5 does.
+    if (Pressed(HJK_KEY_F5) || Pressed(HJK_KEY_E)) {
         EndDrag();
         playColumn = onMap ? column : view.column;
         playOffset = playColumn - view.column;
@@ -322,6 +322,7 @@ int OpenEditor(IHJKDraw* drawModule, IHJKInput* inputModule, const char* folder,
     drag = DRAG_NONE;
     leaveAsked = false;
     playColumn = 0;
+    playOffset = 0;
     open = true;
     return 0;
 }

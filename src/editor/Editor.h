@@ -39,8 +39,8 @@ EditorRequest EditorFrame();
 // The map as edited, saved or not.
 const StageMapHeader& EditorMapHeader();
 const int32_t (*EditorMapRows())[MAP_COLUMNS];
-// The map column test play starts from: the one under the pointer (the view's first column when
-// the pointer is off the map).
+// The map column test play starts from: the one under the pointer when F5 (or E) asked for it,
+// the view's first column when the pointer was off the map; 0 before any.
 int32_t EditorPlayColumn();
 // Back from test play: the view shows `column` (the column play stopped at) where F5 took it from.
 void ReturnToEditor(int32_t column);

@@ -12,11 +12,13 @@ namespace {
 
 const uint32_t kBackground = 0xFF202028;
 const uint32_t kBeyondMap = 0xFF101014;
-const uint32_t kGrid = 0x40FFFFFF;
+// The see-through colours stay above the game's alpha test (102), which the editor draws under too.
+const uint32_t kGrid = 0x70FFFFFF;
 const uint32_t kText = 0xFFFFFFFF;
 const uint32_t kDimText = 0xFFB0B0C0;
 const uint32_t kErrorText = 0xFFFF6060;
 const uint32_t kPointer = 0xFFFFFF00;
+const uint32_t kFillPreview = 0x70FFFF00;
 const uint32_t kSection1 = 0xFF40FF40;
 const uint32_t kSection2 = 0xFF40C0FF;
 const uint32_t kBossColumn = 0xFFFF4040;
@@ -252,7 +254,7 @@ void DrawPointer(IHJKDraw* draw, const EditorView& view)
         left = left < view.column ? view.column : left;
         top = top < view.row ? view.row : top;
         draw->Renderer2d->FillRect((left - view.column) * size, MAP_TOP + (top - view.row) * size,
-                                   (right - left + 1) * size, (bottom - top + 1) * size, 0x40FFFF00);
+                                   (right - left + 1) * size, (bottom - top + 1) * size, kFillPreview);
     }
     Frame(draw, (left - view.column) * size, MAP_TOP + (top - view.row) * size, (right - left + 1) * size - 1,
           (bottom - top + 1) * size - 1, kPointer);

@@ -52,6 +52,7 @@ bool ReadKeptGame(const char* name, KeptGame* game)
         return false;
     *game = KeptGameOf(scratchReplay.header);
     snprintf(game->file, sizeof game->file, "%s", name);
+    game->written = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     return true;
 }
 
@@ -121,8 +122,10 @@ void ListKeptGames()
         if (!listed)
             keptGames[keptGameCount++] = game;
     }
-    std::stable_sort(keptGames, keptGames + keptGameCount,
-                     [](const KeptGame& a, const KeptGame& b) { return a.date > b.date; });
+    // Games started in the same second: the one written last is the newer.
+    std::stable_sort(keptGames, keptGames + keptGameCount, [](const KeptGame& a, const KeptGame& b) {
+        return a.date != b.date ? a.date > b.date : a.written > b.written;
+    });
 }
 
 KeptGame KeptGameOf(const ReplayHeader& h)

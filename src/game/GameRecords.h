@@ -21,6 +21,7 @@ struct KeptGame {
     char title[2 * REPLAY_STAGE_TITLE_SIZE + 1];  // an installed stage's title as the fonts draw it
     bool custom;                                  // played with custom rules (the player's own, or a difficulty preset)
     int64_t date;                                 // start, seconds since 1970
+    int64_t written;                              // the file's last change, nanoseconds since 1970
     uint32_t seed;
     int32_t score;
     int32_t frames;

@@ -5,6 +5,7 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "game/Comforts.h"
+#include "game/EditorScene.h"
 #include "game/GameIcon.h"
 #include "game/Options.h"
 #include "game/ProgramOptions.h"
@@ -63,6 +64,7 @@ void SetUpWindow()
     if (IHJKAppWindow* window = HJKAppWindowOf(theApp)) {
         window->SetIconImage(GameIconPixels(), GAME_ICON_SIZE, GAME_ICON_SIZE);
         window->SetFileDropHandler(InstallDroppedStage);
+        window->SetCloseHandler(EditorAllowsClose);
     }
 }
 
@@ -144,7 +146,8 @@ int GameFrame()
         ScreenshotFrame();
         return quitGame ? 1 : 0;
     }
-    if (ComfortsFrame()) {
+    // The stage editor takes the whole frame, before the pause and options overlays of play.
+    if (EditorSceneFrame() || ComfortsFrame() || SwitchToEditor()) {
         ScreenshotFrame();
         return quitGame ? 1 : 0;
     }
@@ -186,6 +189,7 @@ int GameShutdown()
         WriteSaveData(HJKPlayerPath(HJK_SAVE_FOLDER, "save.dat").c_str());
     DeleteSettings();
     CloseScript();
+    EndEditorScene();
     EndStageSession();
     return 0;
 }

@@ -6,8 +6,11 @@
 #include "content/Settings.h"
 #include "content/Stage.h"
 #include "content/StageErrors.h"
+#include "editor/Editor.h"
 #include "game/Controls.h"
+#include "game/EditorScene.h"
 #include "game/ErrorOverlay.h"
+#include "game/ProgramOptions.h"
 #include "game/ReplayRun.h"
 #include "game/StageCheck.h"
 #include "stages/StageFiles.h"
@@ -16,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +56,7 @@ int32_t slowFrames = 0;
 int32_t lastStartPoint = 0;
 int32_t lastStartColumn = -1;
 uint32_t lastStartAid = 0;
+bool lastStartRecorded = true;
 int32_t helpFrames = 0;
 enum { HELP_FRAMES = 300 };
 char help[160];
@@ -63,8 +68,9 @@ void MarkAidsOn()
     MarkRecordingAids((shipInvincible ? REPLAY_AID_INVINCIBLE : 0) | (slow ? REPLAY_AID_SLOW : 0), -1);
 }
 
-// The stage checker's report of the folder as it is now.
-std::string CheckFolder()
+}  // namespace
+
+std::string CheckSessionFolder()
 {
     char* report = nullptr;
     size_t size = 0;
@@ -78,12 +84,10 @@ std::string CheckFolder()
     return text;
 }
 
-// Starts the stage as the title menu does, with the choices of the session, recorded into
-// "last.rpl" (no game is counted and no score kept). The image set is loaded first: its layout
-// takes part in the game, so the recording starts with it. The replay names the aids the game was
-// played with: `startAid` is how it came to start at `startColumn` (REPLAY_AID_COLUMN or
-// REPLAY_AID_BOSS_JUMP).
-void PlayStage(int32_t startPoint, int32_t startColumn, uint32_t startAid)
+namespace {
+
+// The session's image set and tune in place of the settings' choices.
+void ChooseSessionSets()
 {
     if (session.imageSetChoice >= 0)
         imageSetChoice = session.imageSetChoice;
@@ -91,29 +95,34 @@ void PlayStage(int32_t startPoint, int32_t startColumn, uint32_t startAid)
         imageSetChoice = -2;
     if (session.musicChoice >= 0)
         musicChoice = session.musicChoice;
+}
+
+// Starts the stage as the title menu does, with the choices of the session, recorded into
+// "last.rpl" when `record` (no game is counted and no score kept). The image set is loaded first:
+// its layout takes part in the game, so the recording starts with it. The replay names the aids
+// the game was played with: `startAid` is how it came to start at `startColumn`
+// (REPLAY_AID_COLUMN or REPLAY_AID_BOSS_JUMP).
+void PlayStage(int32_t startPoint, int32_t startColumn, uint32_t startAid, bool record = true)
+{
+    ChooseSessionSets();
     SetTestStageStart(startPoint);
     SetTestStageColumn(startColumn);
     lastStartPoint = startPoint;
     lastStartColumn = startColumn;
     lastStartAid = startAid;
+    lastStartRecorded = record;
     // The loaders' own reports would repeat the check's findings: the check alone says them, on the
     // overlay and in the log.
-    std::string findings = CheckFolder();
+    std::string findings = CheckSessionFolder();
     SetStageErrorHandler(nullptr);
     LoadImageSet();
-    StartGame(FreshStart(-2, true, false));
+    StartGame(FreshStart(-2, record, false));
     if (startColumn >= 0)
         MarkRecordingAids(startAid, startColumn);
     MarkAidsOn();
     StartErrorOverlay(session.folder);
     SetErrorOverlayFindings(findings.c_str());
     helpFrames = HELP_FRAMES;
-}
-
-// The map column at the screen's place of a start column (World's StartScroll).
-int32_t ColumnOnScreen()
-{
-    return static_cast<int32_t>(scrollX / CELL_SIZE) + 15;
 }
 
 void JumpToBoss()
@@ -124,7 +133,7 @@ void JumpToBoss()
         return;
     }
     // A few columns before the boss's enters the screen's edge.
-    PlayStage(session.startPoint, column > 8 ? column - 8 : 0, REPLAY_AID_BOSS_JUMP);
+    PlayStage(session.startPoint, column > 8 ? column - 8 : 0, REPLAY_AID_BOSS_JUMP, lastStartRecorded);
 }
 
 void ReadAidKeys()
@@ -142,38 +151,71 @@ void ReadAidKeys()
         stopped = true;
 }
 
-// A folder that can be played: there, a folder, with a map in it. 0, or -2 after saying why not.
-int PlayableFolder(const char* given, const char* folder)
+// A folder that can be played: there, a folder, with a map in it. 0, or -2 after saying why not
+// (`option` names the option that gave it).
+int PlayableFolder(const char* option, const char* given, const char* folder)
 {
     struct stat info;
     if (stat(folder, &info) != 0) {
-        fprintf(stderr, "--stage %s: no such folder\n", given);
+        fprintf(stderr, "%s %s: no such folder\n", option, given);
         return -2;
     }
     if (!S_ISDIR(info.st_mode)) {
-        fprintf(stderr, "--stage %s: not a folder\n", given);
+        fprintf(stderr, "%s %s: not a folder\n", option, given);
         return -2;
     }
     for (const char* map : {"stage.txt", "stage.dat"}) {
         if (stat((std::string(folder) + "/" + map).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             return 0;
     }
-    fprintf(stderr, "--stage %s: no map in it (stage.txt or stage.dat)\n", given);
+    fprintf(stderr, "%s %s: no map in it (stage.txt or stage.dat)\n", option, given);
     return -2;
+}
+
+// --edit on a folder that is not there yet: the editor's template is written there. 0, or -2
+// after saying why it could not be.
+int MakeMissingFolder(const char* given, const char* folder)
+{
+    struct stat info;
+    if (lstat(folder, &info) == 0 || errno != ENOENT)
+        return 0;
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* errors = open_memstream(&report, &size);
+    int status = MakeStageFromTemplate(folder, errors ? errors : stderr);
+    if (errors)
+        fclose(errors);
+    if (status != 0)
+        fprintf(stderr, "--edit %s: cannot be made from the template: %s", given, report ? report : "\n");
+    else
+        printf("--edit %s: a new stage made from the template\n", given);
+    free(report);
+    return status == 0 ? 0 : -2;
 }
 
 }  // namespace
 
 int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options)
 {
-    if (!given.stage) {
+    if (given.edit && given.stage) {
+        fprintf(stderr, "--edit and --stage exclude each other: --edit DIR is a session on DIR\n");
+        return -1;
+    }
+    if (given.edit && (OptionGiven("replay") || OptionGiven("verify-replay") || OptionGiven("play"))) {
+        fprintf(stderr, "--edit opens the stage editor, without --replay, --verify-replay or --play\n");
+        return -1;
+    }
+    const char* named = given.edit ? given.edit : given.stage;
+    const char* option = given.edit ? "--edit" : "--stage";
+    if (!named) {
         if (given.image || given.music || given.section || given.column || given.noWatch) {
-            fprintf(stderr, "--image, --music, --section, --column and --no-watch go with --stage DIR\n");
+            fprintf(stderr, "--image, --music, --section, --column and --no-watch go with --stage DIR or --edit DIR\n");
             return -1;
         }
         return 0;
     }
-    options->folder = AbsoluteFolder(given.stage, &stageFolder);
+    options->folder = AbsoluteFolder(named, &stageFolder);
+    options->edit = given.edit != nullptr;
 
     options->watch = !given.noWatch;
     int32_t number = 0;
@@ -209,7 +251,9 @@ int ReadStageOptions(const StageCommandLine& given, StageSessionOptions* options
         }
         options->startColumn = number;
     }
-    return PlayableFolder(given.stage, options->folder);
+    if (given.edit && MakeMissingFolder(named, options->folder) != 0)
+        return -2;
+    return PlayableFolder(option, named, options->folder);
 }
 
 void SetStageSession(const StageSessionOptions& options)
@@ -260,13 +304,26 @@ void StartStageSession()
     // Random is drawn once: every reload shows the same set.
     if (!session.imageFolder && session.imageSetChoice < 0)
         session.imageSetChoice = imageSetChoice >= 0 ? imageSetChoice : rand() % 10;
-    PlayStage(session.startPoint, session.startColumn, REPLAY_AID_COLUMN);
+    if (session.edit) {
+        // The editor draws the map with the image set's tiles.
+        ChooseSessionSets();
+        LoadImageSet();
+        StartErrorOverlay(session.folder);
+        OpenEditorScene(session.startColumn);
+    } else {
+        PlayStage(session.startPoint, session.startColumn, REPLAY_AID_COLUMN);
+    }
     if (session.watch && folderWatch.Watch(session.folder) != 0)
         ReportStageError((std::string(session.folder) + ": cannot be watched; F5 reloads the folder").c_str());
 }
 
 void ReloadStage()
 {
+    // The editor's map may differ from the files: its test play starts again as it started.
+    if (EditorTestPlaying()) {
+        PlayStage(lastStartPoint, lastStartColumn, lastStartAid, false);
+        return;
+    }
     // The column on screen, and the section in play for a map without it; outside a game the
     // session's own start.
     if (sceneCode != SCENE_IN_GAME) {
@@ -274,14 +331,31 @@ void ReloadStage()
         return;
     }
     int32_t section = StageSection();
-    PlayStage(section == 0 ? 1 : section + 1, ColumnOnScreen(), REPLAY_AID_COLUMN);
+    PlayStage(section == 0 ? 1 : section + 1, SessionColumnOnScreen(), REPLAY_AID_COLUMN);
+}
+
+// The map column at the screen's place of a start column (World's StartScroll).
+int32_t SessionColumnOnScreen()
+{
+    return static_cast<int32_t>(scrollX / CELL_SIZE) + 15;
+}
+
+void PlaySessionStage(int32_t startColumn, bool edited)
+{
+    PlayStage(session.startPoint, startColumn < 0 ? session.startColumn : startColumn, REPLAY_AID_COLUMN, !edited);
+}
+
+void ForgetSessionFileChanges()
+{
+    folderWatch.Changed(stageFiles);
 }
 
 const char* StageSessionHelp()
 {
     static const char* const speeds[] = {"", "", " x1/2", "", " x1/4"};
     snprintf(help, sizeof help,
-             "F5 reload at this column, F6 invincible%s, F7 boss, F8 slow%s, F9 step%s; shot retries after a game",
+             "F5 reload at this column, F6 invincible%s, F7 boss, F8 slow%s, F9 step%s, E editor; shot retries after "
+             "a game",
              shipInvincible ? " (on)" : "", stopped ? "" : speeds[slowDivisor], stopped ? " (stopped)" : "");
     return help;
 }
@@ -300,7 +374,7 @@ bool StageSessionRetries()
 {
     if (!StageSessionActive() || !ActionIs(ACTION_SHOT, CONTROL_PRESSED))
         return false;
-    PlayStage(lastStartPoint, lastStartColumn, lastStartAid);
+    PlayStage(lastStartPoint, lastStartColumn, lastStartAid, lastStartRecorded);
     return true;
 }
 

@@ -208,15 +208,39 @@ TEST_F(AppTest, ZeroOrNegativeRateRemovesThrottling)
     EXPECT_LE(app->GetFrameRate(), 20.0);
 }
 
-TEST_F(AppTest, CloseRequestEndsTheLoopAfterTheFrame)
+// A quit request (the close button's, or SIGINT's) waiting for the loop.
+void PushQuit()
 {
-    framesBeforeQuit = 1000000;
     SDL_Event close;
     SDL_zero(close);
     close.type = SDL_QUIT;
     SDL_PushEvent(&close);
+}
+
+TEST_F(AppTest, CloseRequestEndsTheLoopAfterTheFrame)
+{
+    framesBeforeQuit = 1000000;
+    PushQuit();
     EXPECT_EQ(0, Start("hjk_close_test"));
     EXPECT_EQ(1, framesRun);
+    EXPECT_EQ("GameShutdown", calls.back());
+}
+
+int closeAsked = 0;
+
+// A close handler that answers false keeps the loop running: the game ends it by its frame's answer.
+TEST_F(AppTest, CloseHandlerThatDeclinesLeavesTheEndToTheGame)
+{
+    framesBeforeQuit = 5;
+    closeAsked = 0;
+    app->SetCloseHandler([] {
+        closeAsked += 1;
+        return false;
+    });
+    PushQuit();
+    EXPECT_EQ(0, Start("hjk_close_handler_test"));
+    EXPECT_EQ(5, framesRun);
+    EXPECT_EQ(1, closeAsked);
     EXPECT_EQ("GameShutdown", calls.back());
 }
 
@@ -260,10 +284,7 @@ TEST_F(AppTest, EventArrivingDuringTheWaitIsSeenBeforeTheNextFrame)
         if (sent || framesRun != 10)
             return;
         sent = true;
-        SDL_Event close;
-        SDL_zero(close);
-        close.type = SDL_QUIT;
-        SDL_PushEvent(&close);
+        PushQuit();
     };
     EXPECT_EQ(0, Start("hjk_wait_event_test"));
     duringWait = nullptr;

@@ -178,6 +178,34 @@ TEST_F(StageTest, NegativeStageReadsTheTestFolder)
     EXPECT_EQ(5, section1Column);
 }
 
+// The map given in memory replaces the test folder's files, a copy taken when given; numbered
+// stages still read their own, and null goes back to the files.
+TEST_F(StageTest, TestStageMapInMemoryReplacesTheFolderFiles)
+{
+    scratch.Write("stage_edit\\stage.dat", MapFile(2, 5, 6));
+    scratch.Write("data\\stage\\stage01\\stage.dat", MapFile(3, 40, 90));
+    static int32_t rows[MAP_ROWS][MAP_COLUMNS];
+    for (int r = 0; r < MAP_ROWS; ++r)
+        for (int c = 0; c < 4; ++c)
+            rows[r][c] = r == 14 ? 5 : 0;
+    rows[7][3] = TILE_BOSS;
+    StageMapHeader header{4, 1, 2};
+    SetTestStageMap(&header, rows);
+    rows[7][3] = 0;
+    LoadStage(-2);
+    EXPECT_EQ(4, stageLength);
+    EXPECT_EQ(1, section1Column);
+    EXPECT_EQ(2, section2Column);
+    EXPECT_EQ(TILE_BOSS, tileMap[7][3]) << "the copy taken when the map was given";
+    EXPECT_EQ(5, tileMap[14][0]);
+    LoadStage(1);
+    EXPECT_EQ(3, stageLength) << "a numbered stage reads its own file";
+    SetTestStageMap(nullptr, nullptr);
+    LoadStage(-2);
+    EXPECT_EQ(2, stageLength);
+    EXPECT_EQ(5, section1Column);
+}
+
 TEST_F(StageTest, MissingMapKeepsThePreviousMap)
 {
     scratch.Write("data\\stage\\stage00\\stage.dat", MapFile(4, 11, 22));

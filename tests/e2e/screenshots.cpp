@@ -4,7 +4,7 @@
 // folder. Run by hand, not by CTest:
 //
 //   veltorix_screenshots OUTPUT_DIR [scene...]     scenes: menus, settings, play, pause, gameover,
-//                                                  set00..set09, settest, pace
+//                                                  editor, set00..set09, settest, pace
 //
 // A scene name ending in "_en" ("menus_en") plays that scene in English and names its pictures
 // "en_...". tools/readme-screenshots.sh turns them into the pictures in docs/screenshots.
@@ -16,6 +16,7 @@
 #include "content/Settings.h"
 #include "e2e/GameRun.h"
 #include "game/Scenes.h"
+#include "game/StageSession.h"
 #include "world/ScriptWorld.h"
 #include "world/World.h"
 
@@ -397,6 +398,24 @@ private:
     int slowestFrame = 0, slowestScene = 0;
 };
 
+// The stage editor on the first shipped stage (as --edit shows it), a little way into the map.
+class EditorShots : public Shots {
+public:
+    EditorShots() : Shots("") {}
+
+protected:
+    bool Moment(CHJKWinApp&, VirtualPad&) override
+    {
+        if (++frames < 30)
+            return false;
+        Save("editor");
+        return true;
+    }
+
+private:
+    int frames = 0;
+};
+
 // The ship survives long enough for everything to be seen.
 ConfigFile StrongShip()
 {
@@ -466,6 +485,18 @@ int RunScene(std::string name)
         GameOverShots shots;
         return Run(shots, 0.0);
     }
+    if (name == "editor") {
+        config.Write("config.dat");
+        StageSessionOptions session;
+        session.folder = "data/stage/stage01";
+        session.edit = true;
+        session.imageSetChoice = 0;
+        session.startColumn = 96;
+        session.watch = false;
+        SetStageSession(session);
+        EditorShots shots;
+        return Run(shots, 0.0);
+    }
     if (name == "pace") {
         config.Write("config.dat");
         Pace pace;
@@ -501,7 +532,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(outputDir);
     std::vector<std::string> names(argv + 2, argv + argc);
     if (names.empty()) {
-        names = {"menus", "settings", "play", "pause", "gameover"};
+        names = {"menus", "settings", "play", "pause", "gameover", "editor"};
         for (int set = 0; set < 10; ++set)
             names.push_back("set0" + std::to_string(set));
         names.push_back("settest");

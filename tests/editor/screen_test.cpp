@@ -161,7 +161,7 @@ TEST_F(EditorScreen, AShiftDragFillsTheRectangleItShows)
     input.mouseButtons[0] = 2;
     Frame();
     // Shown while dragging, not yet painted.
-    EXPECT_EQ(1u, draw.CallsStartingWith("FillRect(256,80,96,128,40ffff00)").size());
+    EXPECT_EQ(1u, draw.CallsStartingWith("FillRect(256,80,96,128,70ffff00)").size());
     EXPECT_EQ(0, Cell(3, 9));
     input.mouseButtons[0] = -1;
     Frame();
@@ -328,7 +328,7 @@ TEST_F(EditorScreen, TestPlayStartsAtThePointersColumn)
     EXPECT_EQ(9, EditorPlayColumn());
     // Back from play at column 50: the view puts it under the pointer where column 9 was.
     ReturnToEditor(50);
-    EXPECT_EQ(EDITOR_TEST_PLAY, Key(HJK_KEY_F5));
+    EXPECT_EQ(EDITOR_TEST_PLAY, Key(HJK_KEY_E)) << "E, the key between play and the editor, too";
     EXPECT_EQ(50, EditorPlayColumn());
     // Off the map: the view's first column.
     input.mouseY = 460;

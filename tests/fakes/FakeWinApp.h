@@ -34,8 +34,10 @@ public:
     int SetIconImage(const uint32_t*, int, int) override { return 0; }
     IHJKModule* GetModule(int kind) override;
     void SetFileDropHandler(HJKFileDropHandler handler) override { fileDropHandler = handler; }
+    void SetCloseHandler(HJKCloseHandler handler) override { closeHandler = handler; }
 
     HJKFileDropHandler fileDropHandler = nullptr;
+    HJKCloseHandler closeHandler = nullptr;
 
 private:
     SDL_Window* window = nullptr;

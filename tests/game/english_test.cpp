@@ -8,7 +8,10 @@
 #include "fakes/RecordingDraw.h"
 #include "fakes/ScratchDirectory.h"
 #include "game/Comforts.h"
+#include "game/EditorScene.h"
+#include "game/ErrorOverlay.h"
 #include "game/Scenes.h"
+#include "game/StageSession.h"
 #include "graphics/CHJKDxDraw.h"
 #include "world/Display.h"
 #include "world/World.h"
@@ -69,7 +72,7 @@ protected:
     // Title (the word typed, the blinking prompt, the menu, the options overlay), both settings lists
     // with every row selected and every value of the choice and yes/no rows, a game (credits with
     // titles and test sets, the attempt line, the warning, the clear, a lost game, the pause overlay)
-    // and both result screens.
+    // and both result screens; the stage editor with a save's findings over it.
     std::vector<DrawnText> Tour()
     {
         RecordingDraw draw;
@@ -159,11 +162,45 @@ protected:
             lives = left;
             ResultScene();
         }
+
+        // The stage editor of an --edit session: its picture with a save's findings over it, a cell
+        // under the pointer, and the question before leaving with unsaved changes.
+        editorFirst = DrawnTexts(draw.calls).size();
+        std::string row = "row " + std::string(40, '.') + "\n";
+        std::string map = "section1 10\nsection2 20\n";
+        for (int r = 0; r < MAP_ROWS; ++r)
+            map += row;
+        scratch.Write("edit\\stage.txt", map);
+        StageSessionOptions session;
+        session.folder = "edit";
+        session.edit = true;
+        session.watch = false;
+        SetStageSession(session);
+        StartStageSession();
+        SetErrorOverlayFindings("warning: stage.txt: no boss marker");
+        auto editorPress = [&input](int key) {
+            input.keys[key] = 1;
+            EditorSceneFrame();
+            input.keys[key] = 0;
+        };
+        input.mouseX = 48;
+        input.mouseY = 80;
+        editorPress(HJK_KEY_1 + 5);
+        input.mouseButtons[0] = 1;
+        EditorSceneFrame();
+        input.mouseButtons[0] = 0;
+        editorPress(HJK_KEY_ESCAPE);
+        EditorSceneFrame();
+        EndEditorScene();
+        EndStageSession();
+        SetStageSession(StageSessionOptions());
+        SetTestStageFolder(nullptr);
         drawModule = nullptr;
         return DrawnTexts(draw.calls);
     }
 
     ScratchDirectory scratch;
+    size_t editorFirst = 0;  // the first text the tour's stage editor drew
 };
 
 TEST_F(EnglishSceneTest, EveryDrawnTextIsTranslatedAsciiAndFitsTheRoomOfItsJapaneseText)
@@ -209,6 +246,12 @@ TEST_F(EnglishSceneTest, EveryDrawnTextIsTranslatedAsciiAndFitsTheRoomOfItsJapan
             room = std::max(room, 600 - 48);
         if (ja.font == FONT_SMALL && ja.text.size() > 2 && ja.text.compare(ja.text.size() - 2, 2, " :") == 0)
             room = std::max(room, 120 - 8);
+        // The editor's status lines have the picture's width up to its zoom and length (x 640 - 4 -
+        // 13 characters), its question's lines their box (x 120 + 400 - 16).
+        if (i >= editorFirst && ja.font == FONT_SMALL && ja.x == 4)
+            room = std::max(room, 636 - 13 * 8 - 4);
+        if (i >= editorFirst && ja.font == FONT_SMALL && ja.x == 136)
+            room = std::max(room, 504 - 136);
         int width = fonts.MeasureText(en.font, en.text.c_str());
         ASSERT_GT(width, 0) << en.text;
         EXPECT_LE(width, room) << "\"" << en.text << "\" is wider than its Japanese text in font " << en.font;

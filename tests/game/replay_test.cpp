@@ -21,6 +21,9 @@
 #include "world/World.h"
 #include "world/WorldDigest.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -414,6 +417,32 @@ TEST_F(RecordsTest, KeepingTheNewestGamesSparesTheTenBest)
     ASSERT_EQ(10, BestGames(keptGames[0], best));
     EXPECT_EQ(played.score + 11, keptGames[best[0]].score);
     EXPECT_TRUE(std::ifstream(kLastReplay).good()) << "the game's own files are not the keep rule's";
+}
+
+TEST_F(RecordsTest, GamesStartedInTheSameSecondListTheOneWrittenLastFirst)
+{
+    RecordGame(GiveUpAfterAWhile);
+    ASSERT_EQ(0, ReadReplayFile(kLastReplay, &decoded, nullptr));
+    // Both newer than the game played; their names (by seed) put the one written first first.
+    const struct {
+        uint32_t seed;
+        int32_t score;
+        time_t written;
+    } games[] = {{0x00000010u, 111, 2000000000}, {0xFFFFFFF0u, 222, 2000000005}};
+    for (const auto& game : games) {
+        decoded.header.startTime = int64_t(time(nullptr)) + 1000;
+        decoded.header.seed = game.seed;
+        decoded.header.score = game.score;
+        char name[64];
+        KeptGameName(decoded.header.startTime, game.seed, name, sizeof name);
+        ASSERT_EQ(0, WriteReplayFile(ReplayPath(name).c_str(), decoded));
+        const timespec times[2] = {{game.written, 0}, {game.written, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, ReplayPath(name).c_str(), times, 0));
+    }
+    ListKeptGames();
+    ASSERT_LE(2, keptGameCount);
+    EXPECT_EQ(222, keptGames[0].score);
+    EXPECT_EQ(111, keptGames[1].score);
 }
 
 TEST_F(RecordsTest, BrowserListsTheGamesWatchesOneDeletesOneAndKeepsItsNumber)
