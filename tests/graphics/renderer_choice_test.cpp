@@ -1,0 +1,66 @@
+// Which renderer the device makes, from the player's choice, SDL_RENDER_DRIVER and the OpenGL
+// implementation behind SDL's own pick, and what the log line says about why.
+#include "graphics/HJKRenderDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(RendererChoice, PlayerHintAndRasteriserDecideInThatOrder)
+{
+    const int options = HJK_RENDERER_FROM_OPTIONS, commandLine = HJK_RENDERER_FROM_COMMAND_LINE;
+    struct Case {
+        int choice, source;
+        const char* hint;
+        const char* gl;
+        int renderer;
+        const char* reason;
+    } cases[] = {
+        // Nobody chose: SDL's pick, unless OpenGL draws on the processor.
+        {HJK_RENDERER_AUTO, options, nullptr, "", HJK_RENDERER_AUTO, ""},
+        {HJK_RENDERER_AUTO, options, "", "AMD Radeon RX 6600 (radeonsi)", HJK_RENDERER_AUTO,
+         ", OpenGL AMD Radeon RX 6600 (radeonsi)"},
+        {HJK_RENDERER_AUTO, options, nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", HJK_RENDERER_SOFTWARE,
+         ": OpenGL draws with llvmpipe (LLVM 15.0.6, 256 bits), a software rasteriser"},
+        {HJK_RENDERER_AUTO, commandLine, nullptr, "softpipe", HJK_RENDERER_SOFTWARE, "softpipe, a software rasteriser"},
+        {HJK_RENDERER_AUTO, options, nullptr, "Mesa X11 swrast", HJK_RENDERER_SOFTWARE, "a software rasteriser"},
+        // SDL_RENDER_DRIVER: SDL makes what it names, on any rasteriser.
+        {HJK_RENDERER_AUTO, options, "opengl", "llvmpipe", HJK_RENDERER_AUTO, " as SDL_RENDER_DRIVER=opengl chooses"},
+        {HJK_RENDERER_AUTO, commandLine, "software", "", HJK_RENDERER_AUTO, " as SDL_RENDER_DRIVER=software chooses"},
+        // The player: the options file gives way to SDL_RENDER_DRIVER, the command line does not.
+        {HJK_RENDERER_OPENGL, options, nullptr, "llvmpipe", HJK_RENDERER_OPENGL, " as the options file chooses"},
+        {HJK_RENDERER_SOFTWARE, options, "", "", HJK_RENDERER_SOFTWARE, " as the options file chooses"},
+        {HJK_RENDERER_OPENGL, options, "software", "", HJK_RENDERER_AUTO, " as SDL_RENDER_DRIVER=software chooses"},
+        {HJK_RENDERER_OPENGL, commandLine, "software", "llvmpipe", HJK_RENDERER_OPENGL, " as the command line chooses"},
+        {HJK_RENDERER_SOFTWARE, commandLine, "opengl", "", HJK_RENDERER_SOFTWARE, " as the command line chooses"},
+        // Unknown choices count as none.
+        {HJK_RENDERER_COUNT, commandLine, nullptr, "llvmpipe", HJK_RENDERER_SOFTWARE, "a software rasteriser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.choice << " " << c.source << " " << (c.hint ? c.hint : "-") << " "
+                                        << c.gl);
+        const HJKRendererDecision decision = HJKChooseRenderer(c.choice, c.source, c.hint, c.gl);
+        EXPECT_EQ(c.renderer, decision.renderer);
+        const std::string reason = decision.reason;
+        if (*c.reason) {
+            EXPECT_NE(std::string::npos, reason.find(c.reason)) << reason;
+        } else {
+            EXPECT_EQ("", reason);
+        }
+    }
+}
+
+// Choosing at all: only the known renderers and sources are taken.
+TEST(RendererChoice, DeviceTakesKnownChoicesOnly)
+{
+    CHJKRenderDevice device;
+    EXPECT_EQ(0, device.SetRendererChoice(HJK_RENDERER_OPENGL, HJK_RENDERER_FROM_COMMAND_LINE));
+    EXPECT_EQ(0, device.SetRendererChoice(HJK_RENDERER_AUTO, HJK_RENDERER_FROM_OPTIONS));
+    EXPECT_EQ(-1, device.SetRendererChoice(HJK_RENDERER_COUNT, HJK_RENDERER_FROM_OPTIONS));
+    EXPECT_EQ(-1, device.SetRendererChoice(-1, HJK_RENDERER_FROM_OPTIONS));
+    EXPECT_EQ(-1, device.SetRendererChoice(HJK_RENDERER_SOFTWARE, 2));
+}
+
+}  // namespace
