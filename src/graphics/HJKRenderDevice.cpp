@@ -7,9 +7,12 @@
 #include "graphics/HJKRenderDeviceDraw.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 static_assert(sizeof(HJKVertex) == 28, "vertex layout");
 
@@ -64,7 +67,27 @@ int RenderDriverIndex(const char* name)
 
 }  // namespace
 
-HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driverHint, const char* glRenderer)
+bool HJKGpuDevicePresent(const char* devFolder)
+{
+    const std::string folder = devFolder;
+    for (const char* node : {"/nvidia0", "/nvidiactl", "/dxg"}) {
+        if (access((folder + node).c_str(), F_OK) == 0)
+            return true;
+    }
+    DIR* dri = opendir((folder + "/dri").c_str());
+    if (!dri)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dri)) {
+        if (SDL_strncmp(entry->d_name, "card", 4) == 0 || SDL_strncmp(entry->d_name, "renderD", 7) == 0)
+            found = true;
+    }
+    closedir(dri);
+    return found;
+}
+
+HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driverHint, bool gpuDevice,
+                                      const char* glRenderer)
 {
     HJKRendererDecision decision = {HJK_RENDERER_AUTO, ""};
     const bool hinted = driverHint && *driverHint;
@@ -75,6 +98,11 @@ HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driver
                      source == HJK_RENDERER_FROM_COMMAND_LINE ? "command line" : "options file");
     } else if (hinted) {
         SDL_snprintf(decision.reason, sizeof decision.reason, " as SDL_RENDER_DRIVER=%s chooses", driverHint);
+    } else if (!gpuDevice) {
+        decision.renderer = HJK_RENDERER_SOFTWARE;
+        SDL_snprintf(decision.reason, sizeof decision.reason,
+                     ": no GPU device (/dev/dri, /dev/nvidia0, /dev/dxg), OpenGL would draw on the processor "
+                     "(renderer = opengl in the options or SDL_RENDER_DRIVER=opengl takes it)");
     } else if (glRenderer && SoftwareRasteriser(glRenderer)) {
         decision.renderer = HJK_RENDERER_SOFTWARE;
         SDL_snprintf(decision.reason, sizeof decision.reason,
@@ -102,7 +130,8 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
     // A render-driver hint would otherwise switch batching off, which costs more than the frame itself.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    HJKRendererDecision decision = HJKChooseRenderer(playerRenderer, playerSource, driver, "");
+    const bool gpuDevice = HJKGpuDevicePresent("/dev");
+    HJKRendererDecision decision = HJKChooseRenderer(playerRenderer, playerSource, driver, gpuDevice, "");
     // The draw module's second try is the software renderer whatever was chosen.
     const int wanted = accelerated ? decision.renderer : HJK_RENDERER_SOFTWARE;
     // The software renderer draws into the window's own framebuffer; left to itself SDL would present
@@ -123,7 +152,7 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
     const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
     if (wanted == HJK_RENDERER_AUTO && !(driver && *driver)) {
         const char* rasteriser = known && SDL_strncmp(info.name, "opengl", 6) == 0 ? OpenGLRendererName() : "";
-        decision = HJKChooseRenderer(playerRenderer, playerSource, driver, rasteriser);
+        decision = HJKChooseRenderer(playerRenderer, playerSource, driver, gpuDevice, rasteriser);
         if (decision.renderer == HJK_RENDERER_SOFTWARE) {
             // The reason outlives the renderer: the name belongs to its context.
             char reason[sizeof choice];

@@ -67,15 +67,21 @@ enum HJKTransformKind {
 };
 
 // How the device picks its renderer, from the player's choice (HJKRenderer, HJKRendererSource),
-// SDL_RENDER_DRIVER (driverHint, null or empty when unset) and the OpenGL implementation SDL's own
-// pick draws with (glRenderer, "" when that is not OpenGL or not made yet). renderer: what to make,
+// SDL_RENDER_DRIVER (driverHint, null or empty when unset), whether the machine has a GPU at all
+// (gpuDevice, HJKGpuDevicePresent) and the OpenGL implementation SDL's own pick draws with
+// (glRenderer, "" when that is not OpenGL or not made yet). renderer: what to make,
 // HJK_RENDERER_AUTO leaving it to SDL (accelerated first, the hint's driver when set); reason: the
 // log line's words after the renderer's name.
 struct HJKRendererDecision {
     int renderer;
-    char reason[160];
+    char reason[200];
 };
-HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driverHint, const char* glRenderer);
+HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driverHint, bool gpuDevice,
+                                      const char* glRenderer);
+// Whether the device folder `devFolder` ("/dev") holds a GPU's node: a DRM card or render node
+// (dri/card*, dri/renderD*), NVIDIA's (nvidia0, nvidiactl) or WSL's (dxg). Without one, OpenGL can
+// only draw on the processor, and asking it its name would load a rasteriser for nothing.
+bool HJKGpuDevicePresent(const char* devFolder);
 
 // Why a texture could not be created, named after the loaders' log lines.
 enum HJKTextureError {
