@@ -277,10 +277,19 @@ mkdir -p "$scratch/run-default"
 cp -a "$build/game" "$scratch/game-default"
 (cd "$scratch/game-default" && XDG_RUNTIME_DIR="$scratch/run-default" SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" \
     sh -c "./veltorix >/dev/null 2>&1 & pid=\$!; sleep 10; a=\$(awk '{ print \$14 + \$15 }' /proc/\$pid/stat); sleep 60;
-        b=\$(awk '{ print \$14 + \$15 }' /proc/\$pid/stat); kill \$pid; wait \$pid;
-        echo \"\$a \$b \$(getconf CLK_TCK)\" >$scratch/cpu.txt") >/dev/null 2>&1 || true
+        b=\$(awk '{ print \$14 + \$15 }' /proc/\$pid/stat); grep VmRSS /proc/\$pid/status >$scratch/rss-default.txt;
+        kill \$pid; wait \$pid; echo \"\$a \$b \$(getconf CLK_TCK)\" >$scratch/cpu.txt") >/dev/null 2>&1 || true
 cpu=$(awk '{ if (NF == 3) printf "%.3f", ($2 - $1) / $3 / 60; else print "-" }' "$scratch/cpu.txt" 2>/dev/null || echo "-")
 row "processor seconds per second of play, default settings, no GPU (xvfb)" "$cpu" "<= 0.25" "$(met "$cpu" 0.25)"
+rss_default=$(awk '{ printf "%.0f", $2 / 1024 }' "$scratch/rss-default.txt" 2>/dev/null || echo "-")
+row "resident memory after 70 s, default settings, no GPU (MB)" "$rss_default" "-" "-"
+# The renderer the default run made and why: the log line after "InitializeAfterUser|: End".
+renderer=$(sed -n 's/.*InitializeAfterUser<\/span><span class="sec2">: \(renderer [^<]*\)<.*/\1/p' \
+    "$scratch/game-default/report.html" 2>/dev/null | head -1)
+made=$(echo "$renderer" | awk '{ gsub(/[:,]/, "", $2); print $2 }')
+row "renderer, default settings, no GPU (OpenGL would be a software rasteriser)" "${made:--}" "software" \
+    "$([ "$made" = software ] && echo yes || echo NO)"
+echo "  log: ${renderer:--}"
 
 if [ -s "${fills:-}" ]; then
     echo

@@ -49,6 +49,12 @@ enum HJKBlendFactor : uint32_t {
 // texels throughout. Whole multiples are pixel-exact in every mode.
 enum HJKScaling { HJK_SCALING_SHARP = 0, HJK_SCALING_WHOLE = 1, HJK_SCALING_NEAREST = 2, HJK_SCALING_COUNT = 3 };
 
+// The renderer the draw module makes: its own pick (OpenGL, unless OpenGL would draw on the
+// processor: SDL's software renderer then), SDL's software renderer, or OpenGL.
+enum HJKRenderer { HJK_RENDERER_AUTO = 0, HJK_RENDERER_SOFTWARE = 1, HJK_RENDERER_OPENGL = 2, HJK_RENDERER_COUNT = 3 };
+// Where the player chose it: SDL_RENDER_DRIVER decides over the options but not over the command line.
+enum HJKRendererSource { HJK_RENDERER_FROM_OPTIONS = 0, HJK_RENDERER_FROM_COMMAND_LINE = 1 };
+
 // The render device the draw module hands out through GetDevice, for direct render-state calls.
 class IHJKRenderDevice {
 public:
@@ -164,6 +170,9 @@ public:
     virtual int SwitchFullScreen(bool on) { return -1; }
     // HJKScaling; 0, or -1 for an unknown mode.
     virtual int SetScaling(int mode) { return -1; }
+    // The player's renderer (HJKRenderer, HJKRendererSource), before the device is created; 0, or -1
+    // for an unknown renderer or source.
+    virtual int SetRenderer(int renderer, int source) { return -1; }
 
     IHJKDraw2d* Renderer2d = nullptr;
     IHJKFont* Font = nullptr;

@@ -98,6 +98,10 @@ int GameInit(IHJKModule* modules[4], IHJKApp* app)
     // --fullscreen choose for this run only; the setting in config.dat stays as it is.
     bool fullScreenThisRun = OptionGiven("windowed") ? false : OptionGiven("fullscreen") ? true : fullScreen != 0;
     drawModule->SetFullScreen(fullScreenThisRun);
+    // --renderer for this run, else the options file's line.
+    const char* rendererThisRun = OptionArgument("renderer");
+    drawModule->SetRenderer(rendererThisRun ? RendererFromName(rendererThisRun) : playerOptions.renderer,
+                            rendererThisRun ? HJK_RENDERER_FROM_COMMAND_LINE : HJK_RENDERER_FROM_OPTIONS);
     SetUpWindow();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "content/KeyValueFile.h"
 #include "content/Language.h"
 #include "game/GameRecords.h"
+#include "game/ProgramOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +169,7 @@ void ResetPlayerOptions()
     playerOptions.language = -1;
     playerOptions.keptGames = KEEP_GAMES_DEFAULT;
     playerOptions.hitCircle = 0;
+    playerOptions.renderer = HJK_RENDERER_AUTO;
 }
 
 void LoadPlayerOptions(const char* path)
@@ -205,6 +207,14 @@ void LoadPlayerOptions(const char* path)
             playerOptions.scaling = mode;
         else
             LogBadValue(path, "scaling", value);
+    }
+    // Nothing in the game changes it, so saving leaves the player's line as it is.
+    if (const char* value = file.Get("renderer")) {
+        int renderer = RendererFromName(value);
+        if (renderer >= 0)
+            playerOptions.renderer = renderer;
+        else
+            LogBadValue(path, "renderer", value);
     }
     if (const char* value = file.Get("language")) {
         int language = LanguageFromName(value);

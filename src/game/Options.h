@@ -3,9 +3,10 @@
 #include <cstdint>
 
 // The player's comforts around the game, kept in their own text file next to "config.dat": music
-// and effects volume, how the picture is scaled, the language, and which keys and pad buttons stand for the
-// game's own. Bindings work under the game: the input module is told which physical key counts as
-// which of the game's keys (Z, X, C, the cursor keys, P), so the game reads the keys it always did.
+// and effects volume, how the picture is scaled, the renderer, the language, and which keys and
+// pad buttons stand for the game's own. Bindings work under the game: the input module is told
+// which physical key counts as which of the game's keys (Z, X, C, the cursor keys, P), so the game
+// reads the keys it always did.
 
 enum KeyAction {
     BIND_UP,
@@ -38,6 +39,7 @@ struct PlayerOptions {
     int32_t language;                      // GameLanguage, or -1: the locale's (no line in the file)
     int32_t keptGames;                     // newest games whose replays are kept (GameRecords.h)
     int32_t hitCircle;                     // 1: the ship's hit circle is drawn while it moves slowly
+    int32_t renderer;                      // HJKRenderer, read at start only (no line: auto)
 };
 
 extern PlayerOptions playerOptions;

@@ -2,6 +2,7 @@
 #include "game/ProgramOptions.h"
 
 #include "app/HJKCommandLine.h"
+#include "app/IHJKDraw.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@ const HJKOption programOptions[] = {
     {"data", 0, "DIR", "read the game data from DIR"},
     {"user-dir", 0, "DIR", "keep settings, scores and the log in DIR"},
     {"lang", 0, "LANG", "speak ja (Japanese) or en (English), whatever options.txt or the locale say"},
+    {"renderer", 0, "NAME", "draw with auto (the game's pick), software or opengl, whatever options.txt says"},
     {"replay", 0, "FILE", "play a recorded game (the game keeps them in replays/ beside save.dat)"},
     {"force", 0, nullptr,
      "with --replay or --verify-replay: play it even when the stage files differ from the "
@@ -77,6 +79,12 @@ int ParseProgramOptions(int argc, char** argv)
         PrintUsage(stderr, program);
         return 2;
     }
+    const char* renderer = commandLine.Argument("renderer");
+    if (renderer && RendererFromName(renderer) < 0) {
+        fprintf(stderr, "%s: --renderer takes auto, software or opengl, not '%s'\n", program, renderer);
+        PrintUsage(stderr, program);
+        return 2;
+    }
     if (commandLine.Given("help")) {
         PrintUsage(stdout, program);
         return 0;
@@ -92,6 +100,16 @@ const HJKOption* ProgramOptionTable(int* count)
 {
     *count = sizeof programOptions / sizeof programOptions[0];
     return programOptions;
+}
+
+int RendererFromName(const char* name)
+{
+    static const char* const names[HJK_RENDERER_COUNT] = {"auto", "software", "opengl"};
+    for (int renderer = 0; name && renderer < HJK_RENDERER_COUNT; ++renderer) {
+        if (strcmp(name, names[renderer]) == 0)
+            return renderer;
+    }
+    return -1;
 }
 
 const char* GameVersion()

@@ -11,6 +11,9 @@ bool OptionGiven(const char* name);
 // The option's argument, or null when it was not given.
 const char* OptionArgument(const char* name);
 
+// The HJKRenderer named auto, software or opengl (by --renderer and options.txt); -1 for any other.
+int RendererFromName(const char* name);
+
 // The game's version ("1.2.0"), as --version prints it and replays record it.
 const char* GameVersion();
 

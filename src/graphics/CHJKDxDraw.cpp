@@ -88,6 +88,11 @@ int CHJKDxDraw::SetScaling(int mode)
     return graphics.GetDevice()->SetScaling(mode);
 }
 
+int CHJKDxDraw::SetRenderer(int renderer, int source)
+{
+    return graphics.GetDevice()->SetRendererChoice(renderer, source);
+}
+
 int CHJKDxDraw::SetCustomSizeFullScreen(bool on)
 {
     graphics.SetCustomSizeFullScreen(on);

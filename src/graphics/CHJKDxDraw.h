@@ -60,6 +60,7 @@ public:
     IHJKRenderDevice* GetDevice() override;
     int SwitchFullScreen(bool on) override;
     int SetScaling(int mode) override;
+    int SetRenderer(int renderer, int source) override;
 
     // Present-time overlay (for the movie player): called at EndFrame after the game's frame is drawn
     // and before it is presented, with the renderer drawing into the picture (640 x 480 coordinates,

@@ -7,9 +7,12 @@
 #include "graphics/HJKRenderDeviceDraw.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 static_assert(sizeof(HJKVertex) == 28, "vertex layout");
 
@@ -50,45 +53,118 @@ bool SoftwareRasteriser(const char* name)
     return false;
 }
 
+// The index of SDL's render driver called name, or -1.
+int RenderDriverIndex(const char* name)
+{
+    const int count = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < count; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, name) == 0)
+            return i;
+    }
+    return -1;
+}
+
 }  // namespace
+
+bool HJKGpuDevicePresent(const char* devFolder)
+{
+    const std::string folder = devFolder;
+    for (const char* node : {"/nvidia0", "/nvidiactl", "/dxg"}) {
+        if (access((folder + node).c_str(), F_OK) == 0)
+            return true;
+    }
+    DIR* dri = opendir((folder + "/dri").c_str());
+    if (!dri)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dri)) {
+        if (SDL_strncmp(entry->d_name, "card", 4) == 0 || SDL_strncmp(entry->d_name, "renderD", 7) == 0)
+            found = true;
+    }
+    closedir(dri);
+    return found;
+}
+
+HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driverHint, bool gpuDevice,
+                                      const char* glRenderer)
+{
+    HJKRendererDecision decision = {HJK_RENDERER_AUTO, ""};
+    const bool hinted = driverHint && *driverHint;
+    const bool chosen = choice == HJK_RENDERER_SOFTWARE || choice == HJK_RENDERER_OPENGL;
+    if (chosen && (source == HJK_RENDERER_FROM_COMMAND_LINE || !hinted)) {
+        decision.renderer = choice;
+        SDL_snprintf(decision.reason, sizeof decision.reason, " as the %s chooses",
+                     source == HJK_RENDERER_FROM_COMMAND_LINE ? "command line" : "options file");
+    } else if (hinted) {
+        SDL_snprintf(decision.reason, sizeof decision.reason, " as SDL_RENDER_DRIVER=%s chooses", driverHint);
+    } else if (!gpuDevice) {
+        decision.renderer = HJK_RENDERER_SOFTWARE;
+        SDL_snprintf(decision.reason, sizeof decision.reason,
+                     ": no GPU device (/dev/dri, /dev/nvidia0, /dev/dxg), OpenGL would draw on the processor "
+                     "(renderer = opengl in the options or SDL_RENDER_DRIVER=opengl takes it)");
+    } else if (glRenderer && SoftwareRasteriser(glRenderer)) {
+        decision.renderer = HJK_RENDERER_SOFTWARE;
+        SDL_snprintf(decision.reason, sizeof decision.reason,
+                     ": OpenGL draws with %s, a software rasteriser (renderer = opengl in the options or "
+                     "SDL_RENDER_DRIVER=opengl keeps it)",
+                     glRenderer);
+    } else if (glRenderer && *glRenderer) {
+        SDL_snprintf(decision.reason, sizeof decision.reason, ", OpenGL %s", glRenderer);
+    }
+    return decision;
+}
+
+int CHJKRenderDevice::SetRendererChoice(int renderer, int source)
+{
+    if (renderer < 0 || renderer >= HJK_RENDERER_COUNT ||
+        (source != HJK_RENDERER_FROM_OPTIONS && source != HJK_RENDERER_FROM_COMMAND_LINE))
+        return -1;
+    playerRenderer = renderer;
+    playerSource = source;
+    return 0;
+}
 
 int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
 {
     // A render-driver hint would otherwise switch batching off, which costs more than the frame itself.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool gpuDevice = HJKGpuDevicePresent("/dev");
+    HJKRendererDecision decision = HJKChooseRenderer(playerRenderer, playerSource, driver, gpuDevice, "");
+    // The draw module's second try is the software renderer whatever was chosen.
+    const int wanted = accelerated ? decision.renderer : HJK_RENDERER_SOFTWARE;
     // The software renderer draws into the window's own framebuffer; left to itself SDL would present
     // that through an OpenGL texture and load a whole GL rasteriser (tens of megabytes) to do so.
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool chosen = driver && *driver;
-    const bool nativeFramebuffer = !accelerated || (driver && SDL_strcasecmp(driver, "software") == 0);
+    const bool nativeFramebuffer = wanted == HJK_RENDERER_SOFTWARE ||
+                                   (wanted == HJK_RENDERER_AUTO && driver && SDL_strcasecmp(driver, "software") == 0);
     if (nativeFramebuffer)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
+    const int index = wanted == HJK_RENDERER_OPENGL ? RenderDriverIndex("opengl") : -1;
+    const Uint32 flags = wanted == HJK_RENDERER_SOFTWARE ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    renderer = SDL_CreateRenderer(window, index, flags);
+    // OpenGL chosen but not to be had: SDL's own pick, said in the log line.
+    if (!renderer && index >= 0)
+        renderer = SDL_CreateRenderer(window, -1, flags);
     if (!renderer)
         return -1;
     SDL_RendererInfo info;
     const bool known = SDL_GetRendererInfo(renderer, &info) == 0;
-    const char* rasteriser = known && SDL_strncmp(info.name, "opengl", 6) == 0 ? OpenGLRendererName() : "";
-    if (chosen) {
-        SDL_snprintf(choice, sizeof choice, "renderer %s as SDL_RENDER_DRIVER=%s chooses", known ? info.name : "?",
-                     driver);
-    } else if (accelerated && SoftwareRasteriser(rasteriser)) {
-        SDL_snprintf(
-            choice, sizeof choice,
-            "renderer software: OpenGL draws with %s, a software rasteriser (SDL_RENDER_DRIVER=opengl keeps it)",
-            rasteriser);
-        // The reason outlives the renderer: the name belongs to its context.
-        char reason[sizeof choice];
-        SDL_strlcpy(reason, choice, sizeof reason);
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-        const int made = Create(window, false);
-        SDL_strlcpy(choice, reason, sizeof choice);
-        return made;
-    } else {
-        SDL_snprintf(choice, sizeof choice, "renderer %s%s%s", known ? info.name : "?", *rasteriser ? ", OpenGL " : "",
-                     rasteriser);
+    if (wanted == HJK_RENDERER_AUTO && !(driver && *driver)) {
+        const char* rasteriser = known && SDL_strncmp(info.name, "opengl", 6) == 0 ? OpenGLRendererName() : "";
+        decision = HJKChooseRenderer(playerRenderer, playerSource, driver, gpuDevice, rasteriser);
+        if (decision.renderer == HJK_RENDERER_SOFTWARE) {
+            // The reason outlives the renderer: the name belongs to its context.
+            char reason[sizeof choice];
+            SDL_snprintf(reason, sizeof reason, "renderer software%s", decision.reason);
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            const int made = Create(window, false);
+            SDL_strlcpy(choice, reason, sizeof choice);
+            return made;
+        }
     }
+    SDL_snprintf(choice, sizeof choice, "renderer %s%s", known ? info.name : "?", decision.reason);
     software = !known || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // Only SDL's software renderer draws into the window surface that the presenter puts.
     if (nativeFramebuffer && known && SDL_strcmp(info.name, "software") == 0)
@@ -102,6 +178,8 @@ int CHJKRenderDevice::Create(SDL_Window* window, bool accelerated)
 
 void CHJKRenderDevice::Destroy()
 {
+    // The window surface gets its own pixels back before the segment goes.
+    EndDirect(false);
     ReleaseBackBuffer();
     presenter.reset();
     if (clipTexture)
@@ -365,7 +443,7 @@ void CHJKRenderDevice::BindTarget()
 {
     if (targetBound || !renderer)
         return;
-    SDL_SetRenderTarget(renderer, target ? target->texture : backBuffer);
+    SDL_SetRenderTarget(renderer, target ? target->texture : PictureTarget());
     targetBound = true;
 }
 
@@ -383,7 +461,7 @@ int CHJKRenderDevice::ReadBackBuffer(std::vector<uint32_t>& pixels, int* width, 
     *width = backBufferWidth;
     *height = backBufferHeight;
     pixels.resize(static_cast<size_t>(backBufferWidth) * backBufferHeight);
-    SDL_SetRenderTarget(renderer, backBuffer);
+    SDL_SetRenderTarget(renderer, PictureTarget());
     int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), backBufferWidth * 4);
     targetBound = false;
     return read == 0 ? 0 : -1;

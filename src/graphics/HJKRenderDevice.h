@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 
@@ -65,6 +66,23 @@ enum HJKTransformKind {
     HJK_TRANSFORM_PROJECTION = 2,
 };
 
+// How the device picks its renderer, from the player's choice (HJKRenderer, HJKRendererSource),
+// SDL_RENDER_DRIVER (driverHint, null or empty when unset), whether the machine has a GPU at all
+// (gpuDevice, HJKGpuDevicePresent) and the OpenGL implementation SDL's own pick draws with
+// (glRenderer, "" when that is not OpenGL or not made yet). renderer: what to make,
+// HJK_RENDERER_AUTO leaving it to SDL (accelerated first, the hint's driver when set); reason: the
+// log line's words after the renderer's name.
+struct HJKRendererDecision {
+    int renderer;
+    char reason[200];
+};
+HJKRendererDecision HJKChooseRenderer(int choice, int source, const char* driverHint, bool gpuDevice,
+                                      const char* glRenderer);
+// Whether the device folder `devFolder` ("/dev") holds a GPU's node: a DRM card or render node
+// (dri/card*, dri/renderD*), NVIDIA's (nvidia0, nvidiactl) or WSL's (dxg). Without one, OpenGL can
+// only draw on the processor, and asking it its name would load a rasteriser for nothing.
+bool HJKGpuDevicePresent(const char* devFolder);
+
 // Why a texture could not be created, named after the loaders' log lines.
 enum HJKTextureError {
     HJK_TEXERR_NONE = 0,
@@ -101,8 +119,13 @@ enum HJKTextureError {
 // is a custom blend mode where the back end has it, otherwise (said once in the log) a multiply by the
 // inverted colour, exact for untextured draws and white vertex colours.
 //
-// Presenting: on the software renderer in an X11 window the device puts the window surface itself
-// (HJKX11Present.h), sparing SDL's per-frame round trip to the server; elsewhere SDL presents.
+// Presenting: on the software renderer in an X11 window the device puts the picture itself
+// (HJKX11Present.h), sparing SDL's per-frame round trip to the server; elsewhere SDL presents. When
+// the window is the back buffer's size and the presenter has a shared segment in the window
+// surface's layout, the picture is drawn straight into the segment: the window surface's pixels are
+// the segment's while that lasts, the renderer draws into the window instead of the back-buffer
+// texture, and the present is the put alone. Any other window size, a resize or a failed put goes
+// back to the back-buffer texture, with the picture drawn so far copied into it.
 //
 // Consecutive draws with the same texture and blending go to SDL as one geometry call. On the software
 // back end a single scaled, axis-aligned quad that crosses the edge of the target is scaled by the
@@ -112,10 +135,12 @@ public:
     CHJKRenderDevice();
     ~CHJKRenderDevice() override;
 
-    // Creates the renderer: accelerated unless software is asked for, no accelerated one exists, or the
-    // OpenGL one would draw on the processor (llvmpipe, softpipe, swrast) and SDL_RENDER_DRIVER does
-    // not choose.
+    // Creates the renderer HJKChooseRenderer picks: accelerated unless software is asked for (by
+    // accelerated false or the player), no accelerated one exists, or the OpenGL one would draw on
+    // the processor (llvmpipe, softpipe, swrast) and neither the player nor SDL_RENDER_DRIVER chose.
     int Create(SDL_Window* window, bool accelerated);
+    // The player's renderer for Create; 0, or -1 for an unknown renderer or source.
+    int SetRendererChoice(int renderer, int source);
     // Which renderer Create made and why, for the log.
     const char* RendererChoice() const { return choice; }
     // Back buffer of width x height shown in the window; with customPicture, only the picture's
@@ -198,10 +223,19 @@ private:
     void ReleaseBackBuffer();
     SDL_Texture* Prescaled(int factor);
     bool PresentIntoFrame(SDL_Window* window);
+    // What the picture is drawn into: the back-buffer texture, or null (the window) while it is
+    // drawn straight into the presenter's segment, which ends when the window was resized.
+    SDL_Texture* PictureTarget();
+    void StartDirect(SDL_Window* window, uint32_t* frame, int pitch);
+    // keepPicture copies what was drawn into the segment into the back buffer.
+    void EndDirect(bool keepPicture);
+    bool DirectSurfaceCurrent(SDL_Window* window);
 
     SDL_Renderer* renderer = nullptr;
     bool software = false;
     char choice[200] = "";
+    int playerRenderer = HJK_RENDERER_AUTO;
+    int playerSource = HJK_RENDERER_FROM_OPTIONS;
     std::unique_ptr<IHJKSurfacePresenter> presenter;
     bool inverseColourSupported = false;
     bool loggedInverseColour = false;
@@ -218,6 +252,12 @@ private:
     // The presenter's path: the back buffer read for the one-pass scaler.
     std::vector<uint32_t> backBufferCopy;
     CHJKPictureScaler pictureScaler;
+    // While drawing straight into the segment: the window surface whose pixels are the segment's
+    // (directFrame, directPitch bytes a row), and the pixels SDL gave it, put back by EndDirect.
+    SDL_Surface* directSurface = nullptr;
+    void* directOwnPixels = nullptr;
+    uint32_t* directFrame = nullptr;
+    int directPitch = 0;
     // The pixel format the filtered copy should come from: the window surface's on the software
     // renderer, which otherwise converts through a whole-window temporary surface every present;
     // the back buffer's elsewhere (an SDL_PixelFormatEnum, set by Create).

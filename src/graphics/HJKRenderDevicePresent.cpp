@@ -15,6 +15,7 @@ int CHJKRenderDevice::SetPresentation(int width, int height, bool custom, int pi
     customPicture = custom;
     pictureWidth = pictureW;
     pictureHeight = pictureH;
+    EndDirect(false);
     // A second call replaces the back buffer and the enlarged copy made for the old size.
     ReleaseBackBuffer();
     SDL_RenderSetLogicalSize(renderer, backBufferWidth, backBufferHeight);
@@ -58,18 +59,23 @@ void CHJKRenderDevice::Present(const std::function<void(SDL_Renderer*)>& overlay
         return;
     Flush();
     if (overlay) {
-        SDL_SetRenderTarget(renderer, backBuffer);
+        SDL_SetRenderTarget(renderer, PictureTarget());
         overlay(renderer);
     }
     targetBound = false;
     if (presenter && backBuffer && !customPicture) {
         SDL_Window* window = SDL_RenderGetWindow(renderer);
-        // SDL shows nothing in a hidden or minimised window either.
-        if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED))
+        // SDL shows nothing in a hidden or minimised window either. Draws into the segment are
+        // done now, before a resize can take the window surface away.
+        if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) {
+            if (directSurface)
+                SDL_RenderFlush(renderer);
             return;
+        }
         if (PresentIntoFrame(window))
             return;
     }
+    EndDirect(true);
     SDL_SetRenderTarget(renderer, nullptr);
     if (backBuffer) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -180,9 +186,27 @@ void ClearBorders(uint32_t* frame, int stride, int width, int height, const SDL_
 // pixels (its shared segment) in one pass, row by row at 1:1, through the one-pass scaler
 // otherwise, with the picture SDL's copy to the window would give (sharp: within one step a
 // channel). Only the borders are cleared. False for what it does not do (nearest scaling by a
-// fraction, a window layout the presenter cannot put): SDL's path presents then.
+// fraction, a window layout the presenter cannot put): SDL's path presents then. A 1:1 frame put
+// from a shared segment makes the next frames draw straight into it, and their present is the put.
 bool CHJKRenderDevice::PresentIntoFrame(SDL_Window* window)
 {
+    if (directSurface) {
+        // PictureTarget ended it at the frame's first draw if the window was resized since; a
+        // surface gone now leaves nothing to put.
+        if (!DirectSurfaceCurrent(window)) {
+            directSurface = nullptr;
+            return false;
+        }
+        SDL_RenderFlush(renderer);
+        int pitch = 0;
+        uint32_t* frame = presenter->Frame(backBufferWidth, backBufferHeight, &pitch);
+        if (frame == directFrame && pitch == directPitch)
+            return presenter->PutFrame();
+        // Not expected at an unchanged size; the surface must not keep pixels that may be gone.
+        directSurface->pixels = directOwnPixels;
+        directSurface = nullptr;
+        return false;
+    }
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window, &width, &height);
     if (width <= 0 || height <= 0)
@@ -201,7 +225,8 @@ bool CHJKRenderDevice::PresentIntoFrame(SDL_Window* window)
     ClearBorders(frame, stride, width, height, view);
     uint32_t* picture = frame + static_cast<size_t>(view.y) * stride + view.x;
     SDL_SetRenderTarget(renderer, backBuffer);
-    if (view.w == backBufferWidth && view.h == backBufferHeight) {
+    const bool oneToOne = view.w == backBufferWidth && view.h == backBufferHeight;
+    if (oneToOne) {
         SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture, pitch);
     } else {
         backBufferCopy.resize(static_cast<size_t>(backBufferWidth) * backBufferHeight);
@@ -210,5 +235,69 @@ bool CHJKRenderDevice::PresentIntoFrame(SDL_Window* window)
         pictureScaler.Prepare(backBufferWidth, backBufferHeight, std::max(factor, 1), view.w, view.h);
         pictureScaler.Scale(backBufferCopy.data(), backBufferWidth, picture, stride);
     }
-    return presenter->PutFrame();
+    if (!presenter->PutFrame())
+        return false;
+    // The segment now holds the back buffer's picture: the next frames can be drawn into it.
+    if (oneToOne && width == backBufferWidth && height == backBufferHeight && presenter->SharesMemory())
+        StartDirect(window, frame, pitch);
+    return true;
+}
+
+// Lends the segment to the window surface, which SDL's software renderer draws into when no texture
+// is its target. Only a surface of the segment's size, pitch and layout qualifies.
+void CHJKRenderDevice::StartDirect(SDL_Window* window, uint32_t* frame, int pitch)
+{
+    SDL_Surface* shown = SDL_GetWindowSurface(window);
+    if (!shown || shown->w != backBufferWidth || shown->h != backBufferHeight || shown->pitch != pitch ||
+        shown->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(shown))
+        return;
+    directSurface = shown;
+    directOwnPixels = shown->pixels;
+    directFrame = frame;
+    directPitch = pitch;
+    shown->pixels = frame;
+    targetBound = false;
+}
+
+SDL_Texture* CHJKRenderDevice::PictureTarget()
+{
+    if (!directSurface)
+        return backBuffer;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (window && DirectSurfaceCurrent(window))
+        return nullptr;
+    // Resized: SDL would draw into the new surface at its logical scale, so the back buffer takes
+    // the frame (the old surface and the picture in the segment are gone).
+    directSurface = nullptr;
+    return backBuffer;
+}
+
+// True while the window's surface is still the one lent the segment. After a resize SDL makes a new
+// surface (and frees the old one, leaving its pixels alone): the old one is then never touched again.
+bool CHJKRenderDevice::DirectSurfaceCurrent(SDL_Window* window)
+{
+    SDL_Surface* shown = SDL_GetWindowSurface(window);
+    return shown && shown == directSurface && shown->pixels == directFrame;
+}
+
+void CHJKRenderDevice::EndDirect(bool keepPicture)
+{
+    if (!directSurface)
+        return;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (!window || !DirectSurfaceCurrent(window)) {
+        directSurface = nullptr;
+        return;
+    }
+    // Draws still queued go into the segment first.
+    SDL_RenderFlush(renderer);
+    if (keepPicture && backBuffer) {
+        backBufferCopy.resize(static_cast<size_t>(backBufferWidth) * backBufferHeight);
+        SDL_ConvertPixels(backBufferWidth, backBufferHeight, SDL_PIXELFORMAT_RGB888, directFrame, directPitch,
+                          SDL_PIXELFORMAT_ARGB8888, backBufferCopy.data(), backBufferWidth * 4);
+        SDL_UpdateTexture(backBuffer, nullptr, backBufferCopy.data(), backBufferWidth * 4);
+    }
+    directSurface->pixels = directOwnPixels;
+    directSurface = nullptr;
+    targetBound = false;
 }

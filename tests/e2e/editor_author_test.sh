@@ -16,6 +16,10 @@ cp -r "$stage" "$scratch/stage01"
 export HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/run XDG_CONFIG_HOME=$scratch/home/.config \
     XDG_DATA_HOME=$scratch/home/.local/share SDL_AUDIODRIVER=dummy LC_ALL=C
 unset SDL_VIDEODRIVER
+# The renderer is not what this run is about. Chosen outright, no OpenGL driver is loaded to be asked
+# its name: Mesa's keeps a block after SDL unloads it, which the leak checker of the sanitized build
+# can only report, as from an unknown module.
+export SDL_RENDER_DRIVER=software
 
 # Ground (key 6) in three cells of the sky, saved; a copy of that file; three undos, saved; Escape.
 steps=(key 6 click 80 80 click 176 80 click 272 112 ctrl s wait 400

@@ -61,6 +61,10 @@ int RecordingDraw::SetScaling(int mode)
 {
     return Record("SetScaling(%d)", mode);
 }
+int RecordingDraw::SetRenderer(int renderer, int source)
+{
+    return Record("SetRenderer(%d,%d)", renderer, source);
+}
 int RecordingDraw::SetCustomSizeFullScreen(bool on)
 {
     return Record("SetCustomSizeFullScreen(%d)", on);

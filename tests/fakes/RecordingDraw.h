@@ -59,6 +59,7 @@ public:
     IHJKRenderDevice* GetDevice() override;
     int SwitchFullScreen(bool on) override;
     int SetScaling(int mode) override;
+    int SetRenderer(int renderer, int source) override;
 
     // IHJKDraw2d
     int CopyRender(int tex, double x, double y, int sx, int sy, int w, int h, uint32_t flags) override;

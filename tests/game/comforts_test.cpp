@@ -6,6 +6,7 @@
 #include "game/Comforts.h"
 #include "game/HowToPlay.h"
 #include "game/Options.h"
+#include "game/ProgramOptions.h"
 #include "game/Scenes.h"
 #include "input/CHJKDxKey.h"
 #include "sound/CHJKWinDirectSound7.h"
@@ -518,6 +519,46 @@ TEST_F(ComfortsTest, StartSpeaksTheOptionsFilesLanguageElseTheLocales)
     else
         unsetenv("LC_ALL");
     SwitchLanguage(LANGUAGE_JAPANESE);
+}
+
+// The renderer: "renderer" in the options file, --renderer over it for one run, handed to the draw
+// module at start; the game never rewrites the line.
+TEST_F(ComfortsTest, StartHandsTheChosenRendererToTheDrawModule)
+{
+    struct Case {
+        const char* options;
+        const char* commandLine;  // --renderer's argument, or null
+        const char* expected;
+    } cases[] = {
+        {"", nullptr, "SetRenderer(0,0)"},
+        {"renderer = software\n", nullptr, "SetRenderer(1,0)"},
+        {"renderer = opengl\n", nullptr, "SetRenderer(2,0)"},
+        {"renderer = auto\n", nullptr, "SetRenderer(0,0)"},
+        {"renderer = Vulkan\n", nullptr, "SetRenderer(0,0)"},
+        {"renderer = software\n", "opengl", "SetRenderer(2,1)"},
+        {"", "auto", "SetRenderer(0,1)"},
+    };
+    TitledApp app;
+    app.CreateLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << (c.commandLine ? c.commandLine : "-"));
+        std::string program = "veltorix", option = std::string("--renderer=") + (c.commandLine ? c.commandLine : "");
+        char* argv[] = {&program[0], &option[0], nullptr};
+        ASSERT_EQ(-1, ParseProgramOptions(c.commandLine ? 2 : 1, argv));
+        folder.Write("options.txt", c.options);
+        draw.Forget();
+        IHJKModule* modules[4] = {&draw, &input, nullptr, &sound};
+        ASSERT_EQ(GameInit(modules, &app), 0);
+        EXPECT_EQ(draw.CallsStartingWith("SetRenderer("), std::vector<std::string>{c.expected});
+        ASSERT_EQ(SavePlayerOptions("options.txt"), 0);
+        if (*c.options) {
+            EXPECT_NE(ReadWholeFile("options.txt").find(c.options), std::string::npos);
+        }
+    }
+    EXPECT_NE(ReadWholeFile(app.GetLogFileName()).find("bad renderer = Vulkan"), std::string::npos);
+    std::string program = "veltorix";
+    char* plain[] = {&program[0], nullptr};
+    ParseProgramOptions(1, plain);
 }
 
 TEST_F(ComfortsTest, HOnTheTitleOpensTheHowToPlayPageWhichHoldsOffTheDemoAndItsClosingPressChoosesNothing)

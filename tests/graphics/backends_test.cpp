@@ -301,8 +301,8 @@ TEST_P(EachBackEnd, TurnedAtlasCellsShowOnlyTheirOwnTexels)
     }
 }
 
-// Left to itself the device takes OpenGL only where it is not drawn on the processor; the log line
-// names the renderer and why.
+// Left to itself the device takes OpenGL only where it is not drawn on the processor (without a GPU
+// it does not even ask); the log line names the renderer and why.
 TEST(RendererChoice, OpenGLOnASoftwareRasteriserGivesWayToTheSoftwareRenderer)
 {
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
@@ -311,9 +311,16 @@ TEST(RendererChoice, OpenGLOnASoftwareRasteriserGivesWayToTheSoftwareRenderer)
     ASSERT_TRUE(draw.SecondInitialize());
     auto* device = static_cast<CHJKRenderDevice*>(draw.GetDevice());
     const std::string choice = device->RendererChoice();
-    const bool rasteriser = choice.find("llvmpipe") != std::string::npos ||
-                            choice.find("softpipe") != std::string::npos || choice.find("swrast") != std::string::npos;
-    EXPECT_EQ(rasteriser, device->IsSoftware() && choice.find("rasteriser") != std::string::npos) << choice;
+    if (!HJKGpuDevicePresent("/dev")) {
+        // No GPU: the software renderer at once, without an OpenGL driver loaded to ask.
+        EXPECT_TRUE(device->IsSoftware()) << choice;
+        EXPECT_NE(std::string::npos, choice.find("no GPU device")) << choice;
+    } else {
+        const bool rasteriser = choice.find("llvmpipe") != std::string::npos ||
+                                choice.find("softpipe") != std::string::npos ||
+                                choice.find("swrast") != std::string::npos;
+        EXPECT_EQ(rasteriser, device->IsSoftware() && choice.find("rasteriser") != std::string::npos) << choice;
+    }
     EXPECT_EQ(0u, choice.rfind("renderer ", 0)) << choice;
     std::vector<std::string> log = graphics_test::ReadLog();
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "CHJKDxDrawGraphics::InitializeAfterUser|: " + choice));

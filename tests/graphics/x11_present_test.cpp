@@ -226,6 +226,8 @@ TEST_F(SoftwareDrawModule, FramesReachTheWindow)
 // Scaled frames: the back buffer goes into the window in one pass with the picture of the two passes
 // it replaces (enlarged by the whole factor with nearest pixels, then SDL's linear filter), each
 // channel within one step; whole factors pixel for pixel; black where the picture does not reach.
+// The 1:1 frames after the first are drawn straight into the shared segment, and the resize after
+// them goes back to the back buffer.
 TEST_F(SoftwareDrawModule, ScaledFramesAreTheTwoPassPicture)
 {
     std::vector<uint32_t> noise(640 * 480);
@@ -245,6 +247,7 @@ TEST_F(SoftwareDrawModule, ScaledFramesAreTheTwoPassPicture)
         int tolerance;
     } cases[] = {{1024, 768, {0, 0, 1024, 768}, 2, 1}, {1280, 960, {0, 0, 1280, 960}, 2, 0},
                  {800, 600, {0, 0, 800, 600}, 2, 1},   {1000, 600, {100, 0, 800, 600}, 2, 1},
+                 {640, 480, {0, 0, 640, 480}, 1, 0},   {640, 480, {0, 0, 640, 480}, 1, 0},
                  {640, 480, {0, 0, 640, 480}, 1, 0},   {1200, 900, {0, 0, 1200, 900}, 2, 1},
                  {500, 400, {0, 12, 500, 375}, 1, 1}};
     for (const auto& c : cases) {
