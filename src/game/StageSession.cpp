@@ -151,23 +151,24 @@ void ReadAidKeys()
         stopped = true;
 }
 
-// A folder the editor can open: its map read as the editor reads it. 0, or -2 after saying why not.
-int EditableFolder(const char* given, const char* folder)
+// One of the editor's steps on a folder, its report caught: on failure "--edit GIVEN: WHAT: why" on
+// standard error. 0, or -2.
+int EditorFolderStep(int (*step)(const char*, FILE*), const char* given, const char* folder, const char* what)
 {
     char* report = nullptr;
     size_t size = 0;
     FILE* errors = open_memstream(&report, &size);
-    int status = CheckEditorFolder(folder, errors ? errors : stderr);
+    int status = step(folder, errors ? errors : stderr);
     if (errors)
         fclose(errors);
     if (status != 0)
-        fprintf(stderr, "--edit %s: the editor cannot open it: %s", given, report && report[0] ? report : "\n");
+        fprintf(stderr, "--edit %s: %s: %s", given, what, report && report[0] ? report : "\n");
     free(report);
     return status == 0 ? 0 : -2;
 }
 
-// A folder that can be played (or edited, for --edit): there, a folder, with a map in it. 0, or -2 after saying why not
-// (`option` names the option that gave it).
+// A folder that can be played: there, a folder, with a map in it (for --edit, one the editor can
+// read). 0, or -2 after saying why not (`option` names the option that gave it).
 int PlayableFolder(const char* option, const char* given, const char* folder)
 {
     struct stat info;
@@ -180,7 +181,7 @@ int PlayableFolder(const char* option, const char* given, const char* folder)
         return -2;
     }
     if (strcmp(option, "--edit") == 0)
-        return EditableFolder(given, folder);
+        return EditorFolderStep(CheckEditorFolder, given, folder, "the editor cannot open it");
     for (const char* map : {"stage.txt", "stage.dat"}) {
         if (stat((std::string(folder) + "/" + map).c_str(), &info) == 0 && S_ISREG(info.st_mode))
             return 0;
@@ -196,18 +197,10 @@ int MakeMissingFolder(const char* given, const char* folder)
     struct stat info;
     if (lstat(folder, &info) == 0 || errno != ENOENT)
         return 0;
-    char* report = nullptr;
-    size_t size = 0;
-    FILE* errors = open_memstream(&report, &size);
-    int status = MakeStageFromTemplate(folder, errors ? errors : stderr);
-    if (errors)
-        fclose(errors);
-    if (status != 0)
-        fprintf(stderr, "--edit %s: cannot be made from the template: %s", given, report ? report : "\n");
-    else
+    int status = EditorFolderStep(MakeStageFromTemplate, given, folder, "cannot be made from the template");
+    if (status == 0)
         printf("--edit %s: a new stage made from the template\n", given);
-    free(report);
-    return status == 0 ? 0 : -2;
+    return status;
 }
 
 }  // namespace
