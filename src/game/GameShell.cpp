@@ -135,6 +135,8 @@ int GameSetup()
 
 int GameFrame()
 {
+    // The window's keys work in every frame: replays, the editor, menus and play.
+    WindowKeysFrame();
     if (PlaybackSession()) {
         int result = PlaybackFrame();
         ScreenshotFrame();
@@ -146,9 +148,7 @@ int GameFrame()
         ScreenshotFrame();
         return quitGame ? 1 : 0;
     }
-    // The stage editor takes the whole frame, before the pause and options overlays of play; the
-    // window's keys work under it too.
-    WindowKeysFrame();
+    // The stage editor takes the whole frame, before the pause and options overlays of play.
     if (EditorSceneFrame() || ComfortsFrame() || SwitchToEditor()) {
         ScreenshotFrame();
         return quitGame ? 1 : 0;

@@ -1,6 +1,7 @@
 // Replays: games recorded as the title menu starts them, written at their end, read back and played
 // through the same world steps; desyncs, changed stage files and damaged files.
 #include "app/HJKDebugOut.h"
+#include "app/IHJKApp.h"
 #include "content/Game.h"
 #include "content/Language.h"
 #include "content/Settings.h"
@@ -479,6 +480,13 @@ TEST_F(RecordsTest, BrowserListsTheGamesWatchesOneDeletesOneAndKeepsItsNumber)
     // Shot watches the newest game; the page comes back after it.
     press(HJK_KEY_Z);
     ASSERT_TRUE(Watching());
+    // The window's keys work while a game is watched, as in every frame.
+    input.keys[HJK_KEY_F11] = 1;
+    draw.Forget();
+    GameFrame();
+    input.keys[HJK_KEY_F11] = 0;
+    EXPECT_EQ(1u, draw.CallsStartingWith("SwitchFullScreen").size());
+    ToggleFullScreen();
     WatchToTheEnd();
     EXPECT_TRUE(PlaybackVerified());
     EXPECT_EQ(second.score, playbackReplay.header.score);
