@@ -807,6 +807,20 @@ int OpenLibraries(lua_State* L)
     return 0;
 }
 
+// The name a script file goes by in Lua's messages. Lua keeps at most LUA_IDSIZE - 1 characters of
+// it and cuts a longer one from the front ("...ge/enemy.lua"); a path that long is named by its
+// folder and file instead, which an author still recognises.
+std::string ChunkName(const std::string& hostPath)
+{
+    const size_t kept = LUA_IDSIZE - 2;  // without the '@' and the terminating zero
+    if (hostPath.size() <= kept)
+        return hostPath;
+    size_t file = hostPath.rfind('/');
+    size_t folder = file == std::string::npos || file == 0 ? std::string::npos : hostPath.rfind('/', file - 1);
+    std::string named = folder == std::string::npos ? hostPath : hostPath.substr(folder + 1);
+    return named.size() <= kept || file == std::string::npos ? named : hostPath.substr(file + 1);
+}
+
 // Reads and compiles a script file; precompiled chunks are refused. 0 on success with the chunk
 // on the stack, else non-zero with nothing pushed.
 int LoadScriptFile(lua_State* L, const char* path)
@@ -834,7 +848,7 @@ int LoadScriptFile(lua_State* L, const char* path)
         Report((hostPath + ": precompiled chunks are refused").c_str());
         return -1;
     }
-    std::string chunkName = "@" + hostPath;
+    std::string chunkName = "@" + ChunkName(hostPath);
     if (luaL_loadbuffer(L, text.data() + start, text.size() - start, chunkName.c_str()) != 0) {
         Report(ErrorText(L));
         lua_pop(L, 1);

@@ -79,6 +79,19 @@ TEST_F(SandboxTest, FailuresGoToTheSinkNamedAfterTheFunctionOnlyWhileItListens)
     EXPECT_EQ(std::vector<double>{3}, noted) << "the registered function is reached from the calls";
 }
 
+// A file deep in folders is named in messages by its folder and file, not by a path Lua cuts from
+// the front.
+TEST_F(SandboxTest, FailuresOfAFileDeepInFoldersNameItsFolderAndFile)
+{
+    const char* path = "authors-stages-collection\\work-in-progress-by-the-author\\mystage\\enemy.lua";
+    folder.Write(path, "function Enemy0(id, age)\n  error('broken')\nend\n");
+    OpenScript(path, "missing.lua", RegisterNote, kSink);
+    CallEnemyScript(0, 0, 0);
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_NE(std::string::npos, failures[0].find("mystage/enemy.lua:2: broken")) << failures[0];
+    EXPECT_EQ(std::string::npos, failures[0].find("...")) << failures[0];
+}
+
 // print is a failure's line while the sink listens and does nothing, not even call tostring,
 // otherwise.
 TEST_F(SandboxTest, PrintReachesTheSinkOnlyWhileItListens)

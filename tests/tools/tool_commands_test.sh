@@ -87,7 +87,7 @@ check)
   line=$(wc -l <"$scratch/s/enemy.lua")
   out=$("$stagec" check "$scratch/s" 2>/dev/null); status=$?
   [ "$status" -eq 1 ] || fail "check of a failing Enemy2 ended with $status: $out"
-  # Lua cuts long file names in its messages from the front.
+  # A long path is named by its folder and file in the messages.
   grep -q "^error: .*s/enemy.lua:$((line - 1)): Enemy2: .*fell off (dry run from column [0-9]*, x[0-9]*)$" <<<"$out" ||
     fail "no dry-run finding for Enemy2 in: $out"
   ;;
