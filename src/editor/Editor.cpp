@@ -38,6 +38,12 @@ bool Held(int code)
     return input->GetKey(code) > 0;
 }
 
+// Either of a modifier's two keys.
+bool EitherHeld(int left, int right)
+{
+    return Held(left) || Held(right);
+}
+
 bool Pressed(int code)
 {
     return input->GetKey(code) == 1;
@@ -187,8 +193,8 @@ void ScrollKeys(bool shift)
 // Keys: false when the frame ends with a request (`request` set).
 bool Keys(EditorRequest* request)
 {
-    bool control = Held(HJK_KEY_LCONTROL) || Held(HJK_KEY_RCONTROL);
-    bool shift = Held(HJK_KEY_LSHIFT) || Held(HJK_KEY_RSHIFT);
+    bool control = EitherHeld(HJK_KEY_LCONTROL, HJK_KEY_RCONTROL);
+    bool shift = EitherHeld(HJK_KEY_LSHIFT, HJK_KEY_RSHIFT);
     int row, column;
     bool onMap = CellAt(view, view.pointerX, view.pointerY, &row, &column);
     if (Pressed(HJK_KEY_ESCAPE)) {
@@ -239,8 +245,8 @@ void Mouse()
 {
     int wheel = 0;
     input->GetMousePos(&view.pointerX, &view.pointerY, &wheel);
-    bool control = Held(HJK_KEY_LCONTROL) || Held(HJK_KEY_RCONTROL);
-    bool shift = Held(HJK_KEY_LSHIFT) || Held(HJK_KEY_RSHIFT);
+    bool control = EitherHeld(HJK_KEY_LCONTROL, HJK_KEY_RCONTROL);
+    bool shift = EitherHeld(HJK_KEY_LSHIFT, HJK_KEY_RSHIFT);
     if (wheel != 0 && control)
         SetZoom(wheel > 0);
     else if (wheel != 0 && PaletteItemAt(view.pointerX, view.pointerY) == PALETTE_GROUP)
@@ -310,7 +316,7 @@ EditorRequest Answer()
     int wheel = 0;
     input->GetMousePos(&view.pointerX, &view.pointerY, &wheel);
     int clicked = input->GetMouseButton(0) == 1 ? AnswerAt(view.pointerX, view.pointerY) : -1;
-    bool alt = Held(HJK_KEY_LMENU) || Held(HJK_KEY_RMENU);
+    bool alt = EitherHeld(HJK_KEY_LMENU, HJK_KEY_RMENU);
     if (Pressed(HJK_KEY_Y) || (Pressed(HJK_KEY_RETURN) && !alt) || clicked == 1) {
         view.asking = false;
         return EDITOR_LEAVE;

@@ -36,7 +36,7 @@ const char kEditCsv[] = "row,life,speed,shotSpeed,shotInterval,itemWeight,unused
                         "section 2,100,100,100,100,100,0,0,0\n";
 
 const char kRules[] =
-    "# Stage rules: the game's defaults. One \"key = value\" line each changes one (docs/stages.md).\n";
+    "# Stage rules: the game's defaults. One \"name value\" line each changes one (docs/stages.md).\n";
 
 const char kScript[] = R"(-- Enemy behaviour of a new stage: a starting point to change.
 -- The game calls EnemyN(id, age) for every enemy of kind N each frame and BossN(id, age) for the
