@@ -226,6 +226,15 @@ uint64_t HJKFileLimit(const char* path)
     return kDefaultLimit;
 }
 
+std::string HJKOpenFailure(const char* hostPath)
+{
+    if (errno == EINVAL)
+        return "not a regular file";
+    if (errno == EFBIG)
+        return "larger than the " + std::to_string(HJKFileLimit(hostPath)) + " bytes a file of its kind may hold";
+    return strerror(errno);
+}
+
 uint64_t HJKFileBytes(const char* path)
 {
     struct stat info;

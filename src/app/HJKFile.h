@@ -45,6 +45,9 @@ FILE* HJKOpenHostFile(const char* hostPath, const char* mode);
 //   .mo 16 MB, pack index .ind 64 MB, SoundFonts .sf2 2 GB, pack data pack*.dat 4 GB, anything else
 //   256 MB.
 uint64_t HJKFileLimit(const char* path);
+// Why the opening of the host path `hostPath` just failed, from the errno it left: "not a regular
+// file", "larger than the N bytes a file of its kind may hold", or the system's words.
+std::string HJKOpenFailure(const char* hostPath);
 // Size of a file in bytes; 0 when it cannot be read.
 uint64_t HJKFileBytes(const char* path);
 

@@ -39,13 +39,7 @@ int ReadWhole(const std::string& path, std::string* bytes)
 // Why a file the opener refused (errno as it left it) is not read.
 void SayUnread(FILE* errors, const std::string& path)
 {
-    if (errno == EINVAL)
-        fprintf(errors, "%s: not a regular file\n", path.c_str());
-    else if (errno == EFBIG)
-        fprintf(errors, "%s: larger than the %llu bytes a file of its kind may hold\n", path.c_str(),
-                static_cast<unsigned long long>(HJKFileLimit(path.c_str())));
-    else
-        fprintf(errors, "%s: %s\n", path.c_str(), strerror(errno));
+    fprintf(errors, "%s: %s\n", path.c_str(), HJKOpenFailure(path.c_str()).c_str());
 }
 
 // A "stage.txt" that is there but cannot be read is not passed over for "stage.dat": saving would

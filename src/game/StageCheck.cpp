@@ -247,7 +247,11 @@ void CheckRules(Report& report, const std::string& folder)
     FILE* file = HJKOpenHostFile(path.c_str(), "rb");
     if (!file) {
         std::string text = folder + "/rules.txt";
-        FILE* rules = fopen(text.c_str(), "rb");
+        FILE* rules = HJKOpenHostFile(text.c_str(), "rb");
+        if (!rules && errno != ENOENT) {
+            report.Error(text, HJKOpenFailure(text.c_str()) + ": the stage plays with the default rules");
+            return;
+        }
         if (!rules) {
             report.Warning(path, "missing: the stage plays with the default rules");
             return;

@@ -300,16 +300,21 @@ TEST(StageCheckTest, FilesThatAreNotFilesAreNamedAndNotRead)
 {
     enum Kind { ZERO_LINK, FIFO, FOLDER };
     for (Kind kind : {ZERO_LINK, FIFO, FOLDER}) {
-        for (const char* name : {"stage.txt", "edit.csv", "config.dat", "enemy.lua"}) {
+        for (const char* name : {"stage.txt", "edit.csv", "config.dat", "rules.txt", "enemy.lua"}) {
             SCOPED_TRACE(std::string(name) + " kind " + std::to_string(kind));
             ScratchDirectory scratch;
             StageFiles files;
+            // rules.txt is read where there is no config.dat.
+            const bool rulesText = strcmp(name, "rules.txt") == 0;
             scratch.Write("s\\stage.txt", files.MapText());
             scratch.Write("s\\edit.csv", files.edit);
-            scratch.Write("s\\config.dat", std::string(files.config.begin(), files.config.end()));
+            if (!rulesText)
+                scratch.Write("s\\config.dat", std::string(files.config.begin(), files.config.end()));
             scratch.Write("s\\enemy.lua", files.script);
             std::string path = std::string("s/") + name;
-            ASSERT_EQ(0, remove(path.c_str()));
+            if (!rulesText) {
+                ASSERT_EQ(0, remove(path.c_str()));
+            }
             int made = kind == ZERO_LINK ? symlink("/dev/zero", path.c_str())
                        : kind == FIFO    ? mkfifo(path.c_str(), 0644)
                                          : mkdir(path.c_str(), 0755);
