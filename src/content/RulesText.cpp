@@ -3,6 +3,8 @@
 
 #include "content/RulesText.h"
 
+#include "content/KeyValueFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -113,10 +115,7 @@ std::vector<std::string> Words(char* line)
 {
     if (char* comment = strchr(line, '#'))
         *comment = '\0';
-    std::vector<std::string> words;
-    for (char* word = strtok(line, " \t\r\n"); word; word = strtok(nullptr, " \t\r\n"))
-        words.push_back(word);
-    return words;
+    return SplitWords(line);
 }
 
 // The message for a line's rule and value, or "" when the line is right; `entry` gets the rule.

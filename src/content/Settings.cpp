@@ -515,10 +515,7 @@ void LoadRulesText(int source)
     if (status == 0) {
         uint8_t bytes[SETTINGS_FILE_SIZE];
         RulesToBytes(values, bytes);
-        if (FILE* memory = fmemopen(bytes, sizeof bytes, "rb")) {
-            ReadSettingsFile(memory, false);
-            fclose(memory);
-        }
+        ReadSettingsBytes(bytes, false);
     }
     std::string all = messages ? messages : "";
     free(messages);
@@ -547,12 +544,12 @@ void LoadSettings(int source)
     fclose(file);
 }
 
-void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE])
+void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE], bool all)
 {
     FILE* memory = fmemopen(const_cast<uint8_t*>(bytes), SETTINGS_FILE_SIZE, "rb");
     if (!memory)
         return;
-    ReadSettingsFile(memory, true);
+    ReadSettingsFile(memory, all);
     fclose(memory);
 }
 

@@ -196,9 +196,9 @@ void SaveSettings();
 // Stores `fullScreen` in "config.dat" and changes nothing else there (all defaults but the general
 // options when there is no whole file yet).
 void SaveFullScreenSetting();
-// The 114 bytes of "config.dat" for the values in force, and all 24 values from such bytes (replays
-// keep the settings of their game this way).
+// The 114 bytes of "config.dat" for the values in force, and the values from such bytes: all 24
+// (replays keep the settings of their game this way), or without `all` those a stage's file gives.
 void WriteSettingsBytes(uint8_t bytes[SETTINGS_FILE_SIZE]);
-void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE]);
+void ReadSettingsBytes(const uint8_t bytes[SETTINGS_FILE_SIZE], bool all = true);
 void DeleteSettings();
 void DrawArrows(int leftX, int rightX, int rowY);

@@ -242,6 +242,13 @@ void SetRunning(lua_State* L)
 // the error with pcall fails again at once instead of going on.
 // The message names the script line that was running: the innermost Lua function (level 0 inside
 // the hook, 1 when charged from a C library function), else none.
+// The file a stack level runs in by its whole name, not the cut short_src, so that the game can
+// shorten it its own way; spent budgets and print lines name it alike.
+const char* SourceName(const lua_Debug& where)
+{
+    return where.source[0] == '@' ? where.source + 1 : where.short_src;
+}
+
 void RaiseBudgetSpent(lua_State* L, const char* message = "instruction budget spent")
 {
     if (!budgetSpent) {
@@ -252,9 +259,7 @@ void RaiseBudgetSpent(lua_State* L, const char* message = "instruction budget sp
     lua_Debug where;
     for (int level = 0; level < 4 && lua_getstack(L, level, &where); ++level) {
         if (lua_getinfo(L, "Sl", &where) && where.currentline > 0) {
-            // The whole file name, not the cut short_src, so that the game can shorten it its own way.
-            const char* file = where.source[0] == '@' ? where.source + 1 : where.short_src;
-            lua_pushfstring(L, "%s:%d: %s", file, where.currentline, message);
+            lua_pushfstring(L, "%s:%d: %s", SourceName(where), where.currentline, message);
             lua_error(L);
         }
     }
@@ -572,16 +577,13 @@ int Print(lua_State* L)
     if (!Reporting())
         return 0;
     int count = lua_gettop(L);
-    // A plain buffer: an error raised below unwinds past this frame without destructors. The
-    // caller's whole file name, as a spent budget names it.
+    // A plain buffer: an error raised below unwinds past this frame without destructors.
     char line[PRINT_PLACE_SIZE + PRINT_SIZE];
     size_t used = 0;
     lua_Debug where;
     if (lua_getstack(L, 1, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
         used = std::min<size_t>(PRINT_PLACE_SIZE - 1,
-                                snprintf(line, PRINT_PLACE_SIZE,
-                                         "%s:%d: ", where.source[0] == '@' ? where.source + 1 : where.short_src,
-                                         where.currentline));
+                                snprintf(line, PRINT_PLACE_SIZE, "%s:%d: ", SourceName(where), where.currentline));
     size_t limit = used + PRINT_SIZE;
     used += snprintf(line + used, sizeof line - used, "print:");
     for (int i = 1; i <= count && used + 1 < limit; ++i) {

@@ -212,10 +212,8 @@ int Rules(int argc, char** argv)
         if (status != 0)
             return 1;
         RulesToBytes(values, bytes);
-        FILE* out = fopen(argv[3], "wb");
-        bool written = out && fwrite(bytes, sizeof bytes, 1, out) == 1;
-        written = out && fclose(out) == 0 && written;
-        if (!written) {
+        // Whole or not at all: a cut file newer than its text would never be made again.
+        if (HJKWriteFileAtomic(argv[3], bytes, sizeof bytes) != 0) {
             fprintf(stderr, "%s: cannot be written\n", argv[3]);
             return 1;
         }
