@@ -170,6 +170,9 @@ void StartGame(const GameStart& start)
     // The player's preset is for the player's own games; the others play the rules they are given.
     difficultyInPlay = start.record ? difficulty : DIFFICULTY_NORMAL;
     NewGame();
+    // A game that is not recorded leaves no finished game for its result screen to show.
+    beatHiScore = false;
+    finishedGame[0] = '\0';
     if (currentStage < 0 && TestStageFolder() && !StageSessionActive() && !playbackSession)
         LogFailingStageCheck(TestStageFolder());
     sceneCode = SCENE_IN_GAME;
@@ -216,8 +219,6 @@ void BeginRecording(uint32_t seed)
     recordedReplay.digestCount = 0;
     const int32_t* hi = HiScoreSlot();
     hiScoreAtStart = hi ? *hi : 0;
-    beatHiScore = false;
-    finishedGame[0] = '\0';
     recordingOverflowed = false;
     replayFrame = 0;
     mode = MODE_RECORDING;

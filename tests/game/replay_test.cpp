@@ -420,6 +420,17 @@ TEST_F(RecordsTest, KeepingTheNewestGamesSparesTheTenBest)
     EXPECT_TRUE(std::ifstream(kLastReplay).good()) << "the game's own files are not the keep rule's";
 }
 
+// The result screen's "this game" is the game just played: one that is not recorded (the stage
+// editor's test play) shows no earlier game as its own.
+TEST_F(RecordsTest, AGameNotRecordedHasNoFinishedGame)
+{
+    RecordGame(GiveUpAfterAWhile);
+    ASSERT_STRNE("", FinishedGameReplay());
+    StartGame(FreshStart(stageChoice, false, false));
+    EXPECT_STREQ("", FinishedGameReplay());
+    EXPECT_FALSE(FinishedGameBeatHiScore());
+}
+
 TEST_F(RecordsTest, GamesStartedInTheSameSecondListTheOneWrittenLastFirst)
 {
     RecordGame(GiveUpAfterAWhile);
