@@ -404,3 +404,9 @@ void SelectBossMusic()
     SelectMusic(SOUND_BOSS_MUSIC, bossMusicChoice, &currentBossMusic, 2, "bossbgm.ogg",
                 "data\\bossbgm\\bossbgm%02d.ogg");
 }
+
+void StopStageMusic()
+{
+    soundModule->Stop(SOUND_STAGE_MUSIC);
+    soundModule->Stop(SOUND_BOSS_MUSIC);
+}

@@ -125,3 +125,5 @@ void LoadImageSet();
 // Sound slot 3 (stage music) and slot 16 (boss music), streamed, unless already loaded.
 void SelectStageMusic();
 void SelectBossMusic();
+// Stops the stage's and the boss's music.
+void StopStageMusic();

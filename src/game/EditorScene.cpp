@@ -42,8 +42,7 @@ bool ShowEditor(int32_t column)
             return false;
         }
     }
-    soundModule->Stop(SOUND_STAGE_MUSIC);
-    soundModule->Stop(SOUND_BOSS_MUSIC);
+    StopStageMusic();
     if (column >= 0)
         ReturnToEditor(column);
     mode = MODE_SHOWN;

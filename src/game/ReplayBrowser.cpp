@@ -22,14 +22,6 @@ int cursor = 0;  // 0 the keep row, 1.. the games
 int scroll = 0;  // first game row shown
 int pendingDelete = -1;
 
-void Print(int font, int x, int y, const char* text)
-{
-    IHJKFont* fonts = drawModule->Font;
-    fonts->BeginText(font);
-    fonts->Print(font, x, y, "%s", text);
-    fonts->EndText(font);
-}
-
 const char* StageName(const KeptGame& game)
 {
     if (game.stage >= 0 && game.stage < 4)
@@ -110,9 +102,9 @@ void DrawReplayBrowser(bool canWatch)
     char text[160];
     IHJKFont* fonts = drawModule->Font;
     snprintf(text, sizeof text, Tr("新しいゲームを %d まで残す"), playerOptions.keptGames);
-    Print(FONT_SMALL, 80, 78, text);
+    DrawTextBatch(FONT_SMALL, 80, 78, text);
     if (keptGameCount == 0)
-        Print(FONT_SMALL, 80, FIRST_ROW_Y, Tr("リプレイはまだありません"));
+        DrawTextBatch(FONT_SMALL, 80, FIRST_ROW_Y, Tr("リプレイはまだありません"));
     fonts->BeginText(FONT_SMALL);
     for (int row = 0; row < VISIBLE_ROWS && scroll + row < keptGameCount; ++row) {
         const KeptGame& game = keptGames[scroll + row];
@@ -132,10 +124,10 @@ void DrawReplayBrowser(bool canWatch)
     fonts->EndText(FONT_SMALL);
     int cursorY = cursor == 0 ? 78 : FIRST_ROW_Y + (cursor - 1 - scroll) * ROW_HEIGHT;
     DrawPicture(shipSprite, 44, cursorY + 7, 20);
-    Print(FONT_SMALL, 48, 394, Tr("* カスタムルール"));
-    Print(FONT_SMALL, 48, 414,
-          canWatch ? Tr("ショット: 見る  C / Delete: 削除  左右: 残す数  ボム: もどる")
-                   : Tr("C / Delete: 削除  左右: 残す数  ボム: もどる"));
+    DrawTextBatch(FONT_SMALL, 48, 394, Tr("* カスタムルール"));
+    DrawTextBatch(FONT_SMALL, 48, 414,
+                  canWatch ? Tr("ショット: 見る  C / Delete: 削除  左右: 残す数  ボム: もどる")
+                           : Tr("C / Delete: 削除  左右: 残す数  ボム: もどる"));
     if (!canWatch)
-        Print(FONT_SMALL, 48, 434, Tr("リプレイはタイトルの F1 から見られます"));
+        DrawTextBatch(FONT_SMALL, 48, 434, Tr("リプレイはタイトルの F1 から見られます"));
 }

@@ -78,15 +78,18 @@ void WriteRecording()
     h.score = score;
     h.lives = lives;
     mkdir(HJKPlayerPath(HJK_SAVE_FOLDER, kReplayFolder).c_str(), 0777);
-    std::string path = ReplayPath("last.rpl");
-    if (WriteReplayFile(path.c_str(), recordedReplay) != 0)
-        GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
+    // One game, up to three names: its bytes are made once.
+    const std::string bytes = SerialiseReplay(recordedReplay);
+    auto write = [&bytes](const std::string& path) {
+        bool written = HJKWriteFileAtomic(path.c_str(), bytes.data(), bytes.size()) == 0;
+        if (!written)
+            GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
+        return written;
+    };
+    write(ReplayPath("last.rpl"));
     char kept[64];
     KeptGameName(h.startTime, h.seed, kept, sizeof kept);
-    path = ReplayPath(kept);
-    if (WriteReplayFile(path.c_str(), recordedReplay) != 0)
-        GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
-    else
+    if (write(ReplayPath(kept)))
         snprintf(finishedGame, sizeof finishedGame, "%s", kept);
     PruneKeptGames(playerOptions.keptGames);
     ScoreInstalledStage(recordedReplay);
@@ -98,11 +101,9 @@ void WriteRecording()
     int entry = static_cast<int>(hi - saveData.hiScores);
     char name[32];
     snprintf(name, sizeof name, "best%d.rpl", entry);
-    path = ReplayPath(name);
-    if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path.c_str()))) {
-        if (WriteReplayFile(path.c_str(), recordedReplay) != 0)
-            GameLog(HJK_LOG_ERROR, "Replay", "cannot write %s", path.c_str());
-    }
+    std::string path = ReplayPath(name);
+    if (score > hiScoreAtStart || (score == hiScoreAtStart && !FileExists(path.c_str())))
+        write(path);
 }
 
 void StopAtDifference(int32_t frame, const char* what)
@@ -463,8 +464,7 @@ int BeginWatch(const char* name, bool fromBrowser, std::string* error)
     std::string path = ReplayPath(name);
     if (LoadPlayback(path.c_str(), false, error) != 0)
         return -1;
-    soundModule->Stop(SOUND_STAGE_MUSIC);
-    soundModule->Stop(SOUND_BOSS_MUSIC);
+    StopStageMusic();
     playbackPaused = false;
     saveDataBeforeWatch = saveData;
     StartPlayback();
@@ -497,8 +497,7 @@ bool WatchFrame()
         return true;
     // Back to the player's own settings and scores and a fresh world under the title.
     StopWatching();
-    soundModule->Stop(SOUND_STAGE_MUSIC);
-    soundModule->Stop(SOUND_BOSS_MUSIC);
+    StopStageMusic();
     LoadSettings(-1);
     NewGame();
     LoadImageSet();

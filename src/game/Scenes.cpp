@@ -30,14 +30,6 @@ const uint32_t kBlack = 0xFF000000;
 const uint32_t kRed = 0xFFFF0000;
 const char* const kTitleWord = "VELTORIX";
 
-void DrawTextBatch(int font, int x, int y, const char* text)
-{
-    IHJKFont* fonts = drawModule->Font;
-    fonts->BeginText(font);
-    fonts->Print(font, x, y, "%s", text);
-    fonts->EndText(font);
-}
-
 int TitlePictureSize()
 {
     if (sceneCode == SCENE_TITLE && titleTimer < 100)
@@ -304,6 +296,14 @@ void DrawResultRecords()
 }
 
 }  // namespace
+
+void DrawTextBatch(int font, int x, int y, const char* text)
+{
+    IHJKFont* fonts = drawModule->Font;
+    fonts->BeginText(font);
+    fonts->Print(font, x, y, "%s", text);
+    fonts->EndText(font);
+}
 
 void DrawPicture(const SpriteDef& sprite, int x, int y, int size)
 {

@@ -22,5 +22,8 @@ extern int32_t settingsCursor;
 extern int32_t cursorOffset;
 extern int32_t settingsScroll;
 
+// One text in `font` at (x, y), in a text batch of its own.
+void DrawTextBatch(int font, int x, int y, const char* text);
+
 // Gives the draw module's fonts 0..2 their sizes, faces and colours (GameSetup does, before any scene).
 void SetUpFonts();

@@ -366,28 +366,35 @@ int LoadMapFile(const char* path, FILE* errors, StageMapHeader* header, int32_t 
     return status;
 }
 
+std::string StageCheckReport(const char* folder, int* status)
+{
+    char* report = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&report, &size);
+    *status = out ? CheckStageFolder(folder, out) : 0;
+    if (out)
+        fclose(out);
+    std::string text = report ? std::string(report, size) : std::string();
+    free(report);
+    return text;
+}
+
 void LogFailingStageCheck(const char* folder)
 {
     static std::set<std::string> checked;
     if (!checked.insert(folder).second)
         return;
-    char* report = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&report, &size);
-    if (!out)
+    int status = 0;
+    const std::string report = StageCheckReport(folder, &status);
+    if (status == 0)
         return;
-    int status = CheckStageFolder(folder, out);
-    fclose(out);
-    if (status != 0) {
-        GameLog(HJK_LOG_ERROR, "Stage", "%s: the stage check fails; the game plays it with its fallbacks:", folder);
-        for (const char* line = report; *line;) {
-            const char* end = strchr(line, '\n');
-            int length = static_cast<int>(end ? end - line : strlen(line));
-            GameLog(HJK_LOG_ERROR, "Stage", "%.*s", length, line);
-            line += length + (end ? 1 : 0);
-        }
+    GameLog(HJK_LOG_ERROR, "Stage", "%s: the stage check fails; the game plays it with its fallbacks:", folder);
+    for (const char* line = report.c_str(); *line;) {
+        const char* end = strchr(line, '\n');
+        int length = static_cast<int>(end ? end - line : strlen(line));
+        GameLog(HJK_LOG_ERROR, "Stage", "%.*s", length, line);
+        line += length + (end ? 1 : 0);
     }
-    free(report);
 }
 
 int CheckStageFolder(const char* folder, FILE* out)

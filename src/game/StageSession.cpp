@@ -72,16 +72,8 @@ void MarkAidsOn()
 
 std::string CheckSessionFolder()
 {
-    char* report = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&report, &size);
-    if (out) {
-        CheckStageFolder(session.folder, out);
-        fclose(out);
-    }
-    std::string text = report ? report : "";
-    free(report);
-    return text;
+    int status = 0;
+    return StageCheckReport(session.folder, &status);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "content/Game.h"
 #include "content/Settings.h"
+#include "content/Stage.h"
 #include "world/GameInput.h"
 #include "world/World.h"
 
@@ -245,8 +246,7 @@ void LoseShip()
     SpawnEffect(ToInt(shipX), ToInt(shipY), EFFECT_BLAST, 2.0);
     StartSound(SOUND_EXPLOSION);
     if (lives <= 0) {
-        soundModule->Stop(SOUND_STAGE_MUSIC);
-        soundModule->Stop(SOUND_BOSS_MUSIC);
+        StopStageMusic();
         gameOverTimer = ToInt(3200 / scrollSpeed);
         return;
     }

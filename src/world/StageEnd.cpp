@@ -13,12 +13,6 @@ enum {
     CLEAR_FRAMES = 600,
 };
 
-void StopMusic()
-{
-    soundModule->Stop(SOUND_STAGE_MUSIC);
-    soundModule->Stop(SOUND_BOSS_MUSIC);
-}
-
 }  // namespace
 
 bool RunClearSequence()
@@ -34,7 +28,7 @@ bool RunClearSequence()
     clearTimer += 1;
     if (clearTimer <= CLEAR_FRAMES)
         return false;
-    StopMusic();
+    StopStageMusic();
     sceneCode = SCENE_RESULT;
     return true;
 }
@@ -46,7 +40,7 @@ bool RunGameOverWait()
         gameOverTimer += 1;
     if (!(gameOverTimer > 3200 / scrollSpeed + 120) && !FrameInputOn(INPUT_SKIP))
         return false;
-    StopMusic();
+    StopStageMusic();
     if (demoPlay) {
         sceneCode = SCENE_TITLE;
         NewGame();
